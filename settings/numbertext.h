@@ -1,0 +1,8 @@
+#pragma once
+#include <string_view>
+
+// Reads a text as a number by the system's one rule, whatever the locale:
+// optional blanks, optional sign, digits with at most one "." among or after
+// them, optional exponent (E or e, optional sign, digits), optional blanks.
+// ".5", "5." and "+5.0e-1" are numbers; "1,5", "0.5x", "", "inf", "nan" are not.
+bool TryTextToNumber(std::string_view text, double& value);

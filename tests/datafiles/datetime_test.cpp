@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+
+#include "datafiles/datetime.h"
+#include "datafiles/exactround.h"
+
+TEST(ExactRound, HalfEvenOnTheExactProduct)
+{
+    struct Case {
+        double value;
+        std::int64_t tenths;
+    };
+    const Case cases[] = {{12.25, 122}, {12.35, 123}, {0.15, 1},   {-0.25, -2}, {-12.56, -126},
+                          {9.75, 98},   {0.05, 1},    {-0.05, -1}, {2.5, 25},   {-100000.0, -1000000}};
+    for (const Case& c : cases)
+        EXPECT_EQ(RoundProductHalfEven(c.value, 10.0), c.tenths) << c.value;
+    EXPECT_EQ(RoundProductHalfEven(0.25, 2.0), 0); // exact tie 0.5 goes to even 0
+    EXPECT_EQ(RoundProductHalfEven(0.75, 2.0), 2); // exact tie 1.5 goes to even 2
+    EXPECT_THROW(RoundProductHalfEven(1e300, 10.0), std::range_error);
+}
+
+TEST(DateTime, EncodesDaysFrom30December1899)
+{
+    EXPECT_EQ(EncodeDate(1899, 12, 30), 0);
+    EXPECT_EQ(EncodeDate(1900, 1, 1), 2);
+    EXPECT_EQ(EncodeDate(2005, 1, 1), 38353);
+    const TDateParts date = DecodeDate(38353 + 59);
+    EXPECT_EQ(date.Year, 2005);
+    EXPECT_EQ(date.Month, 3);
+    EXPECT_EQ(date.Day, 1);
+    EXPECT_EQ(EncodeDateTime(2005, 1, 1, 12, 0, 0), 38353.5);
+}
+
+TEST(DateTime, SecondOfDayRoundTripsEverySecond)
+{
+    for (int second = 0; second < 86400; ++second) {
+        const TDateTime t = EncodeDateTime(2024, 2, 29, second / 3600, second / 60 % 60, second % 60);
+        ASSERT_EQ(SecondOfDay(t), second);
+        ASSERT_EQ(DayOf(t), EncodeDate(2024, 2, 29));
+        ASSERT_EQ(HourIndex(t), second / 3600);
+    }
+}
+
+TEST(DateTime, DayOfYear)
+{
+    EXPECT_EQ(DayOfYear(EncodeDate(2005, 1, 1)), 1);
+    EXPECT_EQ(DayOfYear(EncodeDate(2005, 3, 1)), 60);
+    EXPECT_EQ(DayOfYear(EncodeDate(2004, 3, 1)), 61);
+    EXPECT_EQ(DayOfYear(EncodeDate(2004, 12, 31)), 366);
+    EXPECT_EQ(DayOfYear(EncodeDate(2000, 3, 1)), 61);
+    EXPECT_EQ(DayOfYear(EncodeDate(1900, 3, 1)), 60);
+}
+
+TEST(DateTime, DateTextsAreEnglishWhateverTheLocale)
+{
+    // The C library's locale must not reach the texts.
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    const TDateTime t = EncodeDateTime(2005, 2, 3, 14, 0, 0);
+    EXPECT_EQ(FormatMonthDir(t), "2005/02");
+    EXPECT_EQ(FormatMonthDir(t, '\\'), "2005\\02");
+    EXPECT_EQ(FormatFileDate(t), "Feb0305");
+    EXPECT_EQ(FormatHeaderDate(t), "FEB0305");
+    EXPECT_EQ(FormatHour(t), "14");
+    EXPECT_EQ(FormatFileDate(EncodeDate(2010, 12, 31)), "Dec3110");
+    EXPECT_EQ(FormatHour(EncodeDateTime(2010, 12, 31, 0, 59, 59)), "00");
+    std::setlocale(LC_ALL, "C");
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Shared test helpers: exact exception checks, temporary folders, file reading.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+// Runs statement and checks that it throws exactly ExceptionType with message text.
+#define EXPECT_THROW_MESSAGE(statement, ExceptionType, text)                                             \
+    do {                                                                                                  \
+        try {                                                                                             \
+            statement;                                                                                    \
+            ADD_FAILURE() << "no exception from " #statement;                                            \
+        } catch (const ExceptionType& e) {                                                                \
+            EXPECT_EQ(std::string(e.what()), std::string(text));                                          \
+        } catch (const std::exception& e) {                                                               \
+            ADD_FAILURE() << "wrong exception type from " #statement ": " << e.what();                   \
+        }                                                                                                 \
+    } while (false)
+
+// A fresh folder under the system's temporary folder, removed at the end of the test.
+class TempDir {
+public:
+    TempDir()
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = "imf-";
+        if (info)
+            name += std::string(info->test_suite_name()) + "-" + info->name();
+        for (char& c : name)
+            if (c == '/')
+                c = '_';
+        FPath = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(FPath);
+        std::filesystem::create_directories(FPath);
+    }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::permissions(FPath, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(FPath, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return FPath; }
+    // The folder with a trailing separator, as base directories are given.
+    std::string Dir() const { return FPath.string() + "/"; }
+
+private:
+    std::filesystem::path FPath;
+};
+
+inline std::string ReadFileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
