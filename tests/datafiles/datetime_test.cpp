@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "datafiles/datetime.h"
@@ -19,6 +21,19 @@ TEST(ExactRound, HalfEvenOnTheExactProduct)
     EXPECT_EQ(RoundProductHalfEven(0.25, 2.0), 0); // exact tie 0.5 goes to even 0
     EXPECT_EQ(RoundProductHalfEven(0.75, 2.0), 2); // exact tie 1.5 goes to even 2
     EXPECT_THROW(RoundProductHalfEven(1e300, 10.0), std::range_error);
+}
+
+TEST(ExactRound, NegativeProductJustAboveMinusOneHalf)
+{
+    // x * 10 is exactly -(1/2 - 2^-54 - 2^-56); its double is -(1/2 - 2^-54), whose
+    // distance to -1 is not a double: the result must still be 0.
+    const std::uint64_t m = ((std::uint64_t{1} << 55) - 3) / 5;
+    const double x = -std::ldexp(static_cast<double>(m), -57);
+    EXPECT_EQ(RoundProductHalfEven(x, 10.0), 0);
+    EXPECT_EQ(RoundProductHalfEven(-x, 10.0), 0);
+    EXPECT_EQ(RoundProductHalfEven(-0.05, 10.0), -1); // the double is a little below -0.05
+    EXPECT_EQ(RoundProductHalfEven(-0.25, 2.0), 0);   // exact tie -0.5 goes to even 0
+    EXPECT_EQ(RoundProductHalfEven(-0.75, 2.0), -2);  // exact tie -1.5 goes to even -2
 }
 
 TEST(DateTime, EncodesDaysFrom30December1899)
