@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "datafiles/basicexception.h"
 
@@ -23,27 +24,65 @@ constexpr std::size_t IDCLength = 3, COMPLength = 4, GINLength = 3, COLALength =
 
 inline constexpr const char* IntermagnetSection = "Intermagnet";
 inline constexpr const char* FilterSection = "Filter";
+inline constexpr const char* SamplingModeKey = "minuteor5seconds";
 
 // Cuts a text to its first n characters.
 std::string CutText(std::string_view text, std::size_t n);
 
-// Puts the values before any restore back (empty texts, rate 0, no coefficients).
+// Assigns the six header texts, each cut to its length (3, 4, 3, 4, 4, 6).
+void SetHeaderTexts(std::string_view idc, std::string_view comp, std::string_view gin, std::string_view cola,
+                    std::string_view lon, std::string_view decbas);
+
+// Puts the values before any restore back (empty texts, rate 0, no coefficients)
+// and marks the "Filter" section as not restored.
 void ResetSettings();
 
-// A settings or filter file whose content cannot be used. Message: the file's full path
-// (for "Error in ini-file:" + path); CoefIndex is the bad coefficient's index, or -1.
+// A settings or filter file whose content cannot be used.
+// what(): the reason and the file, e.g. Invalid filter coefficient C1 "0,5" in /opt/imf/imfencoder.ini
 class EIniFileError : public EBasicException {
 public:
+    enum class TSource { SettingsFile, FilterFile };
+    // An error of the settings file.
     EIniFileError(const std::string& fileName, int coefIndex, const std::string& detail);
-    std::string FileName;
-    int CoefIndex;
-    std::string Detail;
+    EIniFileError(TSource source, const std::string& fileName, int coefIndex, const std::string& detail);
+
+    // The text of the window's error box: "Error in ini-file:" + FileName for the settings
+    // file; for a filter file with a bad coefficient, followed by
+    // "\r\n" "Invalid filter coefficient C" + CoefIndex.
+    std::string WindowMessage() const;
+    // "Error in ini-file:" + FileName.
+    std::string IniFileMessage() const;
+
+    std::string FileName; // full path
+    int CoefIndex;        // the bad coefficient's index, or -1
+    std::string Detail;   // the reason, without the file name
+    TSource Source;
 };
 
+// Reads the coefficient texts as numbers. True when all read; otherwise false with
+// badIndex the first text that is not a number and numbers holding those before it.
+bool ReadCoefficientTexts(const std::vector<std::string>& texts, std::vector<double>& numbers, int& badIndex);
+
+// Takes new coefficients over (the parameters dialog's OK): FilterCoefTexts := texts,
+// FilterCoefs := their numbers, and the "Filter" section is written at the next save.
+// A text that is not a number raises EBasicException ("Invalid filter coefficient C" + i,
+// ErrorCode i) and changes nothing.
+void SetFilterCoefficients(const std::vector<std::string>& texts);
+// Lets the next save write the "Filter" section from the arrays as they stand.
+void MarkFilterSettled();
+
 // Restore steps 1 to 4 into the globals. A coefficient that is not a number
-// keeps what was read so far (the bad text with 0 as its number) and raises EIniFileError.
+// keeps what was read so far (the bad text with 0 as its number) and raises
+// EIniFileError with the settings file's full path and the index.
 void RestoreSettings(const TProfileFile& ini);
-// Save steps 1 to 4. After a restore that did not complete, the "Filter" section is left untouched.
+// Save steps 1 to 4 (no UpdateFile). After a restore that did not complete, the
+// "Filter" section is left untouched: no key written, none deleted.
 void SaveSettings(TProfileFile& ini);
-// True once a restore read the whole "Filter" section.
+// True once a restore read the whole "Filter" section, or new coefficients were taken over.
 bool FilterSectionRestored();
+
+// Opens the settings file and restores from it; a file that cannot be read also
+// raises EIniFileError (CoefIndex -1).
+void RestoreSettingsFromFile(const std::string& fileName);
+// Opens the settings file, saves into it and writes it (EBasicException when it cannot be written).
+void SaveSettingsToFile(const std::string& fileName);

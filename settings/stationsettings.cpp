@@ -1,0 +1,182 @@
+#include "settings/stationsettings.h"
+
+#include <optional>
+
+#include "engine/filter.h"
+#include "settings/atomicfile.h"
+#include "settings/filterfile.h"
+#include "settings/numbertext.h"
+#include "settings/profilefile.h"
+
+int SamplingMode = 0;
+std::string HeaderIDC;
+std::string HeaderCOMP;
+std::string HeaderGIN;
+std::string HeaderCOLA;
+std::string HeaderLONG;
+std::string HeaderDECBAS;
+
+namespace {
+
+// Whether the arrays hold the whole "Filter" section (or coefficients the operator
+// took over), so that a save may write and delete its keys. A failed or missing
+// restore leaves it false: a late save then cannot lose stored coefficients.
+bool GFilterSettled = false;
+
+struct THeaderKey {
+    const char* Key; // also the default text
+    std::string* Global;
+    std::size_t Length;
+};
+
+const THeaderKey HeaderKeys[] = {
+    {"IDC", &HeaderIDC, IDCLength},    {"COMP", &HeaderCOMP, COMPLength}, {"GIN", &HeaderGIN, GINLength},
+    {"COLA", &HeaderCOLA, COLALength}, {"LONG", &HeaderLONG, LONGLength}, {"DECBAS", &HeaderDECBAS, DECBASLength},
+};
+
+std::string CoefficientDetail(int index, const std::string& text)
+{
+    return "Invalid filter coefficient C" + std::to_string(index) + " \"" + text + "\"";
+}
+
+} // namespace
+
+std::string CutText(std::string_view text, std::size_t n)
+{
+    return std::string(text.substr(0, n));
+}
+
+void SetHeaderTexts(std::string_view idc, std::string_view comp, std::string_view gin, std::string_view cola,
+                    std::string_view lon, std::string_view decbas)
+{
+    const std::string_view texts[] = {idc, comp, gin, cola, lon, decbas};
+    for (std::size_t i = 0; i < std::size(HeaderKeys); ++i)
+        *HeaderKeys[i].Global = CutText(texts[i], HeaderKeys[i].Length);
+}
+
+void ResetSettings()
+{
+    SamplingMode = 0;
+    for (const THeaderKey& header : HeaderKeys)
+        header.Global->clear();
+    FilterCoefTexts.clear();
+    FilterCoefs.clear();
+    GFilterSettled = false;
+}
+
+EIniFileError::EIniFileError(const std::string& fileName, int coefIndex, const std::string& detail)
+    : EIniFileError(TSource::SettingsFile, fileName, coefIndex, detail)
+{
+}
+
+EIniFileError::EIniFileError(TSource source, const std::string& fileName, int coefIndex, const std::string& detail)
+    : EBasicException(detail + " in " + fileName, coefIndex, "TProfileFile",
+                      source == TSource::SettingsFile ? "RestoreSettings" : "LoadFilterTexts"),
+      FileName(fileName),
+      CoefIndex(coefIndex),
+      Detail(detail),
+      Source(source)
+{
+}
+
+std::string EIniFileError::IniFileMessage() const
+{
+    return "Error in ini-file:" + FileName;
+}
+
+std::string EIniFileError::WindowMessage() const
+{
+    if (Source == TSource::FilterFile && CoefIndex >= 0)
+        return IniFileMessage() + "\r\n" + "Invalid filter coefficient C" + std::to_string(CoefIndex);
+    return IniFileMessage();
+}
+
+bool ReadCoefficientTexts(const std::vector<std::string>& texts, std::vector<double>& numbers, int& badIndex)
+{
+    numbers.clear();
+    numbers.reserve(texts.size());
+    for (const std::string& text : texts) {
+        double value = 0;
+        if (!TryTextToNumber(text, value)) {
+            badIndex = static_cast<int>(numbers.size());
+            return false;
+        }
+        numbers.push_back(value);
+    }
+    badIndex = -1;
+    return true;
+}
+
+void SetFilterCoefficients(const std::vector<std::string>& texts)
+{
+    std::vector<double> numbers;
+    int badIndex = -1;
+    if (!ReadCoefficientTexts(texts, numbers, badIndex))
+        throw EBasicException(CoefficientDetail(badIndex, texts[static_cast<std::size_t>(badIndex)]), badIndex,
+                              "", "SetFilterCoefficients");
+    FilterCoefTexts = texts;
+    FilterCoefs = std::move(numbers);
+    GFilterSettled = true;
+}
+
+void MarkFilterSettled()
+{
+    GFilterSettled = true;
+}
+
+bool FilterSectionRestored()
+{
+    return GFilterSettled;
+}
+
+void RestoreSettings(const TProfileFile& ini)
+{
+    GFilterSettled = false;
+    SamplingMode = ini.ReadInteger(IntermagnetSection, SamplingModeKey, 0);
+    for (const THeaderKey& header : HeaderKeys)
+        *header.Global = CutText(ini.ReadString(IntermagnetSection, header.Key, header.Key), header.Length);
+
+    FilterCoefTexts.clear();
+    FilterCoefs.clear();
+    for (std::size_t i = 0;; ++i) {
+        const std::optional<std::string> text = ini.ReadValue(FilterSection, FilterKey(i));
+        if (!text)
+            break;
+        double value = 0;
+        const bool number = TryTextToNumber(*text, value);
+        FilterCoefTexts.push_back(*text);
+        FilterCoefs.push_back(number ? value : 0.0);
+        if (!number)
+            throw EIniFileError(FullPath(ini.FileName()), static_cast<int>(i),
+                                CoefficientDetail(static_cast<int>(i), *text));
+    }
+    GFilterSettled = true;
+}
+
+void SaveSettings(TProfileFile& ini)
+{
+    ini.WriteInteger(IntermagnetSection, SamplingModeKey, SamplingMode);
+    for (const THeaderKey& header : HeaderKeys)
+        ini.WriteString(IntermagnetSection, header.Key, *header.Global);
+    if (GFilterSettled)
+        WriteFilterTexts(ini, FilterCoefTexts);
+}
+
+void RestoreSettingsFromFile(const std::string& fileName)
+{
+    std::optional<TProfileFile> ini;
+    try {
+        ini.emplace(fileName);
+    } catch (const EBasicException& e) {
+        GFilterSettled = false;
+        throw EIniFileError(FullPath(fileName), -1, e.what());
+    }
+    RestoreSettings(*ini);
+}
+
+void SaveSettingsToFile(const std::string& fileName)
+{
+    TProfileFile ini(fileName);
+    SaveSettings(ini);
+    ini.UpdateFile();
+}
