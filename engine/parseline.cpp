@@ -1,0 +1,104 @@
+#include "engine/parseline.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "settings/numbertext.h"
+
+namespace {
+
+constexpr std::uint64_t Int32Max = std::numeric_limits<std::int32_t>::max();
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Digits of the given base; the magnitude may reach limit, no further.
+bool TryDigits(std::string_view digits, int base, std::uint64_t limit, std::uint64_t& magnitude)
+{
+    if (digits.empty())
+        return false;
+    std::uint64_t result = 0;
+    for (const char c : digits) {
+        const int digit = base == 16 ? HexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+        if (digit < 0)
+            return false;
+        result = result * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+        if (result > limit)
+            return false; // stops long before the 64 bits could wrap
+    }
+    magnitude = result;
+    return true;
+}
+
+bool InRange(int value, int low, int high)
+{
+    return value >= low && value <= high;
+}
+
+} // namespace
+
+std::string_view PopField(std::string_view& rest)
+{
+    const std::size_t space = rest.find(' ');
+    const std::string_view field = rest.substr(0, space);
+    rest.remove_prefix(space == std::string_view::npos ? rest.size() : space);
+    const std::size_t text = rest.find_first_not_of(' ');
+    rest.remove_prefix(text == std::string_view::npos ? rest.size() : text);
+    return field;
+}
+
+bool TryFieldToInt(std::string_view field, int& value)
+{
+    std::uint64_t magnitude = 0;
+    if (field.starts_with("0x") || field.starts_with("0X")) {
+        if (!TryDigits(field.substr(2), 16, Int32Max, magnitude))
+            return false;
+        value = static_cast<int>(magnitude);
+        return true;
+    }
+    if (!field.empty() && (field[0] == '$' || field[0] == 'x' || field[0] == 'X')) {
+        if (!TryDigits(field.substr(1), 16, Int32Max, magnitude))
+            return false;
+        value = static_cast<int>(magnitude);
+        return true;
+    }
+    bool negative = false;
+    if (!field.empty() && (field[0] == '+' || field[0] == '-')) {
+        negative = field[0] == '-';
+        field.remove_prefix(1);
+    }
+    if (!TryDigits(field, 10, negative ? Int32Max + 1 : Int32Max, magnitude))
+        return false;
+    value = negative ? static_cast<int>(-static_cast<std::int64_t>(magnitude)) : static_cast<int>(magnitude);
+    return true;
+}
+
+bool ParseLine(std::string_view line, TDateTime& time, std::array<double, 3>& values) noexcept
+{
+    std::string_view rest = line;
+    int fields[6];
+    for (int& field : fields)
+        if (!TryFieldToInt(PopField(rest), field))
+            return false;
+    std::array<double, 3> components;
+    for (double& component : components)
+        if (!TryTextToNumber(PopField(rest), component))
+            return false;
+
+    const int year = fields[0], month = fields[1], day = fields[2];
+    const int hour = fields[3], minute = fields[4], second = fields[5];
+    if (!InRange(year, 1, 9999) || !InRange(month, 1, 12) || !InRange(day, 1, DaysInMonth(year, month)) ||
+        !InRange(hour, 0, 23) || !InRange(minute, 0, 59) || !InRange(second, 0, 59))
+        return false;
+    time = EncodeDateTime(year, month, day, hour, minute, second);
+    values = components;
+    return true;
+}

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <clocale>
+#include <string>
+
+#include "datafiles/datetime.h"
+#include "engine/parseline.h"
+
+namespace {
+
+struct LineCase {
+    const char* name;
+    std::string line;
+    bool decodes;
+    // When it decodes: the date-time fields and the components expected.
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    std::array<double, 3> values{};
+};
+
+const std::string Tail = " 12.5 -3.25 45000"; // three valid components
+
+} // namespace
+
+TEST(ParseLine, TableOfLines)
+{
+    std::setlocale(LC_ALL, "de_DE.UTF-8"); // a comma locale must change nothing
+    const LineCase cases[] = {
+        {"plain", "2005 1 1 0 0 0" + Tail, true, 2005, 1, 1, 0, 0, 0, {12.5, -3.25, 45000}},
+        {"leading zeros", "2005 01 02 03 04 05 1 2 3", true, 2005, 1, 2, 3, 4, 5, {1, 2, 3}},
+        {"several spaces", "2005  1   1 0 0 0   1    2 3", true, 2005, 1, 1, 0, 0, 0, {1, 2, 3}},
+        {"trailing spaces", "2005 1 1 0 0 0 1 2 3   ", true, 2005, 1, 1, 0, 0, 0, {1, 2, 3}},
+        {"trailing fields ignored", "2005 1 1 0 0 0 1 2 3 junk 7,5 \t", true, 2005, 1, 1, 0, 0, 0, {1, 2, 3}},
+        {"tenth field glued by tab is the ninth", "2005 1 1 0 0 0 1 2 3\tx", false},
+        {"exponents and point forms", "2005 1 1 0 0 0 1e3 .5 -5.", true, 2005, 1, 1, 0, 0, 0, {1000, 0.5, -5}},
+        {"signed components", "2005 1 1 0 0 0 +1.5E-1 -0 +2", true, 2005, 1, 1, 0, 0, 0, {0.15, -0.0, 2}},
+        {"signed integers", "+2005 +1 +1 -0 +0 -0 1 2 3", true, 2005, 1, 1, 0, 0, 0, {1, 2, 3}},
+        {"last second of a day", "2005 12 31 23 59 59 1 2 3", true, 2005, 12, 31, 23, 59, 59, {1, 2, 3}},
+        {"year 1", "1 1 1 0 0 0 1 2 3", true, 1, 1, 1, 0, 0, 0, {1, 2, 3}},
+        {"year 9999", "9999 12 31 0 0 0 1 2 3", true, 9999, 12, 31, 0, 0, 0, {1, 2, 3}},
+        {"hex after $", "$7D5 $C $1F $17 $3B $3B 1 2 3", true, 2005, 12, 31, 23, 59, 59, {1, 2, 3}},
+        {"hex after x and X", "x7d5 X1 x1 x0 X0 x0 1 2 3", true, 2005, 1, 1, 0, 0, 0, {1, 2, 3}},
+        {"hex after 0x and 0X", "0x7D5 0X2 0x1c 0x0 0X0 0x0 1 2 3", true, 2005, 2, 28, 0, 0, 0, {1, 2, 3}},
+        {"hex with long leading zeros", "$00000000000007D5 1 1 0 0 0 1 2 3", true, 2005, 1, 1, 0, 0, 0, {1, 2, 3}},
+        {"29 February of a leap year", "2004 2 29 12 0 0 1 2 3", true, 2004, 2, 29, 12, 0, 0, {1, 2, 3}},
+        {"29 February of 2000", "2000 2 29 0 0 0 1 2 3", true, 2000, 2, 29, 0, 0, 0, {1, 2, 3}},
+
+        {"empty line", "", false},
+        {"only spaces", "    ", false},
+        {"leading space", " 2005 1 1 0 0 0 1 2 3", false},
+        {"tabs between fields", "2005\t1\t1\t0\t0\t0\t1\t2\t3", false},
+        {"tab inside a line", "2005 1 1 0 0 0 1\t2 3 4", false},
+        {"decimal comma", "2005 1 1 0 0 0 12,5 2 3", false},
+        {"eight fields", "2005 1 1 0 0 0 1 2", false},
+        {"eight fields and a space", "2005 1 1 0 0 0 1 2 ", false},
+        {"six fields", "2005 1 1 0 0 0", false},
+        {"heading line", "Year Month Day Hour Minute Second X Y Z", false},
+        {"year 0", "0 1 1 0 0 0 1 2 3", false},
+        {"year 10000", "10000 1 1 0 0 0 1 2 3", false},
+        {"month 0", "2005 0 1 0 0 0 1 2 3", false},
+        {"month 13", "2005 13 1 0 0 0 1 2 3", false},
+        {"day 0", "2005 1 0 0 0 0 1 2 3", false},
+        {"31 April", "2005 4 31 0 0 0 1 2 3", false},
+        {"29 February of a common year", "2005 2 29 0 0 0 1 2 3", false},
+        {"29 February of 1900", "1900 2 29 0 0 0 1 2 3", false},
+        {"hour 24", "2005 1 1 24 0 0 1 2 3", false},
+        {"minute 60", "2005 1 1 0 60 0 1 2 3", false},
+        {"second 60", "2005 1 1 0 0 60 1 2 3", false},
+        {"negative hour", "2005 1 1 -1 0 0 1 2 3", false},
+        {"decimal point in an integer", "2005 1 1.0 0 0 0 1 2 3", false},
+        {"exponent in an integer", "2005 1 1e0 0 0 0 1 2 3", false},
+        {"$ alone", "$ 1 1 0 0 0 1 2 3", false},
+        {"0x alone", "0x 1 1 0 0 0 1 2 3", false},
+        {"x alone", "2005 x 1 0 0 0 1 2 3", false},
+        {"sign before hex", "-$10 1 1 0 0 0 1 2 3", false},
+        {"plus before hex", "2005 +$1 1 0 0 0 1 2 3", false},
+        {"sign after 0x", "2005 0x-1 1 0 0 0 1 2 3", false},
+        {"bad hex digit", "2005 $G 1 0 0 0 1 2 3", false},
+        {"sign alone", "2005 + 1 0 0 0 1 2 3", false},
+        {"double sign", "2005 --1 1 0 0 0 1 2 3", false},
+        {"int32 overflow decimal", "2005 1 4294967297 0 0 0 1 2 3", false},
+        {"int32 overflow wrapping to 1", "2005 18446744073709551617 1 0 0 0 1 2 3", false},
+        {"int32 overflow hex", "2005 $100000001 1 0 0 0 1 2 3", false},
+        {"hex above int32 max", "2005 $FFFFFFFF 1 0 0 0 1 2 3", false},
+        {"int32 minimum is an integer but no hour", "2005 1 1 -2147483648 0 0 1 2 3", false},
+        {"below int32 minimum", "2005 1 1 -2147483649 0 0 1 2 3", false},
+        {"component inf", "2005 1 1 0 0 0 inf 2 3", false},
+        {"component nan", "2005 1 1 0 0 0 1 nan 3", false},
+        {"component hex", "2005 1 1 0 0 0 1 2 0x3", false},
+        {"component out of double range", "2005 1 1 0 0 0 1 2 1e999", false},
+        {"component with a letter", "2005 1 1 0 0 0 1 2 3x", false},
+        {"thousands separator", "2005 1 1 0 0 0 1,000.5 2 3", false},
+        {"CR left at the end", "2005 1 1 0 0 0 1 2 3\r", false},
+    };
+    for (const LineCase& c : cases) {
+        TDateTime time = -1;
+        std::array<double, 3> values{-7, -7, -7};
+        EXPECT_EQ(ParseLine(c.line, time, values), c.decodes) << c.name << ": \"" << c.line << '"';
+        if (c.decodes) {
+            EXPECT_EQ(time, EncodeDateTime(c.y, c.mo, c.d, c.h, c.mi, c.s)) << c.name;
+            EXPECT_EQ(values, c.values) << c.name;
+        } else {
+            EXPECT_EQ(time, -1) << c.name << ": nothing of the line is used";
+            EXPECT_EQ(values, (std::array<double, 3>{-7, -7, -7})) << c.name;
+        }
+    }
+    std::setlocale(LC_ALL, "C");
+}
+
+TEST(ParseLine, IntegerFieldLimits)
+{
+    struct Case {
+        const char* field;
+        bool integer;
+        int value;
+    };
+    const Case cases[] = {
+        {"2147483647", true, 2147483647},     {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0},             {"+2147483647", true, 2147483647},
+        {"$7FFFFFFF", true, 2147483647},      {"$80000000", false, 0},
+        {"0x7fffffff", true, 2147483647},     {"x0", true, 0},
+        {"0", true, 0},                       {"-0", true, 0},
+        {"0x", false, 0},                     {"0X", false, 0},
+        {"$", false, 0},                      {"", false, 0},
+        {"00x1", false, 0},                   {"0xx1", false, 0},
+        {"1 ", false, 0},                     {"\t1", false, 0},
+        {"99999999999999999999999", false, 0}, {"-$1", false, 0},
+    };
+    for (const Case& c : cases) {
+        int value = -99;
+        EXPECT_EQ(TryFieldToInt(c.field, value), c.integer) << '"' << c.field << '"';
+        if (c.integer) {
+            EXPECT_EQ(value, c.value) << c.field;
+        }
+    }
+}
+
+TEST(ParseLine, PopFieldTakesTextBeforeTheFirstSpaceAndSkipsSpaces)
+{
+    std::string_view rest = "ab  c\td   e ";
+    EXPECT_EQ(PopField(rest), "ab");
+    EXPECT_EQ(rest, "c\td   e ");
+    EXPECT_EQ(PopField(rest), "c\td");
+    EXPECT_EQ(PopField(rest), "e");
+    EXPECT_EQ(rest, "");
+    EXPECT_EQ(PopField(rest), "");
+    std::string_view leading = " x";
+    EXPECT_EQ(PopField(leading), "");
+    EXPECT_EQ(leading, "x");
+}
+
+TEST(ParseLine, SampleTimeIsTheDayNumberPlusTheFractionOfTheDay)
+{
+    TDateTime time = 0;
+    std::array<double, 3> values{};
+    ASSERT_TRUE(ParseLine("1899 12 30 0 0 0 0 0 0", time, values));
+    EXPECT_EQ(time, 0.0);
+    ASSERT_TRUE(ParseLine("1899 12 31 12 0 0 0 0 0", time, values));
+    EXPECT_EQ(time, 1.5);
+    ASSERT_TRUE(ParseLine("2005 2 3 14 0 1 0 0 0", time, values));
+    EXPECT_EQ(DayOf(time), EncodeDate(2005, 2, 3));
+    EXPECT_EQ(SecondOfDay(time), 14 * 3600 + 1);
+}
