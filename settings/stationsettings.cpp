@@ -1,6 +1,7 @@
 #include "settings/stationsettings.h"
 
 #include <optional>
+#include <system_error>
 
 #include "engine/filter.h"
 #include "settings/atomicfile.h"
@@ -169,7 +170,8 @@ void RestoreSettingsFromFile(const std::string& fileName)
         ini.emplace(fileName);
     } catch (const EBasicException& e) {
         GFilterSettled = false;
-        throw EIniFileError(FullPath(fileName), -1, e.what());
+        throw EIniFileError(FullPath(fileName), -1,
+                            "Cannot read the file (" + std::system_category().message(e.ErrorCode) + ")");
     }
     RestoreSettings(*ini);
 }
