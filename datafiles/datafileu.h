@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -61,6 +62,16 @@ public:
 
 protected:
     std::FILE* FFile = nullptr; // buffered; flushed only when full and at close
+
+private:
+    static constexpr std::size_t BufferSize = 1 << 16;
+
+    void UseBuffer();
+    void PutText(const char* text, std::size_t size);
+    void CloseQuietly() noexcept;
+
+    std::unique_ptr<char[]> FBuffer; // the text file's buffer, shared by every open in turn
+    std::string FBoundName;          // the full name the text file was bound to
 };
 
 class TTextWithTimeDataFile : public TTextDataFile {
@@ -72,11 +83,15 @@ public:
 constexpr int MaxRecordsPerOpen = 800;
 inline constexpr const char* MissingRecord = "9999999 9999999 9999999 999999";
 
+// Refuses, as EBasicException, an extension (the observatory code) that could
+// lead a file out of its directory: one holding '/', '\\', ".." or a control character.
+void CheckFileExtension(const std::string& ext);
+
 class TIntermagnetDataFile : public TTextWithTimeDataFile {
 public:
     TIntermagnetDataFile(int period, const std::string& idc, const std::string& comp, const std::string& gin,
                          const std::string& cola, const std::string& longitude, const std::string& decbas);
-    ~TIntermagnetDataFile() override;
+    ~TIntermagnetDataFile() override; // closes an open file quietly, completing nothing
 
     void SetBaseDir(const std::string& dir);
     // Filters one sample and writes what falls on the grid; line receives the
@@ -93,4 +108,16 @@ public:
     std::int32_t FLineState = 0;
     std::string FIDC, FCOMP, FGIN, FCOLA, FLONG, FDECBAS;
     std::string FBaseDir;
+
+private:
+    void PutRecord(const std::string& record);
+    // Fills the open hour block with missing records to its last position and ends its line.
+    void CompleteBlock();
+    std::string HeaderLine(TDateTime t) const;
+
+    // The hour block being written: its day, its hour (-1 when none) and the
+    // second of the day of its next position.
+    int FBlockDay = 0;
+    int FBlockHour = -1;
+    int FNextSecond = 0;
 };

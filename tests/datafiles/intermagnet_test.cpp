@@ -1,0 +1,582 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basicexceptioncheck.h"
+#include "datafiles/datafileu.h"
+#include "datafiles/exactround.h"
+#include "engine/filter.h"
+#include "testhelpers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string M = "9999999 9999999 9999999 999999";
+
+TDateTime T(int year, int month, int day, int hour, int minute, int second = 0)
+{
+    return EncodeDateTime(year, month, day, hour, minute, second);
+}
+
+// A record of three components given in tenths of nT.
+std::string Rec(long long x, long long y, long long z)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%7lld %7lld %7lld 999999", x, y, z);
+    return text;
+}
+
+std::string Header(const std::string& date, int dayOfYear, int hour, const std::string& idc = "OBS")
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "%s %s %3d %02d XYZF R GIN COLALONG DECBAS RRRRRRRRRRRRRRRR", idc.c_str(),
+                  date.c_str(), dayOfYear, hour);
+    return text;
+}
+
+// A complete hour block: the header, then every position of the hour two a line,
+// holding the record given for it or the missing record.
+std::string Block(const std::string& date, int dayOfYear, int hour, const std::map<int, std::string>& records,
+                  int period = 60)
+{
+    const auto at = [&](int position) {
+        const auto found = records.find(position);
+        return found == records.end() ? M : found->second;
+    };
+    std::string text = Header(date, dayOfYear, hour) + "\r\n";
+    for (int position = 0; position < 3600 / period; position += 2)
+        text += at(position) + "  " + at(position + 1) + "\r\n";
+    return text;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+class IntermagnetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FilterCoefs = {1.0}; // every sample comes back unchanged with its own time
+        FilterCoefTexts = {"1"};
+        ClearFilterWindow();
+    }
+    void TearDown() override
+    {
+        FilterCoefs.clear();
+        FilterCoefTexts.clear();
+        ClearFilterWindow();
+    }
+
+    std::unique_ptr<TIntermagnetDataFile> MakeWriter(int period = 60, const std::string& idc = "OBS",
+                                                     const std::string& comp = "XYZF", const std::string& gin = "GIN",
+                                                     const std::string& cola = "COLA",
+                                                     const std::string& longitude = "LONG",
+                                                     const std::string& decbas = "DECBAS")
+    {
+        auto writer = std::make_unique<TIntermagnetDataFile>(period, idc, comp, gin, cola, longitude, decbas);
+        writer->FExt = "OBS";
+        writer->SetBaseDir(Tmp.Path().string());
+        writer->OnOpenFile = [this](TDataFile&, const std::string& name) { Opened.push_back(name); };
+        writer->OnWriteLine = [this](TTextDataFile&, const std::string& line) { Lines.push_back(line); };
+        return writer;
+    }
+
+    // One sample; returns the record written by the call.
+    static std::string Put(TIntermagnetDataFile& writer, TDateTime t, double x, double y, double z)
+    {
+        const std::vector<double> values = {x, y, z};
+        std::string line = "not set";
+        writer.WriteData(values, t, line);
+        return line;
+    }
+
+    std::string PathOf(const std::string& monthDir, const std::string& name) const
+    {
+        return Tmp.Dir() + "INTERMAGNET/" + monthDir + "/" + name;
+    }
+    std::string FileText(const std::string& monthDir, const std::string& name) const
+    {
+        return ReadFileBytes(PathOf(monthDir, name));
+    }
+
+    TempDir Tmp;
+    std::vector<std::string> Opened;
+    std::vector<std::string> Lines;
+};
+
+} // namespace
+
+TEST_F(IntermagnetTest, WorkedExampleByteForByte)
+{
+    FilterCoefs = {0.0, 1.0, 0.0}; // three taps: each value is stamped one second before the newest sample
+    FilterCoefTexts = {"0", "1", "0"};
+    const std::map<int, std::vector<double>> given = {
+        {60, {12.34, -5.67, 89.01}}, {120, {12.36, -5.62, 9.75}}, {180, {12.41, -5.6, 88.97}}};
+    auto writer = MakeWriter();
+    std::vector<std::string> written;
+    for (int second = 0; second <= 3661; ++second) {
+        const auto found = given.find(second);
+        const std::vector<double> values =
+            found != given.end() ? found->second : std::vector<double>{second / 60.0, -1.0, 2.0};
+        std::string line;
+        writer->WriteData(values, T(2005, 1, 1, 0, 0, second), line);
+        if (!line.empty())
+            written.push_back(line);
+        if (second == 1) {
+            EXPECT_TRUE(fs::is_empty(Tmp.Path())); // the window is still filling
+        }
+        if (second == 61) {
+            EXPECT_EQ(line, "    123     -57     890 999999");
+        }
+    }
+    writer->Finish();
+    ASSERT_EQ(Opened, std::vector<std::string>{PathOf("2005/01", "Jan0105.OBS")});
+    const std::string text = FileText("2005/01", "Jan0105.OBS");
+    EXPECT_EQ(text.substr(0, 3 * 64),
+              "OBS JAN0105   1 00 XYZF R GIN COLALONG DECBAS RRRRRRRRRRRRRRRR\r\n"
+              "9999999 9999999 9999999 999999      123     -57     890 999999\r\n"
+              "    124     -56      98 999999      124     -56     890 999999\r\n");
+    EXPECT_EQ(text.substr(31 * 64, 64), "OBS JAN0105   1 01 XYZF R GIN COLALONG DECBAS RRRRRRRRRRRRRRRR\r\n");
+
+    // Every minute after 00:03 holds its own value; hour 01 starts with its value at 01:00.
+    std::map<int, std::string> hour0 = {
+        {1, Rec(123, -57, 890)}, {2, Rec(124, -56, 98)}, {3, Rec(124, -56, 890)}};
+    for (int minute = 4; minute < 60; ++minute)
+        hour0[minute] = Rec(minute * 10, -10, 20);
+    const std::string expected = Block("JAN0105", 1, 0, hour0) +
+                                 Block("JAN0105", 1, 1, {{0, Rec(600, -10, 20)}, {1, Rec(610, -10, 20)}});
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(Joined(Lines), expected);
+    EXPECT_EQ(written.size(), 61u);
+}
+
+TEST_F(IntermagnetTest, ARunEndingMidHourCompletesItsBlock)
+{
+    auto writer = MakeWriter();
+    EXPECT_EQ(Put(*writer, T(2005, 1, 1, 10, 5), 1.0, 2.0, 3.0), Rec(10, 20, 30));
+    // The first value at 10:05 stands behind five missing records.
+    const std::string start = Header("JAN0105", 1, 10) + "\r\n" + M + "  " + M + "\r\n" + M + "  " + M + "\r\n" +
+                              M + "  " + Rec(10, 20, 30) + "\r\n";
+    EXPECT_EQ(Joined(Lines), start);
+    writer->Finish();
+    EXPECT_FALSE(writer->FOpened);
+    const std::string expected = Block("JAN0105", 1, 10, {{5, Rec(10, 20, 30)}});
+    EXPECT_EQ(expected.substr(0, start.size()), start);
+    EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"), expected);
+    EXPECT_EQ(Joined(Lines), expected);
+    writer->Finish(); // nothing more to end
+    EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"), expected);
+}
+
+TEST_F(IntermagnetTest, AFirstValueAtTheFullHourHasNoMissingRecordBeforeIt)
+{
+    auto writer = MakeWriter();
+    Put(*writer, T(2005, 1, 1, 7, 0), 1.0, 2.0, 3.0);
+    writer->Finish();
+    EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"), Block("JAN0105", 1, 7, {{0, Rec(10, 20, 30)}}));
+}
+
+TEST_F(IntermagnetTest, AGapInsideAnHourHoldsMissingRecordsAtItsPositions)
+{
+    auto writer = MakeWriter();
+    Put(*writer, T(2005, 1, 1, 10, 20), 1.0, 1.0, 1.0);
+    Put(*writer, T(2005, 1, 1, 10, 25), 2.0, 2.0, 2.0);
+    Put(*writer, T(2005, 1, 1, 10, 26), 3.0, 3.0, 3.0);
+    writer->Finish();
+    const std::string expected =
+        Block("JAN0105", 1, 10, {{20, Rec(10, 10, 10)}, {25, Rec(20, 20, 20)}, {26, Rec(30, 30, 30)}});
+    EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"), expected);
+    EXPECT_EQ(Joined(Lines), expected);
+}
+
+TEST_F(IntermagnetTest, AGapOfSeveralHoursGetsWholeMissingBlocks)
+{
+    auto writer = MakeWriter();
+    Put(*writer, T(2005, 1, 1, 10, 58), 1.0, 1.0, 1.0); // alone on its line
+    Put(*writer, T(2005, 1, 1, 13, 0), 2.0, 2.0, 2.0);
+    Put(*writer, T(2005, 1, 1, 13, 1), 3.0, 3.0, 3.0);
+    writer->Finish();
+    const std::string expected = Block("JAN0105", 1, 10, {{58, Rec(10, 10, 10)}}) + Block("JAN0105", 1, 11, {}) +
+                                 Block("JAN0105", 1, 12, {}) +
+                                 Block("JAN0105", 1, 13, {{0, Rec(20, 20, 20)}, {1, Rec(30, 30, 30)}});
+    EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"), expected);
+    EXPECT_EQ(Joined(Lines), expected);
+    EXPECT_EQ(Opened.size(), 1u);
+}
+
+TEST_F(IntermagnetTest, ANextHourStartsItsBlockAfterTheCompletedOne)
+{
+    auto writer = MakeWriter();
+    Put(*writer, T(2005, 1, 1, 10, 30), 1.0, 1.0, 1.0); // alone on its line
+    Put(*writer, T(2005, 1, 1, 11, 15), 2.0, 2.0, 2.0);
+    writer->Finish();
+    const std::string expected =
+        Block("JAN0105", 1, 10, {{30, Rec(10, 10, 10)}}) + Block("JAN0105", 1, 11, {{15, Rec(20, 20, 20)}});
+    EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"), expected);
+}
+
+TEST_F(IntermagnetTest, AFileOnlyMovesForwardInTime)
+{
+    struct Case {
+        const char* what;
+        int hour, minute; // of the second value; the first is 11:05
+        std::map<int, std::string> secondFileBlock;
+    };
+    const Case cases[] = {
+        {"repeated time", 11, 5, {{5, Rec(20, 20, 20)}}},
+        {"earlier time of the hour", 11, 1, {{1, Rec(20, 20, 20)}}},
+        {"earlier hour", 10, 30, {{30, Rec(20, 20, 20)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        Opened.clear();
+        Lines.clear();
+        auto writer = MakeWriter();
+        writer->SetBaseDir(tmp.Dir());
+        Put(*writer, T(2005, 1, 1, 11, 5), 1.0, 1.0, 1.0);
+        Put(*writer, T(2005, 1, 1, c.hour, c.minute), 2.0, 2.0, 2.0);
+        writer->Finish();
+        const std::string dir = tmp.Dir() + "INTERMAGNET/2005/01/";
+        ASSERT_EQ(Opened, (std::vector<std::string>{dir + "Jan0105.OBS", dir + "Jan0105_0.OBS"}));
+        const std::string first = Block("JAN0105", 1, 11, {{5, Rec(10, 10, 10)}});
+        const std::string second = Block("JAN0105", 1, c.hour, c.secondFileBlock);
+        EXPECT_EQ(ReadFileBytes(dir + "Jan0105.OBS"), first);
+        EXPECT_EQ(ReadFileBytes(dir + "Jan0105_0.OBS"), second);
+        EXPECT_EQ(Joined(Lines), first + second);
+    }
+}
+
+TEST_F(IntermagnetTest, ADayChangeMidHourCompletesTheOldFile)
+{
+    auto writer = MakeWriter();
+    Put(*writer, T(2005, 1, 1, 23, 30), 1.0, 1.0, 1.0); // alone on its line
+    EXPECT_EQ(Lines.back(), M + "  " + M);
+    Put(*writer, T(2005, 1, 2, 0, 10), 2.0, 2.0, 2.0);
+    writer->Finish();
+    const std::string first = Block("JAN0105", 1, 23, {{30, Rec(10, 10, 10)}});
+    const std::string second = Block("JAN0205", 2, 0, {{10, Rec(20, 20, 20)}});
+    EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"), first);
+    EXPECT_EQ(FileText("2005/01", "Jan0205.OBS"), second);
+    EXPECT_EQ(Joined(Lines), first + second); // the lone record's line is reported on its own
+    EXPECT_EQ(Opened, (std::vector<std::string>{PathOf("2005/01", "Jan0105.OBS"), PathOf("2005/01", "Jan0205.OBS")}));
+}
+
+TEST_F(IntermagnetTest, AValueOfAnEarlierDayOpensASuffixedFile)
+{
+    auto writer = MakeWriter();
+    Put(*writer, T(2005, 1, 1, 5, 0), 1.0, 1.0, 1.0);
+    Put(*writer, T(2005, 1, 2, 5, 0), 2.0, 2.0, 2.0);
+    Put(*writer, T(2005, 1, 1, 6, 0), 3.0, 3.0, 3.0);
+    writer->Finish();
+    EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"), Block("JAN0105", 1, 5, {{0, Rec(10, 10, 10)}}));
+    EXPECT_EQ(FileText("2005/01", "Jan0205.OBS"), Block("JAN0205", 2, 5, {{0, Rec(20, 20, 20)}}));
+    EXPECT_EQ(FileText("2005/01", "Jan0105_0.OBS"), Block("JAN0105", 1, 6, {{0, Rec(30, 30, 30)}}));
+}
+
+TEST_F(IntermagnetTest, ASecondRunOverTheSameDayWritesANewFile)
+{
+    for (int run = 0; run < 2; ++run) {
+        ClearFilterWindow();
+        auto writer = MakeWriter();
+        Put(*writer, T(2005, 1, 1, 0, 0), run + 1.0, 0.0, 0.0);
+        writer->Finish();
+    }
+    EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"), Block("JAN0105", 1, 0, {{0, Rec(10, 0, 0)}}));
+    EXPECT_EQ(FileText("2005/01", "Jan0105_0.OBS"), Block("JAN0105", 1, 0, {{0, Rec(20, 0, 0)}}));
+}
+
+TEST_F(IntermagnetTest, FiveSecondBlocksHold360Lines)
+{
+    auto writer = MakeWriter(5);
+    EXPECT_EQ(Put(*writer, T(2005, 1, 1, 10, 5, 33), 9.0, 9.0, 9.0), ""); // off the grid
+    EXPECT_FALSE(fs::exists(Tmp.Path() / "INTERMAGNET"));
+    Put(*writer, T(2005, 1, 1, 10, 5, 35), 1.0, 2.0, 3.0); // after 67 missing records
+    writer->Finish();
+    const std::string expected = Block("JAN0105", 1, 10, {{67, Rec(10, 20, 30)}}, 5);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 361);
+    EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"), expected);
+    EXPECT_EQ(Lines.size(), 361u);
+}
+
+TEST_F(IntermagnetTest, AValueOffTheMinuteGridChangesNothing)
+{
+    auto writer = MakeWriter(60);
+    EXPECT_EQ(Put(*writer, T(2005, 1, 1, 10, 5, 30), 1.0, 2.0, 3.0), "");
+    EXPECT_FALSE(fs::exists(Tmp.Path() / "INTERMAGNET"));
+    EXPECT_FALSE(writer->FOpened);
+    EXPECT_TRUE(Lines.empty());
+    EXPECT_EQ(Put(*writer, T(2005, 1, 1, 10, 6, 0), 1.0, 2.0, 3.0), Rec(10, 20, 30));
+    EXPECT_EQ(Put(*writer, T(2005, 1, 1, 10, 6, 1), 1.0, 2.0, 3.0), "");
+    writer->Finish();
+    EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"), Block("JAN0105", 1, 10, {{6, Rec(10, 20, 30)}}));
+}
+
+TEST_F(IntermagnetTest, The801stRecordReopensTheFileAndItsLineGoesOn)
+{
+    auto writer = MakeWriter();
+    const std::string name = PathOf("2005/01", "Jan0105.OBS");
+    std::map<int, std::map<int, std::string>> hours;
+    for (int minute = 0; minute < 802; ++minute) {
+        const std::string record = Rec(minute, -minute, 7);
+        hours[minute / 60][minute % 60] = record;
+        EXPECT_EQ(Put(*writer, T(2005, 1, 1, minute / 60, minute % 60), minute / 10.0, -minute / 10.0, 0.7),
+                  record);
+        if (minute == 799) { // 800 records: all of it still in the buffer
+            EXPECT_EQ(fs::file_size(name), 0u);
+        }
+        if (minute == 800) {
+            // The 801st record (13:20) is the first of its line; the file was closed after it.
+            std::string written;
+            for (int hour = 0; hour < 13; ++hour)
+                written += Block("JAN0105", 1, hour, hours[hour]);
+            written += Header("JAN0105", 1, 13) + "\r\n";
+            for (int m = 0; m < 20; m += 2)
+                written += hours[13][m] + "  " + hours[13][m + 1] + "\r\n";
+            written += hours[13][20];
+            EXPECT_EQ(ReadFileBytes(name), written);
+            EXPECT_EQ(writer->FRecordCount, 0);
+            EXPECT_TRUE(writer->FOpened);
+        }
+    }
+    writer->Finish();
+    std::string expected;
+    for (int hour = 0; hour < 14; ++hour)
+        expected += Block("JAN0105", 1, hour, hours[hour]);
+    EXPECT_EQ(ReadFileBytes(name), expected);
+    EXPECT_EQ(Joined(Lines), expected);
+    EXPECT_EQ(Opened, std::vector<std::string>{name}); // the reopen raises no event
+}
+
+TEST_F(IntermagnetTest, HeaderTextsShiftOrAreCut)
+{
+    struct Case {
+        std::vector<std::string> texts; // IDC, COMP, GIN, COLA, LONG, DECBAS
+        std::string header;
+    };
+    const Case cases[] = {
+        {{"OBS", "XYZF", "GIN", "COLA", "LONG", "DECBAS"},
+         "OBS JAN0105   1 10 XYZF R GIN COLALONG DECBAS RRRRRRRRRRRRRRRR"},
+        {{"AB", "XY", "G", "C", "L", "D"}, "AB JAN0105   1 10 XY R G CL D RRRRRRRRRRRRRRRR"},
+        {{"ABCD", "XYZFG", "GINN", "COLAT", "LONGI", "DECBASE"},
+         "ABC JAN0105   1 10 XYZF R GIN COLALONG DECBAS RRRRRRRRRRRRRRRR"},
+        {{"", "", "", "", "", ""}, " JAN0105   1 10  R    RRRRRRRRRRRRRRRR"},
+    };
+    for (const Case& c : cases) {
+        TempDir tmp;
+        Lines.clear();
+        auto writer = MakeWriter(60, c.texts[0], c.texts[1], c.texts[2], c.texts[3], c.texts[4], c.texts[5]);
+        writer->SetBaseDir(tmp.Dir());
+        Put(*writer, T(2005, 1, 1, 10, 0), 0.0, 0.0, 0.0);
+        ASSERT_FALSE(Lines.empty());
+        EXPECT_EQ(Lines.front(), c.header);
+    }
+    EXPECT_EQ(std::string("OBS JAN0105   1 10 XYZF R GIN COLALONG DECBAS RRRRRRRRRRRRRRRR").size(), 62u);
+}
+
+TEST_F(IntermagnetTest, ComponentsAreRoundedHalfToEvenInTenths)
+{
+    struct Case {
+        double x, y, z;
+        std::string record;
+    };
+    const Case cases[] = {
+        {12.25, 12.35, 0.15, "    122     123       1 999999"},
+        {-0.25, -12.56, 9.75, "     -2    -126      98 999999"},
+        {-100000.0, 0.0, 99999.94, "-1000000       0  999999 999999"}, // 31 characters
+        {-0.04, 1000000.0, 999999.95, "      0 10000000 9999999 999999"}, // 999999.95 is stored below
+    };
+    auto writer = MakeWriter();
+    std::map<int, std::string> records;
+    int minute = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Put(*writer, T(2005, 1, 1, 0, minute), c.x, c.y, c.z), c.record);
+        records[minute++] = c.record;
+    }
+    writer->Finish();
+    EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"), Block("JAN0105", 1, 0, records));
+    EXPECT_EQ(std::string("-1000000       0  999999 999999").size(), 31u);
+}
+
+TEST_F(IntermagnetTest, HeadersCarryTheDayOfTheYear)
+{
+    struct Case {
+        int year, month, day;
+        std::string monthDir, name, header;
+    };
+    const Case cases[] = {
+        {2005, 1, 5, "2005/01", "Jan0505.OBS", "OBS JAN0505   5 12 XYZF R GIN COLALONG DECBAS RRRRRRRRRRRRRRRR"},
+        {2005, 3, 1, "2005/03", "Mar0105.OBS", "OBS MAR0105  60 12 XYZF R GIN COLALONG DECBAS RRRRRRRRRRRRRRRR"},
+        {2004, 3, 1, "2004/03", "Mar0104.OBS", "OBS MAR0104  61 12 XYZF R GIN COLALONG DECBAS RRRRRRRRRRRRRRRR"},
+        {2004, 12, 31, "2004/12", "Dec3104.OBS", "OBS DEC3104 366 12 XYZF R GIN COLALONG DECBAS RRRRRRRRRRRRRRRR"},
+    };
+    auto writer = MakeWriter();
+    for (const Case& c : cases)
+        Put(*writer, T(c.year, c.month, c.day, 12, 0), 0.0, 0.0, 0.0);
+    writer->Finish();
+    for (const Case& c : cases)
+        EXPECT_EQ(FileText(c.monthDir, c.name).substr(0, 64), c.header + "\r\n");
+}
+
+TEST_F(IntermagnetTest, AMonthChangeAtMidnightMovesToTheNewMonthDirectory)
+{
+    auto writer = MakeWriter();
+    Put(*writer, T(2005, 1, 31, 23, 59), 1.0, 1.0, 1.0);
+    Put(*writer, T(2005, 2, 1, 0, 0), 2.0, 2.0, 2.0);
+    writer->Finish();
+    EXPECT_EQ(FileText("2005/01", "Jan3105.OBS"), Block("JAN3105", 31, 23, {{59, Rec(10, 10, 10)}}));
+    EXPECT_EQ(FileText("2005/02", "Feb0105.OBS"), Block("FEB0105", 32, 0, {{0, Rec(20, 20, 20)}}));
+}
+
+TEST_F(IntermagnetTest, MonthDirectoryAndNameComeFromTheValuesTime)
+{
+    FilterCoefs = {0.0, 1.0, 0.0};
+    FilterCoefTexts = {"0", "1", "0"};
+    auto writer = MakeWriter();
+    Put(*writer, T(2005, 1, 31, 23, 58), 0.0, 0.0, 0.0);
+    Put(*writer, T(2005, 1, 31, 23, 59), 1.0, 1.0, 1.0);
+    // The newest sample is of 1 February; the value returned is that of 23:59.
+    EXPECT_EQ(Put(*writer, T(2005, 2, 1, 0, 0, 30), 2.0, 2.0, 2.0), Rec(10, 10, 10));
+    writer->Finish();
+    EXPECT_EQ(Opened, std::vector<std::string>{PathOf("2005/01", "Jan3105.OBS")});
+    EXPECT_EQ(FileText("2005/01", "Jan3105.OBS"), Block("JAN3105", 31, 23, {{59, Rec(10, 10, 10)}}));
+    EXPECT_FALSE(fs::exists(Tmp.Path() / "INTERMAGNET/2005/02"));
+}
+
+TEST_F(IntermagnetTest, NoCoefficientsWriteNothing)
+{
+    FilterCoefs.clear();
+    FilterCoefTexts.clear();
+    auto writer = MakeWriter();
+    for (int second = 0; second < 300; ++second)
+        EXPECT_EQ(Put(*writer, T(2005, 1, 1, 0, 0, second), 1.0, 2.0, 3.0), "");
+    writer->Finish();
+    EXPECT_TRUE(fs::is_empty(Tmp.Path()));
+    EXPECT_TRUE(Opened.empty());
+    EXPECT_TRUE(Lines.empty());
+}
+
+TEST_F(IntermagnetTest, RecordsAreBitIdenticalWithTheWholeFilter)
+{
+    FilterCoefs = {0.013, -0.2, 0.31, 0.7, 0.31, -0.2, 0.013, 0.0001, 0.05};
+    FilterCoefTexts.assign(FilterCoefs.size(), "c");
+    const auto sample = [](int i) {
+        return std::vector<double>{20000.0 + (i * 37 % 101) * 0.173, -300.0 + (i * 13 % 89) * 0.311,
+                                   45000.0 - (i * 7 % 53) * 0.057};
+    };
+    auto writer = MakeWriter(5);
+    std::vector<std::string> written;
+    for (int i = 0; i < 400; ++i) {
+        const std::string line = Put(*writer, T(2005, 1, 1, 3, 0, i), sample(i)[0], sample(i)[1], sample(i)[2]);
+        if (!line.empty())
+            written.push_back(line);
+    }
+    writer->Finish();
+
+    ClearFilterWindow();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 400; ++i) {
+        const auto value = ApplyFilter(sample(i), T(2005, 1, 1, 3, 0, i));
+        if (value && SecondOfDay(value->Time) % 5 == 0)
+            expected.push_back(Rec(RoundProductHalfEven(value->Values[0], 10.0),
+                                   RoundProductHalfEven(value->Values[1], 10.0),
+                                   RoundProductHalfEven(value->Values[2], 10.0)));
+    }
+    EXPECT_EQ(written.size(), 79u);
+    EXPECT_EQ(written, expected);
+}
+
+TEST_F(IntermagnetTest, AnUnsafeExtensionIsRefusedBeforeAnyFileOpens)
+{
+    const std::string refused[] = {"../x", "a/b", "a\\b", "..", "A\tB", std::string("A\x7f"), "x\n", "/"};
+    for (const std::string& ext : refused) {
+        SCOPED_TRACE(ext);
+        EXPECT_BASIC_EXCEPTION(CheckFileExtension(ext),
+                               "Observatory code \"" + ext + "\" cannot serve as a file extension",
+                               "TIntermagnetDataFile", "CheckFileExtension");
+        ClearFilterWindow();
+        auto writer = MakeWriter();
+        writer->FExt = ext;
+        EXPECT_BASIC_EXCEPTION(Put(*writer, T(2005, 1, 1, 0, 0), 1.0, 1.0, 1.0),
+                               "Observatory code \"" + ext + "\" cannot serve as a file extension",
+                               "TIntermagnetDataFile", "WriteDataFileT");
+        EXPECT_TRUE(fs::is_empty(Tmp.Path()));
+    }
+    for (const std::string ext : {"OBS", "", "A.B", "ab_", "é"})
+        EXPECT_NO_THROW(CheckFileExtension(ext)) << ext;
+}
+
+TEST_F(IntermagnetTest, FailuresInsideWriteDataCarryItsContext)
+{
+    WriteFileBytes(Tmp.Path() / "blocker", "x");
+    auto writer = MakeWriter();
+    writer->SetBaseDir(Tmp.Dir() + "blocker");
+    EXPECT_BASIC_EXCEPTION(Put(*writer, T(2005, 1, 1, 0, 0), 1.0, 1.0, 1.0),
+                           "Could not create directory " + Tmp.Dir() + "blocker/", "TIntermagnetDataFile",
+                           "WriteDataFileT");
+    EXPECT_FALSE(writer->FOpened);
+    EXPECT_EQ(writer->FullName(), Tmp.Dir() + "blocker/INTERMAGNET/2005/01/Jan0105.OBS");
+
+    auto other = MakeWriter();
+    other->OnWriteLine = [](TTextDataFile&, const std::string&) { throw std::runtime_error("echo failed"); };
+    EXPECT_BASIC_EXCEPTION(Put(*other, T(2005, 1, 1, 0, 0), 1.0, 1.0, 1.0), "echo failed", "TIntermagnetDataFile",
+                           "WriteDataFileT");
+}
+
+TEST_F(IntermagnetTest, PlacingARecordOnAClosedFileCarriesTheRecordContext)
+{
+    auto writer = MakeWriter();
+    EXPECT_BASIC_EXCEPTION(writer->WriteMissingRecords(1), "File is not opened for writing", "TIntermagnetDateFile",
+                           "WriteDateFile");
+    EXPECT_NO_THROW(writer->WriteMissingRecords(0));
+    EXPECT_NO_THROW(writer->WriteMissingRecords(-3));
+}
+
+TEST_F(IntermagnetTest, ReleasingTheWriterClosesQuietlyAndCompletesNothing)
+{
+    {
+        auto writer = MakeWriter();
+        Put(*writer, T(2005, 1, 1, 10, 4), 1.0, 2.0, 3.0); // alone on its line
+    }
+    EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"),
+              Header("JAN0105", 1, 10) + "\r\n" + M + "  " + M + "\r\n" + M + "  " + M + "\r\n" + Rec(10, 20, 30));
+    EXPECT_EQ(Lines.size(), 3u);
+}
+
+TEST_F(IntermagnetTest, ReleasingAFailedWriterNeverThrows)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    fs::create_symlink("/dev/full", Tmp.Path() / "full.OBS");
+    const std::string name = Tmp.Dir() + "full.OBS";
+    {
+        auto writer = MakeWriter();
+        writer->SetFileName(name);
+        writer->AppendFile(); // the writer's file is now a full disk
+        Put(*writer, T(2005, 1, 1, 10, 4), 1.0, 2.0, 3.0);
+        EXPECT_BASIC_EXCEPTION(writer->Finish(), "Could not close file " + name + ": " + IoReason(ENOSPC),
+                               "TIntermagnetDataFile", "Finish");
+        EXPECT_TRUE(writer->FOpened); // the handle is gone, so nothing more can be written
+        EXPECT_BASIC_EXCEPTION(Put(*writer, T(2005, 1, 1, 10, 5), 1.0, 2.0, 3.0), "File is not opened for writing",
+                               "TIntermagnetDataFile", "WriteDataFileT");
+    }
+    {
+        auto writer = MakeWriter();
+        writer->SetFileName(name);
+        writer->AppendFile();
+        Put(*writer, T(2005, 1, 1, 10, 4), 1.0, 2.0, 3.0);
+    } // the buffer cannot be written out: the destructor stays quiet
+    SUCCEED();
+}

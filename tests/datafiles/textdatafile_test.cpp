@@ -1,0 +1,427 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "basicexceptioncheck.h"
+#include "datafiles/basicexception.h"
+#include "datafiles/datafileu.h"
+#include "datafiles/myutils.h"
+#include "testhelpers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A text data file that records its events.
+class RecordingFile {
+public:
+    RecordingFile()
+    {
+        File.OnOpenFile = [this](TDataFile& sender, const std::string& name) {
+            EXPECT_EQ(&sender, &File);
+            Opened.push_back(name);
+        };
+        File.OnWriteLine = [this](TTextDataFile& sender, const std::string& line) {
+            EXPECT_EQ(&sender, &File);
+            Lines.push_back(line);
+        };
+    }
+
+    TTextDataFile File;
+    std::vector<std::string> Opened;
+    std::vector<std::string> Lines;
+};
+
+} // namespace
+
+TEST(SplitFileName, SplitsAtTheLastSeparatorAndTheLastDot)
+{
+    struct Case {
+        std::string path, dir, name, ext;
+    };
+    const Case cases[] = {
+        {"/out/Jan0105.ABC", "/out/", "Jan0105", "ABC"},
+        {"a.b.c", "", "a.b", "c"},
+        {"/x/readme", "/x/", "readme", ""},
+        {"/x/.cfg", "/x/", "", "cfg"},
+        {"/x.d/readme", "/x.d/", "readme", ""},
+        {"/a/b.c.d", "/a/", "b.c", "d"},
+        {"dir/", "dir/", "", ""},
+        {"name.", "", "name", ""},
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        const TFileNameParts parts = SplitFileName(c.path);
+        EXPECT_EQ(parts.Dir, c.dir) << c.path;
+        EXPECT_EQ(parts.Name, c.name) << c.path;
+        EXPECT_EQ(parts.Ext, c.ext) << c.path;
+    }
+}
+
+TEST(PopToken, TakesUpToAndIncludingTheFirstDelimiter)
+{
+    struct Case {
+        std::string text, token, rest;
+    };
+    const Case cases[] = {
+        {"/base/INTERMAGNET/", "/", "base/INTERMAGNET/"},
+        {"base/INTERMAGNET/", "base/", "INTERMAGNET/"},
+        {"tail", "tail", ""},
+        {"", "", ""},
+        {"//", "/", "/"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(PopToken(text, '/'), c.token) << c.text;
+        EXPECT_EQ(text, c.rest) << c.text;
+    }
+}
+
+TEST(BasicException, CarriesTheContextsAndTakesOverAnotherMessage)
+{
+    const TDateTime before = Now();
+    const EBasicException e("Boom", 7, "TSomeClass", "SomeMethod");
+    EXPECT_EQ(std::string(e.what()), "Boom");
+    EXPECT_EQ(e.ErrorClassName, "TSomeClass");
+    EXPECT_EQ(e.ErrorMethodName, "SomeMethod");
+    EXPECT_EQ(e.ErrorCode, 7);
+    EXPECT_GE(e.ErrorTime, before);
+    EXPECT_LE(e.ErrorTime, Now());
+
+    const EBasicException wrapped(std::runtime_error("Inner"), 0, "TOuter", "Outer");
+    EXPECT_EQ(std::string(wrapped.what()), "Inner");
+    EXPECT_EQ(wrapped.ErrorClassName, "TOuter");
+    EXPECT_EQ(wrapped.ErrorMethodName, "Outer");
+}
+
+TEST(DataFile, SetFileNameAndSetDir)
+{
+    TTextDataFile file;
+    file.SetFileName("/a/b.c.d");
+    EXPECT_EQ(file.FDir, "/a/");
+    EXPECT_EQ(file.FName, "b.c");
+    EXPECT_EQ(file.FExt, "d");
+    EXPECT_EQ(file.FullName(), "/a/b.c.d");
+
+    file.SetDir("/a");
+    EXPECT_EQ(file.FDir, "/a/");
+    file.SetDir("/a/");
+    EXPECT_EQ(file.FDir, "/a/");
+    file.SetDir("");
+    EXPECT_EQ(file.FDir, "");
+
+    file.SetFileName("readme");
+    EXPECT_EQ(file.FullName(), "readme."); // the dot is there with an empty extension
+}
+
+TEST(DataFile, OpenTwiceRaisesAndTheFileStaysOpen)
+{
+    TempDir tmp;
+    RecordingFile f;
+    f.File.SetFileName(tmp.Dir() + "a.txt");
+    f.File.OpenFile();
+    EXPECT_BASIC_EXCEPTION(f.File.OpenFile(), "File is already opened", "TDataFile", "OpenFile");
+    EXPECT_TRUE(f.File.FOpened);
+    f.File.WriteLine("still open");
+    f.File.CloseFile();
+    EXPECT_EQ(ReadFileBytes(tmp.Path() / "a.txt"), "still open\r\n");
+    EXPECT_EQ(f.Opened, std::vector<std::string>{tmp.Dir() + "a.txt"});
+}
+
+TEST(DataFile, CloseOnANewFileRaises)
+{
+    TTextDataFile file;
+    EXPECT_BASIC_EXCEPTION(file.CloseFile(), "File is already closed", "TDataFile", "CloseFile");
+    EXPECT_FALSE(file.FOpened);
+}
+
+TEST(TextDataFile, WritingToAClosedFileRaisesAndWritesNothing)
+{
+    TempDir tmp;
+    RecordingFile f;
+    f.File.SetFileName(tmp.Dir() + "a.txt");
+    f.File.FLineBuffer = "pending";
+    EXPECT_BASIC_EXCEPTION(f.File.Write("AB"), "File is not opened for writing", "TTextDateFile", "WriteDateFile");
+    EXPECT_BASIC_EXCEPTION(f.File.WriteLine("CD"), "File is not opened for writing", "TTextDateFile",
+                           "WriteDateFile");
+    EXPECT_EQ(f.File.FLineBuffer, "pending");
+    EXPECT_TRUE(f.Lines.empty());
+    EXPECT_FALSE(fs::exists(tmp.Path() / "a.txt"));
+
+    f.File.OpenFile();
+    f.File.CloseFile();
+    EXPECT_BASIC_EXCEPTION(f.File.Write("AB"), "File is not opened for writing", "TTextDateFile", "WriteDateFile");
+    EXPECT_EQ(ReadFileBytes(tmp.Path() / "a.txt"), "");
+}
+
+TEST(TextDataFile, WriteThenWriteLineMakeOneReportedLine)
+{
+    TempDir tmp;
+    RecordingFile f;
+    f.File.SetFileName(tmp.Dir() + "a.txt");
+    f.File.OpenFile();
+    f.File.Write("AB");
+    EXPECT_TRUE(f.Lines.empty());
+    EXPECT_EQ(f.File.FLineBuffer, "AB");
+    f.File.WriteLine("CD");
+    EXPECT_EQ(f.Lines, std::vector<std::string>{"ABCD"});
+    EXPECT_EQ(f.File.FLineBuffer, "");
+    f.File.CloseFile();
+    EXPECT_EQ(ReadFileBytes(tmp.Path() / "a.txt"), "ABCD\r\n");
+}
+
+TEST(TextDataFile, ALineBegunInOneFileIsReportedWithItsEndInTheNext)
+{
+    TempDir tmp;
+    RecordingFile f;
+    f.File.SetFileName(tmp.Dir() + "first.txt");
+    f.File.OpenFile();
+    f.File.Write("AB");
+    f.File.CloseFile();
+    f.File.SetFileName(tmp.Dir() + "second.txt");
+    f.File.OpenFile();
+    f.File.WriteLine("CD");
+    f.File.CloseFile();
+    EXPECT_EQ(ReadFileBytes(tmp.Path() / "first.txt"), "AB");
+    EXPECT_EQ(ReadFileBytes(tmp.Path() / "second.txt"), "CD\r\n");
+    EXPECT_EQ(f.Lines, std::vector<std::string>{"ABCD"});
+    EXPECT_EQ(f.Opened, (std::vector<std::string>{tmp.Dir() + "first.txt", tmp.Dir() + "second.txt"}));
+}
+
+TEST(TextDataFile, LinesStayInTheBufferUntilClose)
+{
+    TempDir tmp;
+    TTextDataFile file;
+    file.SetFileName(tmp.Dir() + "a.txt");
+    file.OpenFile();
+    for (int i = 0; i < 100; ++i)
+        file.WriteLine("0123456789");
+    EXPECT_EQ(fs::file_size(tmp.Path() / "a.txt"), 0u); // no flush per line
+    file.CloseFile();
+    EXPECT_EQ(fs::file_size(tmp.Path() / "a.txt"), 1200u);
+}
+
+TEST(TextDataFile, LongTextPassesTheBufferWhole)
+{
+    TempDir tmp;
+    TTextDataFile file;
+    file.SetFileName(tmp.Dir() + "a.txt");
+    file.OpenFile();
+    std::string expected;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string line = "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x');
+        file.WriteLine(line);
+        expected += line + "\r\n";
+    }
+    file.CloseFile();
+    EXPECT_EQ(ReadFileBytes(tmp.Path() / "a.txt"), expected);
+}
+
+TEST(DataFile, OpenCreatesMissingDirectoriesOutermostFirst)
+{
+    TempDir tmp;
+    RecordingFile f;
+    const std::string dir = tmp.Dir() + "one/two/three";
+    f.File.SetFileName(dir + "/deep.OBS");
+    f.File.OpenFile();
+    EXPECT_TRUE(fs::is_directory(tmp.Path() / "one/two/three"));
+    f.File.WriteLine("x");
+    f.File.CloseFile();
+    EXPECT_EQ(ReadFileBytes(tmp.Path() / "one/two/three/deep.OBS"), "x\r\n");
+    EXPECT_EQ(f.Opened, std::vector<std::string>{dir + "/deep.OBS"});
+}
+
+TEST(DataFile, ADirectoryThatCannotBeCreatedIsAPlainError)
+{
+    TempDir tmp;
+    WriteFileBytes(tmp.Path() / "blocker", "a file where a directory should be");
+    RecordingFile f;
+    f.File.SetFileName(tmp.Dir() + "blocker/sub/a.OBS");
+    bool raised = false;
+    try {
+        f.File.OpenFile();
+    } catch (const EBasicException& e) {
+        ADD_FAILURE() << "expected a plain error, got EBasicException: " << e.what();
+    } catch (const std::runtime_error& e) {
+        raised = true;
+        EXPECT_EQ(std::string(e.what()), "Could not create directory " + tmp.Dir() + "blocker/");
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_FALSE(f.File.FOpened);
+    EXPECT_TRUE(f.Opened.empty());
+}
+
+TEST(TextDataFile, AFileThatCannotBeCreatedNamesFileAndReason)
+{
+    TempDir tmp;
+    fs::create_directory(tmp.Path() / "taken.OBS"); // a directory of the file's name
+    RecordingFile f;
+    f.File.SetFileName(tmp.Dir() + "taken.OBS");
+    EXPECT_BASIC_EXCEPTION(f.File.OpenFile(), "Could not create file " + tmp.Dir() + "taken.OBS: " + IoReason(EISDIR),
+                           "TTextDateFile", "FOpenforWrite");
+    EXPECT_FALSE(f.File.FOpened);
+    EXPECT_TRUE(f.Opened.empty());
+}
+
+TEST(TextDataFile, AnUnwritableDirectoryNamesFileAndReason)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into any directory";
+    TempDir tmp;
+    fs::create_directory(tmp.Path() / "locked");
+    fs::permissions(tmp.Path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    TTextDataFile file;
+    file.SetFileName(tmp.Dir() + "locked/a.OBS");
+    EXPECT_BASIC_EXCEPTION(file.OpenFile(), "Could not create file " + tmp.Dir() + "locked/a.OBS: " + IoReason(EACCES),
+                           "TTextDateFile", "FOpenforWrite");
+    fs::permissions(tmp.Path() / "locked", fs::perms::owner_all);
+}
+
+TEST(DataFile, OpenTruncatesAnExistingFile)
+{
+    TempDir tmp;
+    WriteFileBytes(tmp.Path() / "a.txt", "old content that is longer");
+    TTextDataFile file;
+    file.SetFileName(tmp.Dir() + "a.txt");
+    file.OpenFile();
+    file.WriteLine("new");
+    file.CloseFile();
+    EXPECT_EQ(ReadFileBytes(tmp.Path() / "a.txt"), "new\r\n");
+}
+
+TEST(TextDataFile, AppendContinuesTheSameFileWithoutAnOpenEvent)
+{
+    TempDir tmp;
+    RecordingFile f;
+    f.File.SetFileName(tmp.Dir() + "a.txt");
+    f.File.OpenFile();
+    f.File.Write("AB");
+    f.File.CloseFile();
+    f.File.AppendFile();
+    EXPECT_TRUE(f.File.FOpened);
+    f.File.WriteLine("CD");
+    f.File.CloseFile();
+    EXPECT_EQ(ReadFileBytes(tmp.Path() / "a.txt"), "ABCD\r\n");
+    EXPECT_EQ(f.Opened.size(), 1u);
+    EXPECT_EQ(f.Lines, std::vector<std::string>{"ABCD"});
+}
+
+TEST(TextDataFile, AppendToAMissingFileFailsAndLeavesTheStateAlone)
+{
+    TempDir tmp;
+    TTextDataFile file;
+    file.SetFileName(tmp.Dir() + "missing.txt");
+    EXPECT_BASIC_EXCEPTION(file.AppendFile(),
+                           "Could not open file " + tmp.Dir() + "missing.txt for appending: " + IoReason(ENOENT),
+                           "TTextDateFile", "AppendFile");
+    EXPECT_FALSE(file.FOpened);
+    EXPECT_FALSE(fs::exists(tmp.Path() / "missing.txt"));
+}
+
+TEST(TextDataFile, DestroyingAnOpenFileClosesItWithoutEvents)
+{
+    TempDir tmp;
+    std::vector<std::string> events;
+    {
+        TTextDataFile file;
+        file.OnOpenFile = [&](TDataFile&, const std::string& name) { events.push_back("open " + name); };
+        file.OnWriteLine = [&](TTextDataFile&, const std::string& line) { events.push_back("line " + line); };
+        file.SetFileName(tmp.Dir() + "a.txt");
+        file.OpenFile();
+        file.WriteLine("one");
+        file.Write("pending");
+    }
+    EXPECT_EQ(ReadFileBytes(tmp.Path() / "a.txt"), "one\r\npending");
+    EXPECT_EQ(events, (std::vector<std::string>{"open " + tmp.Dir() + "a.txt", "line one"}));
+}
+
+TEST(TextDataFile, AFailingLineHandlerKeepsTheLine)
+{
+    TempDir tmp;
+    TTextDataFile file;
+    file.OnWriteLine = [](TTextDataFile&, const std::string&) { throw std::runtime_error("handler failed"); };
+    file.SetFileName(tmp.Dir() + "a.txt");
+    file.OpenFile();
+    file.Write("AB");
+    EXPECT_THROW_MESSAGE(file.WriteLine("CD"), std::runtime_error, "handler failed");
+    EXPECT_EQ(file.FLineBuffer, "ABCD");
+    file.CloseFile();
+    EXPECT_EQ(ReadFileBytes(tmp.Path() / "a.txt"), "ABCD\r\n");
+}
+
+TEST(TextDataFile, AFullDiskShowsWhenTheBufferIsWrittenOut)
+{
+    TempDir tmp;
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    fs::create_symlink("/dev/full", tmp.Path() / "full.OBS");
+    const std::string name = tmp.Dir() + "full.OBS";
+    TTextDataFile file;
+    file.SetFileName(name);
+    file.OpenFile();
+    file.WriteLine("buffered"); // fits the buffer
+    EXPECT_BASIC_EXCEPTION(file.CloseFile(), "Could not close file " + name + ": " + IoReason(ENOSPC),
+                           "TTextDateFile", "FCloseFile");
+    EXPECT_TRUE(file.FOpened); // the failed close leaves the file open ...
+    file.CloseFile();          // ... and the next close has nothing left to write
+    EXPECT_FALSE(file.FOpened);
+
+    file.OpenFile();
+    file.FLineBuffer = "kept";
+    const std::string big(1 << 20, 'x');
+    EXPECT_BASIC_EXCEPTION(file.Write(big), "Could not write file " + name + ": " + IoReason(ENOSPC),
+                           "TTextDateFile", "WriteDateFile");
+    EXPECT_EQ(file.FLineBuffer, "kept");
+}
+
+TEST(DataFile, MakeFileNameAvoidsEveryExistingExtension)
+{
+    struct Case {
+        std::vector<std::string> present; // files; a trailing '/' makes a directory
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{}, "Jan0105.ABC"},
+        {{"Jan0105.ABC"}, "Jan0105_0.ABC"},
+        {{"Jan0105.XYZ"}, "Jan0105_0.ABC"},
+        {{"Jan0105"}, "Jan0105_0.ABC"},
+        {{"Jan0105.ABC", "Jan0105_0.XYZ", "Jan0105_1"}, "Jan0105_2.ABC"},
+        {{"Jan0105_1.ABC"}, "Jan0105.ABC"},
+        {{"Jan0105.ABC/"}, "Jan0105.ABC"}, // a directory does not count
+        {{"Jan01050.ABC", "Jan0105x"}, "Jan0105.ABC"},
+        {{"Jan0105.ABC", "Jan0105_0.ABC", "Jan0105_1.ABC", "Jan0105_2.ABC", "Jan0105_3.ABC", "Jan0105_4.ABC",
+          "Jan0105_5.ABC", "Jan0105_6.ABC", "Jan0105_7.ABC", "Jan0105_8.ABC", "Jan0105_9.ABC"},
+         "Jan0105_10.ABC"},
+    };
+    const TDateTime t = EncodeDateTime(2005, 1, 1, 0, 1, 0);
+    for (const Case& c : cases) {
+        TempDir tmp;
+        for (const std::string& name : c.present) {
+            if (name.back() == '/')
+                fs::create_directory(tmp.Path() / name.substr(0, name.size() - 1));
+            else
+                WriteFileBytes(tmp.Path() / name, "x");
+        }
+        EXPECT_EQ(TDataFile::MakeFileName("ABC", tmp.Dir(), t, "MMMDDYY"), tmp.Dir() + c.expected)
+            << ::testing::PrintToString(c.present);
+        // The directory gets its separator when it lacks one.
+        EXPECT_EQ(TDataFile::MakeFileName("ABC", tmp.Path().string(), t, "MMMDDYY"), tmp.Dir() + c.expected);
+    }
+}
+
+TEST(DataFile, MakeFileNameEdges)
+{
+    TempDir tmp;
+    const TDateTime t = EncodeDateTime(2005, 2, 3, 14, 0, 0);
+    EXPECT_EQ(TDataFile::MakeFileName("", tmp.Dir(), t, "MMMDDYY"), tmp.Dir() + "Feb0305.");
+    EXPECT_EQ(TDataFile::MakeFileName("ABC", tmp.Dir() + "not/there", t, "MMMDDYY"),
+              tmp.Dir() + "not/there/Feb0305.ABC");
+    EXPECT_EQ(TDataFile::MakeFileName("ABC", "", t, "MMMDDYY"), "Feb0305.ABC");
+    EXPECT_BASIC_EXCEPTION(TDataFile::MakeFileName("ABC", tmp.Dir(), t, "yyyy"),
+                           "Unknown file name date format \"yyyy\"", "TDataFile", "MakeFileName");
+}
