@@ -1,0 +1,44 @@
+#pragma once
+// Every modal interaction of the program goes through one replaceable object:
+// the message boxes, the standard error box and the file dialogs. The program
+// shows Qt dialogs; tests install an object that records and answers them.
+#include <QString>
+
+enum class TMessageKind { Error, Information, Confirm };
+enum class TMessageButtons { Ok, OkCancel, YesNo };
+enum class TDialogAnswer { Ok, Cancel, Yes, No };
+
+// "Error", "Information", "Confirm": the caption of a box of that kind.
+QString MessageCaption(TMessageKind kind);
+
+// A file open or save dialog as a window keeps it between uses.
+struct TFileDialog {
+    QString Name;       // the component's name, e.g. "OpenDialogDATA"
+    QString InitialDir; // folder the dialog starts in
+    QString Filter;     // Qt name filter, e.g. "Filters (*.filter)"; empty: all files
+    QString DefaultExt; // appended (with a dot) to a typed name without extension; empty: none
+    QString FileName;   // name the dialog opens on; after a choice, the chosen full name
+};
+
+class TDialogs {
+public:
+    virtual ~TDialogs() = default;
+
+    // A box of the given kind with its caption (MessageCaption), the text and the buttons.
+    // Closing a box without a button counts as Cancel (OK+Cancel), No (Yes+No) or OK.
+    virtual TDialogAnswer MessageDlg(const QString& text, TMessageKind kind, TMessageButtons buttons) = 0;
+    // The standard error box: stop icon, OK button.
+    virtual void ShowException(const QString& title, const QString& message) = 0;
+    // Show the dialog; on a choice store the full name in dialog.FileName and give true.
+    virtual bool ExecuteOpen(TFileDialog& dialog) = 0;
+    virtual bool ExecuteSave(TFileDialog& dialog) = 0;
+};
+
+// The dialogs in use: the Qt ones unless others were installed.
+TDialogs& Dialogs();
+// Installs dialogs for the whole process; nullptr puts the Qt dialogs back.
+// The caller keeps ownership and must outlive its installation.
+void SetDialogs(TDialogs* dialogs);
+
+// Shorthand for Dialogs().MessageDlg.
+TDialogAnswer MessageDlg(const QString& text, TMessageKind kind, TMessageButtons buttons);

@@ -1,0 +1,109 @@
+#include "window/formstorage.h"
+
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
+#include <cstdio>
+
+#include "settings/profilefile.h"
+
+namespace {
+
+// Show commands as the placement keys count them.
+constexpr int ShowNormal = 1, ShowMinimized = 2, ShowMaximized = 3;
+constexpr int FormVersion = 0;
+
+std::string FormatRect(int left, int top, int right, int bottom)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%d,%d,%d,%d", left, top, right, bottom);
+    return text;
+}
+
+bool ParseRect(const std::string& text, QRect& rect)
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%d,%d,%d,%d%c", &left, &top, &right, &bottom, &tail) != 4)
+        return false;
+    if (right <= left || bottom <= top)
+        return false;
+    rect = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    return true;
+}
+
+} // namespace
+
+TFormStorage::TFormStorage(QWidget& form, std::string section, bool resizable)
+    : FForm(form), FSection(std::move(section)), FResizable(resizable)
+{
+}
+
+void TFormStorage::AddStoredProp(std::string key, std::function<std::string()> get,
+                                 std::function<void(const std::string&)> set)
+{
+    FProps.push_back({std::move(key), std::move(get), std::move(set)});
+}
+
+std::string TFormStorage::ScreenSuffix() const
+{
+    const QScreen* screen = FForm.screen() ? FForm.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return "(0x0)";
+    char text[32];
+    std::snprintf(text, sizeof text, "(%dx%d)", screen->size().width(), screen->size().height());
+    return text;
+}
+
+void TFormStorage::RestorePlacement(const TProfileFile& ini) const
+{
+    std::optional<std::string> normPos = ini.ReadValue(FSection, "NormPos" + ScreenSuffix());
+    if (!normPos)
+        normPos = ini.ReadValue(FSection, "NormPos");
+    QRect rect;
+    if (normPos && ParseRect(*normPos, rect)) {
+        if (FResizable)
+            FForm.setGeometry(rect);
+        else
+            FForm.setGeometry(QRect(rect.topLeft(), FForm.size()));
+    }
+    if (FResizable && ini.ReadInteger(FSection, "ShowCmd", ShowNormal) == ShowMaximized)
+        FForm.setWindowState(FForm.windowState() | Qt::WindowMaximized);
+}
+
+void TFormStorage::SavePlacement(TProfileFile& ini) const
+{
+    const Qt::WindowStates state = FForm.windowState();
+    const int showCmd = state & Qt::WindowMaximized   ? ShowMaximized
+                        : state & Qt::WindowMinimized ? ShowMinimized
+                                                      : ShowNormal;
+    const QRect normal = FForm.normalGeometry().isValid() ? FForm.normalGeometry() : FForm.geometry();
+    const std::string normPos =
+        FormatRect(normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height());
+    const std::string minMaxPos = FormatRect(-1, -1, -1, -1);
+    const std::string suffix = ScreenSuffix();
+
+    ini.WriteInteger(FSection, "FormVersion", FormVersion);
+    ini.WriteInteger(FSection, "Flags", 0);
+    ini.WriteInteger(FSection, "ShowCmd", showCmd);
+    ini.WriteInteger(FSection, "PixelsPerInch", FForm.logicalDpiY());
+    ini.WriteString(FSection, "MinMaxPos", minMaxPos);
+    ini.WriteString(FSection, "MinMaxPos" + suffix, minMaxPos);
+    ini.WriteString(FSection, "NormPos", normPos);
+    ini.WriteString(FSection, "NormPos" + suffix, normPos);
+    ini.WriteInteger(FSection, "Visible", FForm.isVisible() ? 1 : 0);
+}
+
+void TFormStorage::RestoreProps(const TProfileFile& ini) const
+{
+    for (const TStoredProp& prop : FProps)
+        if (const std::optional<std::string> value = ini.ReadValue(FSection, prop.Key))
+            prop.Set(*value);
+}
+
+void TFormStorage::SaveProps(TProfileFile& ini) const
+{
+    for (const TStoredProp& prop : FProps)
+        ini.WriteString(FSection, prop.Key, prop.Get());
+}

@@ -1,0 +1,44 @@
+#include "window/inputtext.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <new>
+
+bool ReadSingleByteText(const QString& fileName, QString& text)
+{
+    const QFileInfo info(fileName);
+    if (!info.isFile() || info.size() > MaxInputFileSize)
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    try {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return false;
+        text = QString::fromLatin1(bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes, QString& reason)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        reason = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        reason = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        reason = file.errorString();
+        return false;
+    }
+    return true;
+}

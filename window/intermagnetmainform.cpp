@@ -1,0 +1,315 @@
+#include "window/intermagnetmainform.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QFont>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "settings/intermagnetform.h"
+#include "settings/profilefile.h"
+#include "settings/stationsettings.h"
+
+namespace {
+
+constexpr int FirstLeft = 377, FirstTop = 150, FirstWidth = 619, FirstHeight = 293;
+constexpr int Panel1FirstHeight = 113, PanelMinHeight = 100, PanelMinWidth = 400;
+constexpr int SplitterHeight = 3;
+constexpr int StatusPanel0Width = 200, StatusPanel1Width = 50;
+constexpr int PaneMargin = 8, PaneTop = 32, LabelHeight = 16;
+
+QPlainTextEdit* MakePane(QWidget* parent, const char* name)
+{
+    auto* pane = new QPlainTextEdit(parent);
+    pane->setObjectName(QLatin1String(name));
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPixelSize(17);
+    font.setBold(true);
+    pane->setFont(font);
+    pane->setLineWrapMode(QPlainTextEdit::NoWrap);
+    pane->setWordWrapMode(QTextOption::NoWrap);
+    pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    pane->setTabChangesFocus(false);
+    return pane;
+}
+
+// A panel at the splitter: a caption at 8,8 and a pane at 8,32 that follows all four sides.
+QWidget* MakePanel(QWidget* parent, const char* name, QLabel*& label, const QString& caption,
+                   QPlainTextEdit*& pane, const char* labelName, const char* paneName)
+{
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QLatin1String(name));
+    panel->setMinimumSize(PanelMinWidth, PanelMinHeight);
+    label = new QLabel(caption, panel);
+    label->setObjectName(QLatin1String(labelName));
+    label->setTextFormat(Qt::PlainText);
+    label->setFixedHeight(LabelHeight);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    pane = MakePane(panel, paneName);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(PaneMargin, PaneMargin, PaneMargin, PaneMargin);
+    layout->setSpacing(PaneTop - PaneMargin - LabelHeight);
+    layout->addWidget(label);
+    layout->addWidget(pane, 1);
+    return panel;
+}
+
+QAction* MakeAction(QObject* parent, const char* name, const QString& caption)
+{
+    auto* action = new QAction(caption, parent);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+} // namespace
+
+TIntermagnetMainForm::TIntermagnetMainForm(const QString& iniFileName, const QStringList& arguments)
+    : FCommandLine(arguments), FormStorage1(*this, "TIntermagnetMainForm", true)
+{
+    setObjectName(QStringLiteral("IntermagnetMainForm"));
+    setWindowTitle(QStringLiteral("Text datafile to Intermagnet format encoder"));
+    BuildPanes();
+    BuildMenus();
+    setGeometry(FirstLeft, FirstTop, FirstWidth, FirstHeight);
+
+    OpenDialogDATA.Name = QStringLiteral("OpenDialogDATA");
+    SaveDialog1.Name = QStringLiteral("SaveDialog1");
+
+    // FormCreate: the form storage keeps its keys in the settings file.
+    FormStorage1.SetIniFileName(iniFileName);
+    FormStorage1.AddStoredProp(
+        "Panel1_Height", [this] { return std::to_string(Panel1Height()); },
+        [this](const std::string& value) {
+            try {
+                SetPanel1Height(std::stoi(value));
+            } catch (const std::exception&) {
+            }
+        });
+    FormStorage1.AddStoredProp(
+        "OpenDialogDATA_InitialDir", [this] { return OpenDialogDATA.InitialDir.toStdString(); },
+        [this](const std::string& value) { OpenDialogDATA.InitialDir = QString::fromStdString(value); });
+    FormStorage1.AddStoredProp(
+        "SaveDialog1_InitialDir", [this] { return SaveDialog1.InitialDir.toStdString(); },
+        [this](const std::string& value) { SaveDialog1.InitialDir = QString::fromStdString(value); });
+}
+
+TIntermagnetMainForm::~TIntermagnetMainForm()
+{
+    StopRunOnDestroy();
+    // An end without an accepted close (AppException): the storage saves as the window goes.
+    if (FRestoreStarted && !FStorageSaved) {
+        try {
+            SaveFormStorage();
+        } catch (...) {
+        }
+    }
+}
+
+void TIntermagnetMainForm::BuildPanes()
+{
+    Splitter1 = new QSplitter(Qt::Vertical, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(SplitterHeight);
+    Splitter1->setChildrenCollapsible(false);
+    Panel1 = MakePanel(Splitter1, "Panel1", InputLabel, QLatin1String(InputCaption), InputMemo, "InputLabel", "InputMemo");
+    Panel2 = MakePanel(Splitter1, "Panel2", Label1, QStringLiteral("OUTPUT: "), OutputMemo, "Label1", "OutputMemo");
+    Splitter1->addWidget(Panel1);
+    Splitter1->addWidget(Panel2);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    setCentralWidget(Splitter1);
+
+    // A prompt's selection stays visible while the pane has no focus.
+    QPalette palette = InputMemo->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    InputMemo->setPalette(palette);
+    connect(InputMemo, &QPlainTextEdit::textChanged, this, &TIntermagnetMainForm::InputMemo1Change);
+    Panel1->installEventFilter(this);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusPanel0 = new QLabel(StatusBar1);
+    StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    StatusPanel0->setFixedWidth(StatusPanel0Width);
+    StatusPanel1 = new QLabel(StatusBar1);
+    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    StatusPanel1->setMinimumWidth(StatusPanel1Width);
+    StatusBar1->addWidget(StatusPanel0);
+    StatusBar1->addWidget(StatusPanel1, 1);
+    setStatusBar(StatusBar1);
+}
+
+void TIntermagnetMainForm::BuildMenus()
+{
+    QMenuBar* mainMenu = menuBar();
+    mainMenu->setObjectName(QStringLiteral("MainMenu1"));
+
+    File1 = mainMenu->addMenu(QStringLiteral("&File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    File1->menuAction()->setObjectName(QStringLiteral("File1Action"));
+    Open1 = MakeAction(this, "Open1", QStringLiteral("&Open"));
+    File1->addAction(Open1);
+    Recentfiles1 = File1->addMenu(QStringLiteral("Recent files..."));
+    Recentfiles1->setObjectName(QStringLiteral("Recentfiles1"));
+    Recentfiles1->menuAction()->setObjectName(QStringLiteral("Recentfiles1Action"));
+    Recentfiles1->menuAction()->setEnabled(false);
+    Save1 = MakeAction(this, "Save1", QStringLiteral("&Save"));
+    File1->addAction(Save1);
+    Saveas1 = MakeAction(this, "Saveas1", QStringLiteral("Save &as..."));
+    File1->addAction(Saveas1);
+    N3 = File1->addSeparator();
+    N3->setObjectName(QStringLiteral("N3"));
+    Exit1 = MakeAction(this, "Exit1", QStringLiteral("E&xit"));
+    File1->addAction(Exit1);
+
+    Options1 = MakeAction(this, "Options1", QStringLiteral("&Options"));
+    Start1 = MakeAction(this, "Start1", QStringLiteral("&Start"));
+    Stop1 = MakeAction(this, "Stop1", QStringLiteral("S&top"));
+    Pause1 = MakeAction(this, "Pause1", QStringLiteral("&Pause"));
+    for (QAction* command : {Options1, Start1, Stop1, Pause1})
+        mainMenu->addAction(command);
+    Stop1->setEnabled(false);
+    Pause1->setEnabled(false);
+
+    InputPopupMenu1 = new QMenu(this);
+    InputPopupMenu1->setObjectName(QStringLiteral("InputPopupMenu1"));
+    Open2 = MakeAction(this, "Open2", QStringLiteral("Open"));
+    Save2 = MakeAction(this, "Save2", QStringLiteral("Save"));
+    Saveas2 = MakeAction(this, "Saveas2", QStringLiteral("Save as..."));
+    InputPopupMenu1->addActions({Open2, Save2, Saveas2});
+    InputMemo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(InputMemo, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { InputPopupMenu1->popup(InputMemo->viewport()->mapToGlobal(pos)); });
+
+    // Save and Save as stay disabled until the document state says otherwise.
+    for (QAction* save : {Save1, Save2, Saveas1, Saveas2})
+        save->setEnabled(false);
+
+    connect(Open1, &QAction::triggered, this, &TIntermagnetMainForm::Open1Click);
+    connect(Open2, &QAction::triggered, this, &TIntermagnetMainForm::Open1Click);
+    connect(Save1, &QAction::triggered, this, &TIntermagnetMainForm::Save1Click);
+    connect(Save2, &QAction::triggered, this, &TIntermagnetMainForm::Save1Click);
+    connect(Saveas1, &QAction::triggered, this, &TIntermagnetMainForm::Saveas1Click);
+    connect(Saveas2, &QAction::triggered, this, &TIntermagnetMainForm::Saveas1Click);
+    connect(Exit1, &QAction::triggered, this, &TIntermagnetMainForm::Exit1Click);
+    connect(Options1, &QAction::triggered, this, &TIntermagnetMainForm::Options1Click);
+    connect(Start1, &QAction::triggered, this, &TIntermagnetMainForm::Start1Click);
+    connect(Stop1, &QAction::triggered, this, &TIntermagnetMainForm::Stop1Click);
+    connect(Pause1, &QAction::triggered, this, &TIntermagnetMainForm::Pause1Click);
+}
+
+int TIntermagnetMainForm::Panel1Height() const
+{
+    return Splitter1->sizes().value(0, Panel1->height());
+}
+
+void TIntermagnetMainForm::SetPanel1Height(int height)
+{
+    height = std::max(height, PanelMinHeight);
+    const int total = Splitter1->height() > 0 ? Splitter1->height() : height + PanelMinHeight;
+    Splitter1->setSizes({height, std::max(total - height - SplitterHeight, PanelMinHeight)});
+}
+
+void TIntermagnetMainForm::Panel1Resize()
+{
+    InputLabel->setMaximumWidth(std::max(0, Panel1->width() - InputLabel->x() - 2));
+}
+
+bool TIntermagnetMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Panel1 && event->type() == QEvent::Resize)
+        Panel1Resize();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TIntermagnetMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!FRestoreStarted) {
+        FRestoreStarted = true;
+        // The first height needs the splitter's real size, which it has once shown.
+        SetPanel1Height(Panel1FirstHeight);
+        RestoreFormStorage();
+    }
+}
+
+void TIntermagnetMainForm::closeEvent(QCloseEvent* event)
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    SaveFormStorage();
+    FormClose();
+    event->accept();
+}
+
+void TIntermagnetMainForm::RestoreFormStorage()
+{
+    std::unique_ptr<TProfileFile> ini;
+    try {
+        ini = std::make_unique<TProfileFile>(FormStorage1.IniFileName().toStdString());
+    } catch (...) {
+        MessageDlg(QStringLiteral("Error in ini-file:") + FormStorage1.IniFileName(), TMessageKind::Error,
+                   TMessageButtons::Ok);
+        throw;
+    }
+    FormStorage1.RestorePlacement(*ini);
+    MRU_Data.Load(*ini);
+    RebuildRecentMenu();
+    FormStorage1.RestoreProps(*ini);
+    FormStorage1RestorePlacement(*ini);
+}
+
+void TIntermagnetMainForm::SaveFormStorage()
+{
+    TProfileFile ini(FormStorage1.IniFileName().toStdString());
+    FormStorage1.SavePlacement(ini);
+    MRU_Data.Save(ini);
+    FormStorage1.SaveProps(ini);
+    FormStorage1SavePlacement(ini);
+    ini.UpdateFile();
+    FStorageSaved = true;
+}
+
+void TIntermagnetMainForm::FormStorage1RestorePlacement(const TProfileFile& ini)
+{
+    try {
+        RestoreSettings(ini);
+    } catch (...) {
+        // The restore ends here; the error goes on to the application's handler.
+        MessageDlg(QStringLiteral("Error in ini-file:") + FormStorage1.IniFileName(), TMessageKind::Error,
+                   TMessageButtons::Ok);
+        throw;
+    }
+    SetDocState(dsNoFile);
+    CommandLineRun();
+}
+
+void TIntermagnetMainForm::FormStorage1SavePlacement(TProfileFile& ini)
+{
+    SaveSettings(ini);
+}
+
+void TIntermagnetMainForm::Options1Click()
+{
+    if (!IntermagnetForm)
+        return;
+    IntermagnetForm->LoadFromSettings();
+    if (IntermagnetForm->exec() == QDialog::Accepted)
+        IntermagnetForm->TakeOver();
+}

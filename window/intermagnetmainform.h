@@ -1,0 +1,132 @@
+#pragma once
+// The main window: the input document, the output pane, the menus and the
+// settings restore and save around the window's life.
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include "settings/recentfiles.h"
+#include "window/dialogs.h"
+#include "window/formstorage.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QStatusBar;
+class TIntermagnetForm;
+class TProfileFile;
+
+// The input label's caption before the file name.
+inline constexpr const char* InputCaption = "INPUT (Text datafile): ";
+
+// Document states.
+constexpr int dsNoFile = 100, dsUnchanged = 200, dsModified = 300;
+
+class TIntermagnetMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // iniFileName: the settings file; arguments: the command line without the program's name.
+    TIntermagnetMainForm(const QString& iniFileName, const QStringList& arguments);
+    ~TIntermagnetMainForm() override;
+
+    // The parameters dialog, created after this window; owned as a child.
+    void SetParametersDialog(TIntermagnetForm* form) { IntermagnetForm = form; }
+
+    int DocState() const { return FDocState; }
+    const QString& InputFileName() const { return FInputFileName; }
+    const TRecentFiles& RecentFiles() const { return MRU_Data; }
+    const QStringList& CommandLine() const { return FCommandLine; }
+
+    // The pane's lines as they would be saved: a final line break opens no further line.
+    QStringList InputLines() const;
+    // Selects the whole text of input line lineIndex and scrolls it into view.
+    void SelectInputLine(int lineIndex);
+
+    void SetDocState(int state);
+    void LoadInputFile(const QString& fileName);
+    void SaveInputFile();
+    // Offers to save a changed text. False only when the operator chose to save and the
+    // write failed: the text is then still changed and must not be thrown away.
+    bool AskSaveChanges();
+    void FormCloseQuery(bool& canClose);
+
+    // Components, named as the window's parts are named.
+    QMenu* File1;
+    QAction* Open1;
+    QMenu* Recentfiles1;
+    QAction* Save1;
+    QAction* Saveas1;
+    QAction* N3;
+    QAction* Exit1;
+    QAction* Options1;
+    QAction* Start1;
+    QAction* Stop1;
+    QAction* Pause1;
+    QSplitter* Splitter1;
+    QWidget* Panel1;
+    QLabel* InputLabel;
+    QPlainTextEdit* InputMemo;
+    QWidget* Panel2;
+    QLabel* Label1;
+    QPlainTextEdit* OutputMemo;
+    QStatusBar* StatusBar1;
+    QLabel* StatusPanel0;
+    QLabel* StatusPanel1;
+    QMenu* InputPopupMenu1;
+    QAction* Open2;
+    QAction* Save2;
+    QAction* Saveas2;
+    TFileDialog OpenDialogDATA;
+    TFileDialog SaveDialog1;
+    TIntermagnetForm* IntermagnetForm = nullptr;
+
+public slots:
+    void Open1Click();
+    void MRU_DataClick(const QString& recentName);
+    void Save1Click();
+    void Saveas1Click();
+    void Exit1Click();
+    void Options1Click();
+    void InputMemo1Change();
+    void Panel1Resize();
+    // Run control.
+    void Start1Click();
+    void Pause1Click();
+    void Stop1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildPanes();
+    void RebuildRecentMenu();
+    void SetInputCaption();
+    bool WriteInputText(const QString& fileName);
+    int Panel1Height() const;
+    void SetPanel1Height(int height);
+
+    // Form storage: placement, recent files and stored properties, then the handlers.
+    void RestoreFormStorage();
+    void SaveFormStorage();
+    void FormStorage1RestorePlacement(const TProfileFile& ini);
+    void FormStorage1SavePlacement(TProfileFile& ini);
+
+    // Steps of run control, in runcontrol.cpp: the command-line run at the end of the restore,
+    // the close after the form storage has saved, and the end of the window.
+    void CommandLineRun();
+    void FormClose();
+    void StopRunOnDestroy();
+
+    int FDocState = 0;
+    QString FInputFileName;
+    QStringList FCommandLine;
+    TRecentFiles MRU_Data;
+    TFormStorage FormStorage1;
+    bool FRestoreStarted = false;
+    bool FStorageSaved = false;
+};

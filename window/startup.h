@@ -1,0 +1,35 @@
+#pragma once
+// The program's start: fixed formats, the two windows, the first showing.
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TIntermagnetForm;
+class TIntermagnetMainForm;
+
+// The settings file of a program: its full path with the extension replaced by ".ini".
+QString SettingsFileNameFor(const QString& programFileName);
+
+// Numbers and dates go by the system's fixed rules whatever the machine's locale:
+// the C library's numeric locale back to "C" (QApplication set it from the
+// environment) and the C locale as Qt's default. Call after creating the application.
+void FixProcessFormats();
+
+// The main window, then the hidden parameters dialog (a child of the main window).
+class TProgramWindows {
+public:
+    TProgramWindows(const QString& iniFileName, const QStringList& arguments);
+    ~TProgramWindows();
+    TProgramWindows(const TProgramWindows&) = delete;
+    TProgramWindows& operator=(const TProgramWindows&) = delete;
+
+    TIntermagnetMainForm& MainForm() const { return *FMainForm; }
+    TIntermagnetForm& Form() const { return *FForm; }
+
+    // The event loop shows the main window as its first step, so the restore runs inside it.
+    void ShowWhenLoopRuns();
+
+private:
+    std::unique_ptr<TIntermagnetMainForm> FMainForm;
+    TIntermagnetForm* FForm;
+};
