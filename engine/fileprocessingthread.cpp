@@ -1,0 +1,193 @@
+#include "engine/fileprocessingthread.h"
+
+#include <array>
+#include <limits>
+
+#include "datafiles/datafileu.h"
+#include "engine/filter.h"
+#include "engine/parseline.h"
+#include "settings/stationsettings.h"
+
+namespace {
+
+// index / count * 100, rounded to the nearest integer with halves to the even
+// neighbour, decided exactly in integers.
+int RoundedPercent(std::int32_t index, std::int32_t count)
+{
+    const std::int64_t numerator = static_cast<std::int64_t>(index) * 100;
+    std::int64_t quotient = numerator / count;
+    const std::int64_t twiceRemainder = 2 * (numerator % count);
+    if (twiceRemainder > count || (twiceRemainder == count && quotient % 2 != 0))
+        ++quotient;
+    return static_cast<int>(quotient);
+}
+
+// Seconds since day 0: D(t) * 86400 + S(t), so that the step from 23:59:59 to
+// 00:00:00 of the next day is one second and equal times of other days are not.
+std::int64_t SecondsOf(TDateTime t)
+{
+    return static_cast<std::int64_t>(DayOf(t)) * 86400 + SecondOfDay(t);
+}
+
+std::string LineMessage(const char* heading, std::string_view line, std::int32_t lineIndex)
+{
+    std::string message = heading;
+    message += "\r\n<";
+    message += line;
+    message += ">\r\nError in line number ";
+    message += std::to_string(lineIndex);
+    message += "\r\nPress OK to continue and Cancel to abort";
+    return message;
+}
+
+} // namespace
+
+TFileProcessingThread::TFileProcessingThread(ILineSource& input, IOutputSink& output, IProgressGauge& gauge,
+                                             IRunPrompt& prompt, IMainThread& mainThread, std::string baseDir)
+    : TWorkerThread(mainThread)
+    , FInput(input)
+    , FOutput(output)
+    , FGauge(gauge)
+    , FPrompt(prompt)
+    , FBaseDir(std::move(baseDir))
+{
+}
+
+TFileProcessingThread::~TFileProcessingThread()
+{
+    Join();
+}
+
+std::string TFileProcessingThread::DecodeErrorMessage(std::string_view line, std::int32_t lineIndex)
+{
+    return LineMessage("Could not decode string:", line, lineIndex);
+}
+
+std::string TFileProcessingThread::TimeErrorMessage(std::string_view line, std::int32_t lineIndex)
+{
+    return LineMessage("Time error in string:", line, lineIndex);
+}
+
+void TFileProcessingThread::Execute()
+{
+    ClearFilterWindow();
+    const int period = SamplingMode == 0 ? 60 : 5;
+    try {
+        // Released at every end; the destructor closes the open file quietly.
+        TIntermagnetDataFile writer(period, HeaderIDC, HeaderCOMP, HeaderGIN, HeaderCOLA, HeaderLONG,
+                                    HeaderDECBAS);
+        CheckFileExtension(HeaderIDC); // before anything is opened
+        writer.FExt = HeaderIDC;
+        writer.OnWriteLine = [this](TTextDataFile& sender, const std::string& line) {
+            WriteLineHandler(sender, line);
+        };
+        writer.OnOpenFile = [this](TDataFile& sender, const std::string& fileName) {
+            OpenFileHandler(sender, fileName);
+        };
+        writer.SetBaseDir(FBaseDir);
+        ProcessLines(writer);
+        writer.Finish(); // an orderly end completes the open hour block
+    } catch (const std::exception& e) {
+        FRunEnd = TRunEnd::Failed;
+        FFailure = e.what();
+    } catch (...) {
+        FRunEnd = TRunEnd::Failed;
+        FFailure = "Unknown failure in the conversion run";
+    }
+}
+
+void TFileProcessingThread::ProcessLines(TIntermagnetDataFile& writer)
+{
+    FLineIndex = 0;
+    FCharPos = 0;
+    bool written = false; // nothing written yet in this run
+    std::int64_t previousSeconds = 0;
+    int lastPercent = 0;
+    const std::int32_t count = FInput.InputLineCount();
+
+    TDateTime time = 0;
+    std::array<double, 3> values{};
+    std::string record;
+    for (;;) {
+        if (!WaitWhilePaused()) {
+            FRunEnd = TRunEnd::Stopped;
+            return;
+        }
+        if (FLineIndex >= count) {
+            FRunEnd = TRunEnd::AllLines;
+            return;
+        }
+
+        const int percent = RoundedPercent(FLineIndex, count);
+        if (percent != lastPercent) {
+            Synchronize([this] { UpdateProgress(); });
+            lastPercent = percent;
+        }
+
+        const std::string_view line = FInput.ReadInputLine(FLineIndex);
+        if (ParseLine(line, time, values)) {
+            const std::int64_t seconds = SecondsOf(time);
+            const bool continuous = !written || seconds == previousSeconds + 1;
+            if (!continuous && !Prompt(TimeErrorMessage(line, FLineIndex), line)) {
+                FRunEnd = TRunEnd::Cancelled;
+                return;
+            }
+            writer.WriteData(values, time, record);
+            written = true;
+            previousSeconds = seconds;
+        } else if (!Prompt(DecodeErrorMessage(line, FLineIndex), line)) {
+            FRunEnd = TRunEnd::Cancelled;
+            return;
+        }
+
+        // Two characters for the line break in the pane's text. Only a
+        // selection uses the position: past the 32-bit range it stays at the top.
+        const std::int64_t next = static_cast<std::int64_t>(FCharPos) + static_cast<std::int64_t>(line.size()) + 2;
+        FCharPos = next > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
+                                                                    : static_cast<std::int32_t>(next);
+        ++FLineIndex;
+    }
+}
+
+bool TFileProcessingThread::Prompt(const std::string& message, std::string_view line)
+{
+    FMessage = message;
+    FPromptLength = static_cast<std::int32_t>(
+        std::min<std::size_t>(line.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
+    Synchronize([this] { PromptLineError(); });
+    return FAnswer == mrOk;
+}
+
+void TFileProcessingThread::AddOutputLine()
+{
+    FOutput.AppendOutputLine(FLine);
+}
+
+void TFileProcessingThread::PromptLineError()
+{
+    FAnswer = FPrompt.PromptLineError(FLineIndex, FCharPos, FPromptLength, FMessage) ? mrOk : mrCancel;
+}
+
+void TFileProcessingThread::UpdateProgress()
+{
+    FGauge.SetProgress(FLineIndex);
+}
+
+void TFileProcessingThread::WriteLineHandler(TTextDataFile&, const std::string& line)
+{
+    FLine = line;
+    if (!FLine.empty())
+        Synchronize([this] { AddOutputLine(); });
+}
+
+void TFileProcessingThread::OpenFileHandler(TDataFile&, const std::string& fileName)
+{
+    if (FOutput.OutputLineCount() > 1) {
+        FLine.clear();
+        Synchronize([this] { AddOutputLine(); });
+    }
+    FLine = "New file : " + fileName + " created";
+    Synchronize([this] { AddOutputLine(); });
+    FLine.clear();
+    Synchronize([this] { AddOutputLine(); });
+}

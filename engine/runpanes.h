@@ -1,0 +1,50 @@
+#pragma once
+// What a conversion run sees of its window: the input pane, the output pane,
+// the progress gauge and the go-on-or-abort prompt. The Qt window and
+// imfconvert implement these over their own panes; the names differ so that one
+// object may implement them all.
+#include <string>
+#include <string_view>
+
+// The input lines. Called on the worker thread; an implementation over a
+// widget fetches on its main thread itself and gives a consistent answer.
+class ILineSource {
+public:
+    virtual ~ILineSource() = default;
+    // Number of lines; a line break that ends the last line starts no further line.
+    virtual int InputLineCount() = 0;
+    // Line index (0-based) without its line break. The text stays valid until
+    // the next call. A run reads its lines in order, each once.
+    virtual std::string_view ReadInputLine(int index) = 0;
+};
+
+// The output pane. OutputLineCount is called on the worker thread (same rule
+// as ILineSource); AppendOutputLine only inside a main-thread step.
+class IOutputSink {
+public:
+    virtual ~IOutputSink() = default;
+    // Lines the pane holds. An empty pane may say 0 or 1 (an empty
+    // QPlainTextEdit has one empty block): the run only asks whether it holds
+    // more than one line, and a pane that has had one line appended must say 1.
+    virtual int OutputLineCount() = 0;
+    // Appends line as the new last line.
+    virtual void AppendOutputLine(const std::string& line) = 0;
+};
+
+// The progress gauge: its range is 0 to the input's line count, set by the
+// owner before the run. Called inside main-thread steps.
+class IProgressGauge {
+public:
+    virtual ~IProgressGauge() = default;
+    virtual void SetProgress(int position) = 0;
+};
+
+// The go-on-or-abort question. Called inside a main-thread step.
+class IRunPrompt {
+public:
+    virtual ~IRunPrompt() = default;
+    // Selects the characters [charPos, charPos + length) of the input pane's
+    // text (line lineIndex) and asks message with the buttons OK and Cancel.
+    // True for OK; Cancel, and a box closed without a button, give false.
+    virtual bool PromptLineError(int lineIndex, int charPos, int length, const std::string& message) = 0;
+};

@@ -1,0 +1,440 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+#include "datafiles/datafileu.h"
+#include "engine/fileprocessingthread.h"
+#include "engine/filter.h"
+#include "fakepanes.h"
+#include "servingthread.h"
+#include "settings/stationsettings.h"
+#include "testhelpers.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto Patience = 20s;
+
+std::string Line(int y, int mo, int d, int h, int mi, int s, double x = 1, double yv = 2, double z = 3)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "%d %02d %02d %02d %02d %02d %.2f %.2f %.2f", y, mo, d, h, mi, s, x, yv, z);
+    return text;
+}
+
+// Consecutive one-second lines from h:mi:s on the given day of January 2005
+// (across midnight when they reach it), component x = 10 * minute + second / 100.
+std::vector<std::string> Seconds(int h, int mi, int s, int count, int day = 1)
+{
+    std::vector<std::string> lines;
+    int second = (day - 1) * 86400 + h * 3600 + mi * 60 + s;
+    for (int i = 0; i < count; ++i, ++second) {
+        const int minute = second / 60 % 60;
+        lines.push_back(Line(2005, 1, 1 + second / 86400, second / 3600 % 24, minute, second % 60,
+                             10.0 * minute + (second % 60) / 100.0, -5, 40000));
+    }
+    return lines;
+}
+
+std::string Record(int x, int y, int z)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%7d %7d %7d 999999", x, y, z);
+    return text;
+}
+
+// One complete 1-minute hour block: the header and the 60 positions, two a line.
+std::vector<std::string> BlockLines(const std::string& header, const std::map<int, std::string>& recordsByMinute)
+{
+    std::vector<std::string> lines = {header};
+    for (int minute = 0; minute < 60; minute += 2) {
+        auto at = [&](int m) {
+            const auto found = recordsByMinute.find(m);
+            return found == recordsByMinute.end() ? std::string(MissingRecord) : found->second;
+        };
+        lines.push_back(at(minute) + "  " + at(minute + 1));
+    }
+    return lines;
+}
+
+std::string FileBytes(const std::vector<std::string>& lines)
+{
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += line + "\r\n";
+    return bytes;
+}
+
+const std::string Header10 = "TST JAN0105   1 10 XYZF R EDI 03393567 000000 RRRRRRRRRRRRRRRR";
+
+struct TRunResult {
+    TRunEnd End;
+    std::optional<std::string> Failure;
+    int Notifications;
+    bool NotifiedOnMainThread;
+    int StepsOffMainThread;
+};
+
+// Counts the termination notifications and wakes a test waiting for one.
+struct TNotifications {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    int Count = 0;
+    bool OnMainThread = true;
+
+    void Attach(TFileProcessingThread& thread, const TServingThread& main)
+    {
+        thread.OnTerminate = [this, &main] {
+            std::lock_guard lock(Mutex);
+            ++Count;
+            OnMainThread = OnMainThread && std::this_thread::get_id() == main.Id();
+            Changed.notify_all();
+        };
+    }
+    bool WaitForOne()
+    {
+        std::unique_lock lock(Mutex);
+        return Changed.wait_for(lock, Patience, [&] { return Count > 0; });
+    }
+};
+
+class FileProcessingThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetSettings();
+        SamplingMode = 0;
+        SetHeaderTexts("TST", "XYZF", "EDI", "0339", "3567", "000000");
+        FilterCoefTexts = {"1"};
+        FilterCoefs = {1.0}; // one tap: every sample comes back with its own time
+    }
+    void TearDown() override
+    {
+        ResetSettings();
+        FilterCoefs.clear();
+        FilterCoefTexts.clear();
+        ClearFilterWindow();
+    }
+
+    TRunResult Run(TFakePanes& panes, const std::string& baseDir)
+    {
+        TServingThread main;
+        TNotifications notes;
+        TFileProcessingThread thread(panes, panes, panes, panes, main, baseDir);
+        notes.Attach(thread, main);
+        thread.Start();
+        EXPECT_TRUE(notes.WaitForOne());
+        thread.WaitFor();
+        return {thread.RunEnd(), thread.Failure(), notes.Count, notes.OnMainThread, main.StepsOffThread()};
+    }
+
+    std::string FilePath(const std::string& name) const { return Out.Dir() + "INTERMAGNET/2005/01/" + name; }
+
+    TempDir Out;
+};
+
+} // namespace
+
+TEST_F(FileProcessingThreadTest, ContinuityAndDecodePrompts)
+{
+    FilterCoefs.clear(); // nothing is written: only the prompts matter here
+    FilterCoefTexts.clear();
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<std::pair<int, char>> prompts; // line index, 'D' decode or 'T' time
+    };
+    const std::string garbled = "2005 1 1 10 0 x 1 2 3";
+    const Case cases[] = {
+        {"continuous seconds", {Line(2005, 1, 1, 10, 0, 0), Line(2005, 1, 1, 10, 0, 1), Line(2005, 1, 1, 10, 0, 2)}, {}},
+        {"first line written whatever its time", {Line(1999, 7, 4, 13, 17, 41), Line(1999, 7, 4, 13, 17, 42)}, {}},
+        {"midnight to the next day", {Line(2005, 1, 1, 23, 59, 59), Line(2005, 1, 2, 0, 0, 0)}, {}},
+        {"month end", {Line(2005, 1, 31, 23, 59, 59), Line(2005, 2, 1, 0, 0, 0)}, {}},
+        {"year end", {Line(2004, 12, 31, 23, 59, 59), Line(2005, 1, 1, 0, 0, 0)}, {}},
+        {"into 29 February", {Line(2004, 2, 28, 23, 59, 59), Line(2004, 2, 29, 0, 0, 0)}, {}},
+        {"over 29 February", {Line(2004, 2, 28, 23, 59, 59), Line(2004, 3, 1, 0, 0, 0)}, {{1, 'T'}}},
+        {"midnight of the same day", {Line(2005, 1, 1, 23, 59, 59), Line(2005, 1, 1, 0, 0, 0)}, {{1, 'T'}}},
+        {"midnight two days later", {Line(2005, 1, 1, 23, 59, 59), Line(2005, 1, 3, 0, 0, 0)}, {{1, 'T'}}},
+        {"one second later but three days on", {Line(2005, 1, 1, 10, 0, 0), Line(2005, 1, 4, 10, 0, 1)}, {{1, 'T'}}},
+        {"one second later but a day back", {Line(2005, 1, 4, 10, 0, 0), Line(2005, 1, 3, 10, 0, 1)}, {{1, 'T'}}},
+        {"repeated line", {Line(2005, 1, 1, 10, 0, 0), Line(2005, 1, 1, 10, 0, 0), Line(2005, 1, 1, 10, 0, 1)}, {{1, 'T'}}},
+        {"one prompt per gap",
+         {Line(2005, 1, 1, 10, 0, 0), Line(2005, 1, 1, 10, 0, 5), Line(2005, 1, 1, 10, 0, 6), Line(2005, 1, 1, 10, 0, 7)},
+         {{1, 'T'}}},
+        {"step back", {Line(2005, 1, 1, 10, 0, 5), Line(2005, 1, 1, 10, 0, 4)}, {{1, 'T'}}},
+        {"garbled line inside a series",
+         {Line(2005, 1, 1, 10, 0, 0), garbled, Line(2005, 1, 1, 10, 0, 2), Line(2005, 1, 1, 10, 0, 3)},
+         {{1, 'D'}, {2, 'T'}}},
+        {"garbled line where the series goes on",
+         {Line(2005, 1, 1, 10, 0, 0), garbled, Line(2005, 1, 1, 10, 0, 1)}, {{1, 'D'}}},
+        {"heading line", {"Year Mo Da Ho Mi Se X Y Z", Line(2005, 1, 1, 10, 0, 7), Line(2005, 1, 1, 10, 0, 8)}, {{0, 'D'}}},
+        {"empty last line", {Line(2005, 1, 1, 10, 0, 0), ""}, {{1, 'D'}}},
+        {"undecodable lines of every kind",
+         {" 2005 1 1 0 0 0 1 2 3", "2005\t1\t1\t0\t0\t0\t1\t2\t3", "2005 1 1 0 0 0 1,5 2 3", "2005 1 1 0 0 0 1 2",
+          "2005 1 1 24 0 0 1 2 3", "2005 1 1 0 60 0 1 2 3", "2005 1 1 0 0 60 1 2 3", "2005 13 1 0 0 0 1 2 3",
+          "2005 2 29 0 0 0 1 2 3"},
+         {{0, 'D'}, {1, 'D'}, {2, 'D'}, {3, 'D'}, {4, 'D'}, {5, 'D'}, {6, 'D'}, {7, 'D'}, {8, 'D'}}},
+        {"fields after the ninth do not matter", {Line(2005, 1, 1, 10, 0, 0) + " extra 7,5", Line(2005, 1, 1, 10, 0, 1) + " x"}, {}},
+    };
+    for (const Case& c : cases) {
+        TFakePanes panes(c.lines);
+        const TRunResult result = Run(panes, Out.Dir());
+        EXPECT_EQ(result.End, TRunEnd::AllLines) << c.name;
+        std::vector<std::pair<int, char>> prompts;
+        for (const TPromptRecord& p : panes.Prompts())
+            prompts.emplace_back(p.LineIndex, p.Message.starts_with("Time error") ? 'T' : 'D');
+        EXPECT_EQ(prompts, c.prompts) << c.name;
+    }
+    EXPECT_TRUE(fs::is_empty(Out.Path())) << "no coefficients: no file, no folder";
+}
+
+TEST_F(FileProcessingThreadTest, PromptTextsSelectionAndLineNumbers)
+{
+    const std::vector<std::string> lines = {"garbage here", Line(2005, 1, 1, 10, 0, 0), Line(2005, 1, 1, 10, 0, 9)};
+    TFakePanes panes(lines);
+    Run(panes, Out.Dir());
+    const std::vector<TPromptRecord> prompts = panes.Prompts();
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[0].Message, "Could not decode string:\r\n<garbage here>\r\nError in line number 0\r\n"
+                                  "Press OK to continue and Cancel to abort");
+    EXPECT_EQ(prompts[0].LineIndex, 0);
+    EXPECT_EQ(prompts[0].CharPos, 0);
+    EXPECT_EQ(prompts[0].Length, 12);
+    EXPECT_EQ(prompts[1].Message, "Time error in string:\r\n<" + lines[2] +
+                                      ">\r\nError in line number 2\r\nPress OK to continue and Cancel to abort");
+    EXPECT_EQ(prompts[1].LineIndex, 2);
+    EXPECT_EQ(prompts[1].CharPos, static_cast<int>(12 + 2 + lines[1].size() + 2));
+    EXPECT_EQ(prompts[1].Length, static_cast<int>(lines[2].size()));
+    EXPECT_EQ(TFileProcessingThread::DecodeErrorMessage("", 7),
+              "Could not decode string:\r\n<>\r\nError in line number 7\r\nPress OK to continue and Cancel to abort");
+}
+
+TEST_F(FileProcessingThreadTest, OkWritesTheSampleAfterABreakAndEchoesEveryLine)
+{
+    std::vector<std::string> lines = Seconds(10, 0, 59, 2);  // 10:00:59, 10:01:00
+    lines.push_back(Line(2005, 1, 1, 10, 3, 0, 30.04, -5, 40000)); // a break, then OK
+    lines.push_back(Line(2005, 1, 1, 10, 3, 1));
+    TFakePanes panes(lines);
+    const TRunResult result = Run(panes, Out.Dir());
+    EXPECT_EQ(result.End, TRunEnd::AllLines);
+    EXPECT_FALSE(result.Failure);
+    ASSERT_EQ(panes.Prompts().size(), 1u);
+
+    const std::vector<std::string> block = BlockLines(Header10, {{1, Record(100, -50, 400000)}, {3, Record(300, -50, 400000)}});
+    EXPECT_EQ(ReadFileBytes(FilePath("Jan0105.TST")), FileBytes(block));
+    std::vector<std::string> echo = {"New file : " + FilePath("Jan0105.TST") + " created", ""};
+    echo.insert(echo.end(), block.begin(), block.end());
+    EXPECT_EQ(panes.Output(), echo);
+    EXPECT_EQ(result.Notifications, 1);
+    EXPECT_TRUE(result.NotifiedOnMainThread);
+    EXPECT_EQ(result.StepsOffMainThread, 0);
+}
+
+TEST_F(FileProcessingThreadTest, CancelWritesNothingOfItsLineAndClosesTheFile)
+{
+    struct Case {
+        const char* name;
+        std::string breakingLine;
+    };
+    const Case cases[] = {
+        {"time break", Line(2005, 1, 1, 10, 3, 0, 30, -5, 40000)},
+        {"undecodable", "2005 1 1 10 1 1 1,5 2 3"},
+    };
+    for (const Case& c : cases) {
+        TempDir out;
+        std::vector<std::string> lines = Seconds(10, 0, 59, 2);
+        lines.push_back(c.breakingLine);
+        lines.push_back(Line(2005, 1, 1, 10, 3, 1));
+        TFakePanes panes(lines);
+        panes.Answers = {false};
+        const TRunResult result = Run(panes, out.Dir());
+        EXPECT_EQ(result.End, TRunEnd::Cancelled) << c.name;
+        EXPECT_FALSE(result.Failure) << c.name;
+        EXPECT_EQ(panes.Reads(), (std::vector<int>{0, 1, 2})) << c.name;
+        // The open block is completed and the file closed: all bytes are on disk.
+        EXPECT_EQ(ReadFileBytes(out.Path() / "INTERMAGNET/2005/01/Jan0105.TST"),
+                  FileBytes(BlockLines(Header10, {{1, Record(100, -50, 400000)}})))
+            << c.name;
+        EXPECT_EQ(result.Notifications, 1) << c.name;
+    }
+}
+
+TEST_F(FileProcessingThreadTest, EachNewFileStandsBetweenBlankLines)
+{
+    for (const bool emptyPaneCountsOne : {false, true}) {
+        TempDir out;
+        const std::vector<std::string> lines = Seconds(23, 59, 0, 62); // to 00:00:01 of 2 January
+        TFakePanes panes(lines, emptyPaneCountsOne);
+        const TRunResult result = Run(panes, out.Dir());
+        EXPECT_EQ(result.End, TRunEnd::AllLines);
+        const std::string first = out.Dir() + "INTERMAGNET/2005/01/Jan0105.TST";
+        const std::string second = out.Dir() + "INTERMAGNET/2005/01/Jan0205.TST";
+        const std::vector<std::string> block1 =
+            BlockLines("TST JAN0105   1 23 XYZF R EDI 03393567 000000 RRRRRRRRRRRRRRRR", {{59, Record(5900, -50, 400000)}});
+        const std::vector<std::string> block2 =
+            BlockLines("TST JAN0205   2 00 XYZF R EDI 03393567 000000 RRRRRRRRRRRRRRRR", {{0, Record(0, -50, 400000)}});
+        std::vector<std::string> echo = {"New file : " + first + " created", ""};
+        echo.insert(echo.end(), block1.begin(), block1.end());
+        echo.insert(echo.end(), {"", "New file : " + second + " created", ""});
+        echo.insert(echo.end(), block2.begin(), block2.end());
+        EXPECT_EQ(panes.Output(), echo) << "empty pane counts one: " << emptyPaneCountsOne;
+        EXPECT_EQ(ReadFileBytes(first), FileBytes(block1));
+        EXPECT_EQ(ReadFileBytes(second), FileBytes(block2));
+    }
+}
+
+TEST_F(FileProcessingThreadTest, ProgressMovesOnlyWhenTheRoundedPercentageChanges)
+{
+    FilterCoefs.clear();
+    FilterCoefTexts.clear();
+    // 200 lines: line i is i/2 percent. Halves go to the even neighbour, so the
+    // percentage changes at i = 2, 3, 6, 7, 10, 11, ... (i mod 4 = 2 or 3): 100 steps.
+    TFakePanes panes(Seconds(0, 0, 0, 200));
+    Run(panes, Out.Dir());
+    std::vector<int> expected;
+    for (int i = 1; i < 200; ++i)
+        if (i % 4 == 2 || i % 4 == 3)
+            expected.push_back(i);
+    EXPECT_EQ(panes.Progress(), expected);
+    EXPECT_EQ(expected.size(), 100u);
+
+    TFakePanes three(Seconds(0, 0, 0, 3)); // 33.3 and 66.7 percent
+    Run(three, Out.Dir());
+    EXPECT_EQ(three.Progress(), (std::vector<int>{1, 2}));
+}
+
+TEST_F(FileProcessingThreadTest, PauseHoldsTheRunBeforeTheNextLineAndResumeGoesOn)
+{
+    TFakePanes panes(Seconds(10, 0, 0, 120));
+    panes.CloseGateAt(5);
+    TServingThread main;
+    TNotifications notes;
+    TFileProcessingThread thread(panes, panes, panes, panes, main, Out.Dir());
+    notes.Attach(thread, main);
+    thread.Start();
+    ASSERT_TRUE(panes.WaitForRead(5, Patience));
+    thread.Pause(); // while line 5 is in progress
+    panes.OpenGate();
+    ASSERT_TRUE(thread.WaitUntilPaused(Patience));
+    EXPECT_EQ(panes.Reads(), (std::vector<int>{0, 1, 2, 3, 4, 5})) << "line 5 finished first";
+    EXPECT_FALSE(panes.WaitForRead(6, 200ms)) << "a paused run reads no further line";
+    thread.Resume();
+    ASSERT_TRUE(notes.WaitForOne());
+    thread.WaitFor();
+    EXPECT_EQ(thread.RunEnd(), TRunEnd::AllLines);
+    EXPECT_EQ(panes.Reads().size(), 120u);
+    EXPECT_EQ(notes.Count, 1);
+    EXPECT_EQ(ReadFileBytes(FilePath("Jan0105.TST")),
+              FileBytes(BlockLines(Header10, {{0, Record(0, -50, 400000)}, {1, Record(100, -50, 400000)}})));
+}
+
+TEST_F(FileProcessingThreadTest, StopWakesAPausedRunWhichEndsInOrder)
+{
+    TFakePanes panes(Seconds(10, 0, 0, 120));
+    panes.CloseGateAt(5);
+    TServingThread main;
+    TNotifications notes;
+    TFileProcessingThread thread(panes, panes, panes, panes, main, Out.Dir());
+    notes.Attach(thread, main);
+    thread.Start();
+    ASSERT_TRUE(panes.WaitForRead(5, Patience));
+    thread.Pause();
+    panes.OpenGate();
+    ASSERT_TRUE(thread.WaitUntilPaused(Patience));
+    thread.Terminate();
+    ASSERT_TRUE(notes.WaitForOne());
+    thread.WaitFor();
+    EXPECT_EQ(thread.RunEnd(), TRunEnd::Stopped);
+    EXPECT_FALSE(thread.Failure());
+    EXPECT_EQ(panes.Reads(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(notes.Count, 1);
+    EXPECT_TRUE(notes.OnMainThread);
+    EXPECT_EQ(ReadFileBytes(FilePath("Jan0105.TST")), FileBytes(BlockLines(Header10, {{0, Record(0, -50, 400000)}})));
+}
+
+TEST_F(FileProcessingThreadTest, AStopDuringAPromptFinishesThatLineFirst)
+{
+    std::vector<std::string> lines = Seconds(10, 0, 59, 2);
+    lines.push_back(Line(2005, 1, 1, 10, 3, 0, 30, -5, 40000)); // break: OK, and a stop request meanwhile
+    lines.push_back(Line(2005, 1, 1, 10, 3, 1));
+    TFakePanes panes(lines);
+    TServingThread main;
+    TNotifications notes;
+    TFileProcessingThread thread(panes, panes, panes, panes, main, Out.Dir());
+    panes.OnPrompt = [&] { thread.Terminate(); };
+    notes.Attach(thread, main);
+    thread.Start();
+    ASSERT_TRUE(notes.WaitForOne());
+    thread.WaitFor();
+    EXPECT_EQ(thread.RunEnd(), TRunEnd::Stopped);
+    EXPECT_EQ(panes.Reads(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(ReadFileBytes(FilePath("Jan0105.TST")),
+              FileBytes(BlockLines(Header10, {{1, Record(100, -50, 400000)}, {3, Record(300, -50, 400000)}})));
+}
+
+TEST_F(FileProcessingThreadTest, AFolderThatCannotBeCreatedEndsTheRunWithItsFailureKept)
+{
+    WriteFileBytes(Out.Path() / "plain-file", "x");
+    TFakePanes panes(Seconds(10, 0, 0, 5));
+    const TRunResult result = Run(panes, Out.Dir() + "plain-file/out");
+    EXPECT_EQ(result.End, TRunEnd::Failed);
+    ASSERT_TRUE(result.Failure);
+    EXPECT_TRUE(result.Failure->starts_with("Could not create directory " + Out.Dir() + "plain-file/"))
+        << *result.Failure;
+    EXPECT_EQ(panes.Reads(), (std::vector<int>{0})) << "the run ends at once";
+    EXPECT_TRUE(panes.Output().empty());
+    EXPECT_EQ(result.Notifications, 1);
+}
+
+TEST_F(FileProcessingThreadTest, AFailureInAMainThreadStepEndsTheRunAndKeepsWhatWasWritten)
+{
+    class TBrokenPane final : public IOutputSink {
+    public:
+        int OutputLineCount() override { return static_cast<int>(Lines.size()); }
+        void AppendOutputLine(const std::string& line) override
+        {
+            if (Lines.size() == 4)
+                throw std::runtime_error("output pane full");
+            Lines.push_back(line);
+        }
+        std::vector<std::string> Lines;
+    };
+    TFakePanes panes(Seconds(10, 0, 0, 300));
+    TBrokenPane output;
+    TServingThread main;
+    TNotifications notes;
+    TFileProcessingThread thread(panes, output, panes, panes, main, Out.Dir());
+    notes.Attach(thread, main);
+    thread.Start();
+    ASSERT_TRUE(notes.WaitForOne());
+    thread.WaitFor();
+    EXPECT_EQ(thread.RunEnd(), TRunEnd::Failed);
+    EXPECT_EQ(thread.Failure(), std::optional<std::string>("output pane full"));
+    // New file, blank, header, first data line (00 and 01); the echo of the
+    // second data line failed: the file keeps what was written, no completion.
+    ASSERT_EQ(output.Lines.size(), 4u);
+    const std::vector<std::string> block = BlockLines(Header10, {{0, Record(0, -50, 400000)}, {1, Record(100, -50, 400000)},
+                                                                 {2, Record(200, -50, 400000)}, {3, Record(300, -50, 400000)}});
+    EXPECT_EQ(ReadFileBytes(FilePath("Jan0105.TST")), FileBytes({block[0], block[1], block[2]}));
+    EXPECT_EQ(notes.Count, 1);
+}
+
+TEST_F(FileProcessingThreadTest, AnObservatoryCodeUnfitForAFileNameFailsBeforeAnythingIsOpened)
+{
+    SetHeaderTexts("a/b", "XYZF", "EDI", "0339", "3567", "000000");
+    TFakePanes panes(Seconds(10, 0, 0, 90));
+    const TRunResult result = Run(panes, Out.Dir());
+    EXPECT_EQ(result.End, TRunEnd::Failed);
+    ASSERT_TRUE(result.Failure);
+    EXPECT_NE(result.Failure->find("a/b"), std::string::npos) << *result.Failure;
+    EXPECT_TRUE(panes.Reads().empty());
+    EXPECT_TRUE(fs::is_empty(Out.Path()));
+    EXPECT_EQ(result.Notifications, 1);
+}
