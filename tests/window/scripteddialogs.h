@@ -1,0 +1,102 @@
+#pragma once
+// The dialog seam for tests: records every box and file dialog the program
+// shows and answers them from queues. Installed while it lives.
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "window/dialogs.h"
+
+struct TShownBox {
+    QString Kind; // "Error", "Information", "Confirm", or "Exception" for the standard error box
+    QString Caption;
+    QString Text;
+    TMessageButtons Buttons = TMessageButtons::Ok;
+};
+
+class TScriptedDialogs : public TDialogs {
+public:
+    TScriptedDialogs() { SetDialogs(this); }
+    ~TScriptedDialogs() override { SetDialogs(nullptr); }
+    TScriptedDialogs(const TScriptedDialogs&) = delete;
+    TScriptedDialogs& operator=(const TScriptedDialogs&) = delete;
+
+    std::vector<TShownBox> Boxes;
+    // Answers for boxes with two buttons, in order; a box with OK alone needs none.
+    std::deque<TDialogAnswer> Answers;
+    // File dialogs as they were shown, before the answer.
+    std::vector<TFileDialog> FileDialogs;
+    // Answers for file dialogs: a full name, or nothing for Cancel.
+    std::deque<std::optional<QString>> FileAnswers;
+    // Boxes or file dialogs that found no answer queued (answered No, Cancel or cancelled).
+    int Unanswered = 0;
+    // Called as a box is shown, before it is answered.
+    std::function<void(const TShownBox&)> OnBox;
+
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const TShownBox& box : Boxes)
+            texts << box.Text;
+        return texts;
+    }
+    void Clear()
+    {
+        Boxes.clear();
+        FileDialogs.clear();
+        Answers.clear();
+        FileAnswers.clear();
+        Unanswered = 0;
+    }
+
+    TDialogAnswer MessageDlg(const QString& text, TMessageKind kind, TMessageButtons buttons) override
+    {
+        const QString kindName = kind == TMessageKind::Error         ? QStringLiteral("Error")
+                                 : kind == TMessageKind::Information ? QStringLiteral("Information")
+                                                                     : QStringLiteral("Confirm");
+        Record({kindName, MessageCaption(kind), text, buttons});
+        if (buttons == TMessageButtons::Ok)
+            return TDialogAnswer::Ok;
+        if (Answers.empty()) {
+            ++Unanswered;
+            return buttons == TMessageButtons::YesNo ? TDialogAnswer::No : TDialogAnswer::Cancel;
+        }
+        const TDialogAnswer answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+
+    void ShowException(const QString& title, const QString& message) override
+    {
+        Record({QStringLiteral("Exception"), title, message, TMessageButtons::Ok});
+    }
+
+    bool ExecuteOpen(TFileDialog& dialog) override { return Execute(dialog); }
+    bool ExecuteSave(TFileDialog& dialog) override { return Execute(dialog); }
+
+private:
+    void Record(const TShownBox& box)
+    {
+        Boxes.push_back(box);
+        if (OnBox)
+            OnBox(box);
+    }
+
+    bool Execute(TFileDialog& dialog)
+    {
+        FileDialogs.push_back(dialog);
+        if (FileAnswers.empty()) {
+            ++Unanswered;
+            return false;
+        }
+        const std::optional<QString> answer = FileAnswers.front();
+        FileAnswers.pop_front();
+        if (!answer)
+            return false;
+        dialog.FileName = *answer;
+        return true;
+    }
+};
