@@ -388,7 +388,7 @@ TEST(ProfileFile, SaveIntoAReadOnlyFolderFailsAndLeavesTheOldFileIntact)
     std::filesystem::permissions(folder, perms::owner_read | perms::owner_exec | perms::group_read |
                                              perms::group_exec | perms::others_read | perms::others_exec);
 
-    const std::optional<std::string> problems = RunUnprivileged([&] {
+    const std::optional<std::string> problems = RunUnprivileged(path, [&] {
         TProfileFile ini(path.string());
         if (ini.ReadValue("Intermagnet", "IDC") != "ESK")
             return std::string("old file not read");
@@ -404,7 +404,7 @@ TEST(ProfileFile, SaveIntoAReadOnlyFolderFailsAndLeavesTheOldFileIntact)
         return std::string();
     });
     if (!problems)
-        GTEST_SKIP() << "runs as root and cannot switch to an unprivileged user, and root ignores permission bits";
+        GTEST_SKIP() << "runs as root, which ignores permission bits, and no unprivileged user can reach the folder";
     EXPECT_EQ(*problems, "");
     EXPECT_EQ(ReadFileBytes(path), old);
     EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"settings.ini"});
@@ -422,7 +422,7 @@ TEST(ProfileFile, FileThatCannotBeReadNamesFileAndReason)
     WriteFileBytes(locked, "[S]\r\na=1\r\n");
     std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
     std::filesystem::permissions(locked, std::filesystem::perms::none);
-    const std::optional<std::string> problems = RunUnprivileged([&] {
+    const std::optional<std::string> problems = RunUnprivileged(locked, [&] {
         try {
             TProfileFile ini(locked.string());
             return std::string("an unreadable file was read");
@@ -432,6 +432,6 @@ TEST(ProfileFile, FileThatCannotBeReadNamesFileAndReason)
         }
     });
     if (!problems)
-        GTEST_SKIP() << "runs as root and cannot switch to an unprivileged user, and root ignores permission bits";
+        GTEST_SKIP() << "runs as root, which ignores permission bits, and no unprivileged user can reach the folder";
     EXPECT_EQ(*problems, "");
 }

@@ -31,8 +31,10 @@ inline std::string ErrorText(int error)
 // Runs check in a child process as an unprivileged user when the test runs as root
 // (root ignores permission bits), as the current user otherwise. check returns an
 // empty text when all went as expected, else what went wrong. Gives nothing when
-// the child cannot drop root (the caller then skips), else check's text.
-inline std::optional<std::string> RunUnprivileged(const std::function<std::string()>& check)
+// the child cannot drop root or then cannot reach the path reachable (the caller
+// then skips), else check's text.
+inline std::optional<std::string> RunUnprivileged(const std::filesystem::path& reachable,
+                                                  const std::function<std::string()>& check)
 {
     int channel[2];
     if (::pipe(channel) != 0)
@@ -47,6 +49,8 @@ inline std::optional<std::string> RunUnprivileged(const std::function<std::strin
             if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(65534) != 0)
                 ::_exit(77);
         }
+        if (::access(reachable.c_str(), F_OK) != 0)
+            ::_exit(77);
         std::string result;
         try {
             result = check();
