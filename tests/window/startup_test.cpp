@@ -1,0 +1,362 @@
+// Start-up: the settings file's name, the restore when the main window is
+// first shown, the save at its close, and the application-wide error handler.
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <stdexcept>
+
+#include "engine/filter.h"
+#include "qttestmain.h"
+#include "scripteddialogs.h"
+#include "settings/intermagnetform.h"
+#include "settings/profilefile.h"
+#include "settings/stationsettings.h"
+#include "window/application.h"
+#include "window/intermagnetmainform.h"
+#include "window/startup.h"
+#include "windowtesthelpers.h"
+
+namespace {
+
+// Runs the program's event loop as main() does, until something ends it; a loop
+// that nothing ends gives up after a while with -99.
+int RunEventLoop()
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-99); });
+    guard.start(20000);
+    return QCoreApplication::exec();
+}
+
+std::vector<std::string> Texts(std::initializer_list<const char*> texts)
+{
+    return std::vector<std::string>(texts.begin(), texts.end());
+}
+
+} // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TScriptedDialogs> FDialogs;
+    std::unique_ptr<QTemporaryDir> FDir;
+    QString FIni;
+
+    void ShowAndRestore(TProgramWindows& windows)
+    {
+        windows.MainForm().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&windows.MainForm()));
+    }
+
+private slots:
+    void init()
+    {
+        ResetSettings();
+        FDialogs = std::make_unique<TScriptedDialogs>();
+        FDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(FDir->isValid());
+        FIni = FDir->filePath(QStringLiteral("imfencoder.ini"));
+    }
+    void cleanup()
+    {
+        FDialogs.reset();
+        FDir.reset();
+        ResetSettings();
+    }
+
+    void settingsFileName_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("ini");
+        QTest::newRow("no extension") << "/opt/imf/imfencoder" << "/opt/imf/imfencoder.ini";
+        QTest::newRow("an extension") << "/opt/imf/imfencoder.exe" << "/opt/imf/imfencoder.ini";
+        QTest::newRow("dotted folder") << "/opt/imf.1/prog" << "/opt/imf.1/prog.ini";
+    }
+    void settingsFileName()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, ini);
+        QCOMPARE(SettingsFileNameFor(program), ini);
+    }
+
+    void windowsAndMenusAtStart()
+    {
+        TProgramWindows windows(FIni, {});
+        TIntermagnetMainForm& form = windows.MainForm();
+        QCOMPARE(form.windowTitle(), QStringLiteral("Text datafile to Intermagnet format encoder"));
+        QCOMPARE(form.objectName(), QStringLiteral("IntermagnetMainForm"));
+        QCOMPARE(windows.Form().windowTitle(), QStringLiteral("INTERMAGNET parameters"));
+        QVERIFY(!windows.Form().isVisible());
+
+        struct TItem {
+            const char* Name;
+            const char* Caption;
+            bool Enabled;
+        };
+        const TItem items[] = {{"Open1", "&Open", true},      {"Save1", "&Save", false},
+                               {"Saveas1", "Save &as...", false}, {"Exit1", "E&xit", true},
+                               {"Options1", "&Options", true}, {"Start1", "&Start", true},
+                               {"Stop1", "S&top", false},     {"Pause1", "&Pause", false},
+                               {"Open2", "Open", true},       {"Save2", "Save", false},
+                               {"Saveas2", "Save as...", false}};
+        for (const TItem& item : items) {
+            auto* action = form.findChild<QAction*>(QLatin1String(item.Name));
+            QVERIFY2(action, item.Name);
+            QCOMPARE(action->text(), QLatin1String(item.Caption));
+            QVERIFY2(action->isEnabled() == item.Enabled, item.Name);
+        }
+        // The menu bar: the File submenu, then four commands on the bar itself.
+        const QList<QAction*> bar = form.menuBar()->actions();
+        QCOMPARE(bar.size(), 5);
+        QCOMPARE(bar[0], form.File1->menuAction());
+        QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
+        QCOMPARE(bar[1], form.Options1);
+        QCOMPARE(bar[2], form.Start1);
+        QCOMPARE(bar[3], form.Stop1);
+        QCOMPARE(bar[4], form.Pause1);
+        for (int i = 1; i < 5; ++i)
+            QVERIFY(!bar[i]->menu());
+        const QList<QAction*> file = form.File1->actions();
+        QCOMPARE(file.size(), 6);
+        QCOMPARE(file[0], form.Open1);
+        QCOMPARE(file[1], form.Recentfiles1->menuAction());
+        QCOMPARE(file[1]->text(), QStringLiteral("Recent files..."));
+        QVERIFY(!file[1]->isEnabled());
+        QCOMPARE(file[2], form.Save1);
+        QCOMPARE(file[3], form.Saveas1);
+        QVERIFY(file[4]->isSeparator());
+        QCOMPARE(file[4]->objectName(), QStringLiteral("N3"));
+        QCOMPARE(file[5], form.Exit1);
+        QCOMPARE(form.InputPopupMenu1->actions(), (QList<QAction*>{form.Open2, form.Save2, form.Saveas2}));
+        QCOMPARE(form.InputMemo->contextMenuPolicy(), Qt::CustomContextMenu);
+
+        for (const char* name : {"MainMenu1", "File1", "Recentfiles1", "Splitter1", "Panel1", "InputLabel",
+                                 "InputMemo", "Panel2", "Label1", "OutputMemo", "StatusBar1", "StatusPanel0",
+                                 "StatusPanel1", "InputPopupMenu1"})
+            QVERIFY2(form.findChild<QObject*>(QLatin1String(name)), name);
+        QCOMPARE(form.InputLabel->text(), QStringLiteral("INPUT (Text datafile): "));
+        QCOMPARE(form.Label1->text(), QStringLiteral("OUTPUT: "));
+    }
+
+    void panesAndLayout()
+    {
+        TProgramWindows windows(FIni, {});
+        TIntermagnetMainForm& form = windows.MainForm();
+        ShowAndRestore(windows);
+        QCOMPARE(form.geometry(), QRect(377, 150, 619, 293));
+        QCOMPARE(form.Panel1->height(), 113);
+        QCOMPARE(form.Splitter1->orientation(), Qt::Vertical);
+        QCOMPARE(form.Splitter1->handleWidth(), 3);
+        QCOMPARE(form.Panel1->minimumHeight(), 100);
+        QCOMPARE(form.Panel2->minimumHeight(), 100);
+        QCOMPARE(form.Panel1->minimumWidth(), 400);
+        QCOMPARE(form.InputLabel->pos(), QPoint(8, 8));
+        QCOMPARE(form.InputMemo->pos(), QPoint(8, 32));
+        QCOMPARE(form.OutputMemo->pos(), QPoint(8, 32));
+        QCOMPARE(form.StatusPanel0->width(), 200);
+        QCOMPARE(form.StatusPanel0->text(), QString());
+        QVERIFY(form.StatusPanel1->width() >= 50);
+        for (QPlainTextEdit* pane : {form.InputMemo, form.OutputMemo}) {
+            QVERIFY(pane->font().bold());
+            QCOMPARE(pane->font().pixelSize(), 17);
+            QCOMPARE(pane->font().family(), QStringLiteral("Courier New"));
+            QCOMPARE(pane->lineWrapMode(), QPlainTextEdit::NoWrap);
+            QCOMPARE(pane->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+            QCOMPARE(pane->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+            QVERIFY(!pane->tabChangesFocus());
+        }
+        // The input label stops at the panel's right edge.
+        form.resize(800, 300);
+        QTRY_COMPARE(form.InputLabel->maximumWidth(), form.Panel1->width() - form.InputLabel->x() - 2);
+    }
+
+    void noSettingsFileGivesDefaults()
+    {
+        QVERIFY(!QFile::exists(FIni));
+        {
+            TProgramWindows windows(FIni, {});
+            ShowAndRestore(windows);
+            QVERIFY(FDialogs->Boxes.empty());
+            QCOMPARE(SamplingMode, 0);
+            QCOMPARE(HeaderIDC, std::string("IDC"));
+            QCOMPARE(HeaderCOMP, std::string("COMP"));
+            QCOMPARE(HeaderGIN, std::string("GIN"));
+            QCOMPARE(HeaderCOLA, std::string("COLA"));
+            QCOMPARE(HeaderLONG, std::string("LONG"));
+            QCOMPARE(HeaderDECBAS, std::string("DECBAS"));
+            QVERIFY(FilterCoefs.empty());
+            QVERIFY(FilterCoefTexts.empty());
+            QCOMPARE(windows.MainForm().DocState(), 100);
+            QCOMPARE(windows.MainForm().StatusPanel1->text(), QStringLiteral("no file"));
+            QVERIFY(!QFile::exists(FIni));
+            QVERIFY(windows.MainForm().close());
+            QVERIFY(FDialogs->Boxes.empty());
+        }
+        const TProfileFile ini(FIni.toStdString());
+        QCOMPARE(ini.ReadString("Intermagnet", "IDC", ""), std::string("IDC"));
+        QCOMPARE(ini.ReadString("Intermagnet", "minuteor5seconds", ""), std::string("0"));
+        QVERIFY(!ini.SectionExists("Filter"));
+        QCOMPARE(ini.ReadString("TIntermagnetMainForm", "NormPos", ""), std::string("377,150,996,443"));
+        QCOMPARE(ini.ReadString("TIntermagnetMainForm", "Panel1_Height", ""), std::string("113"));
+        for (const char* key : {"FormVersion", "Flags", "ShowCmd", "PixelsPerInch", "MinMaxPos", "Visible"})
+            QVERIFY2(ini.ValueExists("TIntermagnetMainForm", key), key);
+    }
+
+    void settingsAreRestoredAndSaved()
+    {
+        QVERIFY(WriteBytes(FIni, "[Intermagnet]\r\nminuteor5seconds=1\r\nIDC=ABCDE\r\nDECBAS=1234567\r\n"
+                                 "[Filter]\r\nC0=+5.0e-1\r\nC1=0.25\r\nC3=7\r\n"));
+        {
+            TProgramWindows windows(FIni, {});
+            ShowAndRestore(windows);
+            QCOMPARE(SamplingMode, 1);
+            QCOMPARE(HeaderIDC, std::string("ABC"));
+            QCOMPARE(HeaderDECBAS, std::string("123456"));
+            QCOMPARE(FilterCoefTexts, Texts({"+5.0e-1", "0.25"}));
+            QCOMPARE(FilterCoefs, (std::vector<double>{0.5, 0.25}));
+            QVERIFY(windows.MainForm().close());
+        }
+        const TProfileFile ini(FIni.toStdString());
+        QCOMPARE(ini.ReadString("Filter", "C0", ""), std::string("+5.0e-1"));
+        QCOMPARE(ini.ReadString("Filter", "C3", ""), std::string("7"));
+        QCOMPARE(ini.ReadString("Intermagnet", "IDC", ""), std::string("ABC"));
+    }
+
+    void placementComesBackAfterRestart()
+    {
+        const QString openDir = FDir->filePath(QStringLiteral("in"));
+        const QString saveDir = FDir->filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(openDir) && QDir().mkpath(saveDir));
+        const QString data = FDir->filePath(QStringLiteral("day.txt"));
+        QVERIFY(WriteBytes(data, "line\r\n"));
+        {
+            TProgramWindows windows(FIni, {});
+            TIntermagnetMainForm& form = windows.MainForm();
+            ShowAndRestore(windows);
+            form.setGeometry(100, 120, 700, 420);
+            QTRY_COMPARE(form.geometry(), QRect(100, 120, 700, 420));
+            form.Splitter1->setSizes({150, form.Splitter1->height() - 153});
+            QCOMPARE(form.Panel1->height(), 150);
+            form.OpenDialogDATA.InitialDir = openDir;
+            form.SaveDialog1.InitialDir = saveDir;
+            form.LoadInputFile(data);
+
+            TIntermagnetForm& dialog = windows.Form();
+            QTimer::singleShot(0, &dialog, [&] {
+                dialog.setGeometry(60, 70, 448, 493);
+                dialog.OKBtn->click();
+            });
+            form.Options1Click();
+            QVERIFY(!dialog.isVisible());
+            QVERIFY(form.close());
+        }
+        ResetSettings();
+        TProgramWindows windows(FIni, {});
+        TIntermagnetMainForm& form = windows.MainForm();
+        ShowAndRestore(windows);
+        QTRY_COMPARE(form.geometry(), QRect(100, 120, 700, 420));
+        QTRY_COMPARE(form.Panel1->height(), 150);
+        QCOMPARE(form.OpenDialogDATA.InitialDir, openDir);
+        QCOMPARE(form.SaveDialog1.InitialDir, saveDir);
+        QCOMPARE(form.RecentFiles().Items(), std::vector<std::string>{data.toStdString()});
+        QVERIFY(form.Recentfiles1->menuAction()->isEnabled());
+        QCOMPARE(form.DocState(), 100);
+
+        TIntermagnetForm& dialog = windows.Form();
+        QPoint shownAt;
+        QTimer::singleShot(0, &dialog, [&] {
+            shownAt = dialog.geometry().topLeft();
+            dialog.CancelBtn->click();
+        });
+        form.Options1Click();
+        QCOMPARE(shownAt, QPoint(60, 70));
+        QCOMPARE(dialog.size(), QSize(448, 493));
+        const TProfileFile ini(FIni.toStdString());
+        QCOMPARE(ini.ReadString("intermagnet", "NormPos", ""), std::string("60,70,508,563"));
+    }
+
+    void badCoefficientEndsTheProgram()
+    {
+        QVERIFY(WriteBytes(FIni, "[Intermagnet]\r\nIDC=ABC\r\n"
+                                 "[Filter]\r\nC0=1\r\nC1=0,5\r\nC2=3\r\n"));
+        {
+            TProgramWindows windows(FIni, {QStringLiteral("ignored.txt")});
+            windows.ShowWhenLoopRuns();
+            QCOMPARE(RunEventLoop(), TImfApplication::ExceptionExitCode);
+
+            QCOMPARE(FDialogs->Boxes.size(), std::size_t(3));
+            QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
+            QCOMPARE(FDialogs->Boxes[0].Text, QStringLiteral("Error in ini-file:") + FIni);
+            QVERIFY(FDialogs->Boxes[0].Buttons == TMessageButtons::Ok);
+            QCOMPARE(FDialogs->Boxes[1].Kind, QStringLiteral("Information"));
+            QCOMPARE(FDialogs->Boxes[1].Text, QStringLiteral("Exception detected!"));
+            QCOMPARE(FDialogs->Boxes[2].Kind, QStringLiteral("Exception"));
+            QCOMPARE(FDialogs->Boxes[2].Caption, TImfApplication::Title());
+
+            // What was read before the bad text stays; the steps after the settings never ran.
+            QCOMPARE(HeaderIDC, std::string("ABC"));
+            QCOMPARE(FilterCoefTexts, Texts({"1", "0,5"}));
+            QCOMPARE(FilterCoefs, (std::vector<double>{1, 0}));
+            QCOMPARE(windows.MainForm().DocState(), 0);
+            QCOMPARE(windows.MainForm().StatusPanel1->text(), QString());
+        }
+        // The late save as the window goes: placement and texts, the filter left as it was.
+        const TProfileFile ini(FIni.toStdString());
+        QVERIFY(ini.ValueExists("TIntermagnetMainForm", "NormPos"));
+        QCOMPARE(ini.ReadString("Intermagnet", "IDC", ""), std::string("ABC"));
+        QCOMPARE(ini.ReadString("Filter", "C1", ""), std::string("0,5"));
+        QCOMPARE(ini.ReadString("Filter", "C2", ""), std::string("3"));
+    }
+
+    void appExceptionShowsTwoBoxesThenEndsTheLoop_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no full stop") << "Disk on fire" << "Disk on fire.";
+        QTest::newRow("full stop") << "Disk on fire." << "Disk on fire.";
+        QTest::newRow("exclamation") << "Disk on fire!" << "Disk on fire!.";
+    }
+    void appExceptionShowsTwoBoxesThenEndsTheLoop()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QTimer::singleShot(0, qApp, [message] { throw std::runtime_error(message.toStdString()); });
+        // The failing handler ends the loop; nothing else would.
+        QCOMPARE(RunEventLoop(), TImfApplication::ExceptionExitCode);
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(2));
+        QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Information"));
+        QCOMPARE(FDialogs->Boxes[0].Caption, QStringLiteral("Information"));
+        QCOMPARE(FDialogs->Boxes[0].Text, QStringLiteral("Exception detected!"));
+        QVERIFY(FDialogs->Boxes[0].Buttons == TMessageButtons::Ok);
+        QCOMPARE(FDialogs->Boxes[1].Kind, QStringLiteral("Exception"));
+        QCOMPARE(FDialogs->Boxes[1].Caption, QStringLiteral("window_startup_test"));
+        QCOMPARE(FDialogs->Boxes[1].Text, shown);
+    }
+
+    void failingSaveAtCloseGoesToAppException()
+    {
+        QVERIFY(WriteBytes(FDir->filePath(QStringLiteral("plain")), "x"));
+        const QString ini = FDir->filePath(QStringLiteral("plain/imfencoder.ini"));
+        TProgramWindows windows(ini, {});
+        windows.ShowWhenLoopRuns();
+        QTimer::singleShot(0, &windows.MainForm(), [&] { windows.MainForm().close(); });
+        QCOMPARE(RunEventLoop(), TImfApplication::ExceptionExitCode);
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(2));
+        QCOMPARE(FDialogs->Boxes[0].Text, QStringLiteral("Exception detected!"));
+        QCOMPARE(FDialogs->Boxes[1].Kind, QStringLiteral("Exception"));
+        QVERIFY2(FDialogs->Boxes[1].Text.contains(ini), qPrintable(FDialogs->Boxes[1].Text));
+    }
+};
+
+IMF_QT_TEST_MAIN(StartupTest)
+#include "startup_test.moc"
