@@ -244,6 +244,17 @@ TEST(ProfileFile, FirstSaveCreatesTheFile)
     EXPECT_EQ(TProfileFile(path.string()).ReadValue("intermagnet", "idc"), "IDC");
 }
 
+TEST(ProfileFile, TheLongestFileNameStillSaves)
+{
+    TempDir dir;
+    const std::filesystem::path path = dir.Path() / (std::string(251, 'f') + ".ini"); // 255 bytes
+    TProfileFile ini(path.string());
+    ini.WriteString("Filter", "C0", "1");
+    ini.UpdateFile();
+    EXPECT_EQ(ReadFileBytes(path), "[Filter]\r\nC0=1\r\n");
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{path.filename().string()});
+}
+
 TEST(ProfileFile, RefusesNamesAndValuesThatBreakTheLayout)
 {
     struct Case {
