@@ -1,0 +1,121 @@
+#include "cli/consolepanes.h"
+
+#include <cctype>
+#include <istream>
+#include <ostream>
+
+namespace {
+
+constexpr int BarWidth = 40;
+
+// The prompt's text with the line ends of this system.
+std::string ConsoleText(const std::string& message)
+{
+    std::string text;
+    text.reserve(message.size());
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        if (message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n')
+            continue;
+        text += message[i];
+    }
+    return text;
+}
+
+std::string Lowered(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
+TConsolePanes::TConsolePanes(const TConsoleStreams& streams, TOnError onError, bool echo, bool progressBar,
+                             int lineCount)
+    : FStreams(streams)
+    , FOnError(onError)
+    , FEcho(echo)
+    , FProgressBar(progressBar)
+    , FMaximum(lineCount)
+{
+    if (FProgressBar)
+        DrawBar();
+}
+
+void TConsolePanes::AppendOutputLine(const std::string& line)
+{
+    ++FLineCount;
+    if (!FEcho)
+        return;
+    const bool sharesTerminal = FBarShown && FStreams.OutIsTerminal;
+    if (sharesTerminal)
+        EraseBar();
+    FStreams.Out << line << '\n';
+    if (sharesTerminal) {
+        FStreams.Out.flush();
+        DrawBar();
+    }
+}
+
+void TConsolePanes::SetProgress(int position)
+{
+    FPosition = position;
+    if (FProgressBar)
+        DrawBar();
+}
+
+void TConsolePanes::DrawBar()
+{
+    // As the window's gauge: the part done, cut to a whole percentage.
+    const long long percent = FMaximum > 0 ? static_cast<long long>(FPosition) * 100 / FMaximum : 0;
+    const int filled = static_cast<int>(percent * BarWidth / 100);
+    FStreams.Err << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+                 << std::string(static_cast<std::size_t>(BarWidth - filled), ' ') << "] " << percent << '%';
+    FStreams.Err.flush();
+    FBarShown = true;
+}
+
+void TConsolePanes::EraseBar()
+{
+    if (!FBarShown)
+        return;
+    FStreams.Err << "\r\033[K";
+    FStreams.Err.flush();
+    FBarShown = false;
+}
+
+void TConsolePanes::ClearProgress()
+{
+    EraseBar();
+}
+
+bool TConsolePanes::PromptLineError(int, int, int, const std::string& message)
+{
+    const bool bar = FBarShown;
+    EraseBar();
+    FStreams.Out.flush(); // the echo so far stands before the question
+    FStreams.Err << ConsoleText(message) << '\n';
+    bool ok = FOnError == TOnError::Skip;
+    if (FOnError == TOnError::Ask) {
+        ok = false; // the end of the input counts as Cancel, as a box closed without a button
+        std::string answer;
+        for (;;) {
+            FStreams.Err << "OK or Cancel? [o/c] ";
+            FStreams.Err.flush();
+            if (!std::getline(FStreams.In, answer))
+                break;
+            answer = Lowered(answer);
+            if (answer == "o" || answer == "ok") {
+                ok = true;
+                break;
+            }
+            if (answer == "c" || answer == "cancel")
+                break;
+        }
+    }
+    FStreams.Err << (ok ? "OK" : "Cancel") << '\n';
+    FStreams.Err.flush();
+    if (bar)
+        DrawBar();
+    return ok;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// imfconvert: converts an input text data file into IMFV1.22 day files with
+// the window's settings, without a window.
+#include <string>
+#include <vector>
+
+#include "cli/consolepanes.h"
+
+// Exit statuses.
+constexpr int ExitDone = 0;      // all lines done
+constexpr int ExitFailure = 1;   // a failure inside the run
+constexpr int ExitUsage = 2;     // usage, settings or input errors before the run
+constexpr int ExitCancelled = 3; // ended by Cancel at a prompt
+
+// args: the arguments after the program name. exeDir: the folder that holds the
+// program, where the default settings file is and where the output goes by default.
+int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDir, const TConsoleStreams& streams);
+
+std::string ImfConvertUsage();

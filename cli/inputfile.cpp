@@ -1,0 +1,149 @@
+#include "cli/inputfile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t ChunkSize = 1 << 20;
+
+} // namespace
+
+TInputFile::TInputFile(std::string fileName)
+    : FFileName(std::move(fileName))
+{
+    FFd = ::open(FFileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (FFd < 0)
+        Fail("Cannot open", errno);
+    struct stat info {};
+    const int error = ::fstat(FFd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (error != 0) {
+        ::close(FFd); // the destructor does not run for a constructor that throws
+        FFd = -1;
+        Fail("Cannot open", error);
+    }
+    ::posix_fadvise(FFd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    FBuffer.resize(ChunkSize);
+}
+
+TInputFile::~TInputFile()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+void TInputFile::Fail(const std::string& what, int error) const
+{
+    throw std::runtime_error(what + " " + FFileName + ": " + std::strerror(error));
+}
+
+int TInputFile::InputLineCount()
+{
+    if (FCount >= 0)
+        return FCount;
+    if (::lseek(FFd, 0, SEEK_SET) < 0)
+        Fail("Cannot read", errno);
+    std::uint64_t breaks = 0;
+    char last = '\n';
+    for (;;) {
+        const ssize_t got = ::read(FFd, FBuffer.data(), FBuffer.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail("Cannot read", errno);
+        }
+        if (got == 0)
+            break;
+        breaks += static_cast<std::uint64_t>(std::count(FBuffer.data(), FBuffer.data() + got, '\n'));
+        last = FBuffer[static_cast<std::size_t>(got) - 1];
+    }
+    const std::uint64_t lines = breaks + (last == '\n' ? 0 : 1);
+    if (lines > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+        throw std::runtime_error("Too many lines in " + FFileName + ": more than 2147483647");
+    FCount = static_cast<int>(lines);
+    Rewind();
+    return FCount;
+}
+
+void TInputFile::Rewind()
+{
+    if (::lseek(FFd, 0, SEEK_SET) < 0)
+        Fail("Cannot read", errno);
+    FBegin = FEnd = 0;
+    FAtEnd = false;
+    FNextIndex = 0;
+}
+
+bool TInputFile::Fill()
+{
+    if (FAtEnd)
+        return false;
+    // Keep the unread rest at the front; grow only for a line longer than the buffer.
+    std::copy(FBuffer.begin() + static_cast<std::ptrdiff_t>(FBegin),
+              FBuffer.begin() + static_cast<std::ptrdiff_t>(FEnd), FBuffer.begin());
+    FEnd -= FBegin;
+    FBegin = 0;
+    if (FEnd == FBuffer.size())
+        FBuffer.resize(FBuffer.size() * 2);
+    for (;;) {
+        const ssize_t got = ::read(FFd, FBuffer.data() + FEnd, FBuffer.size() - FEnd);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail("Cannot read", errno);
+        }
+        if (got == 0) {
+            FAtEnd = true;
+            return false;
+        }
+        FEnd += static_cast<std::size_t>(got);
+        return true;
+    }
+}
+
+std::string_view TInputFile::NextLine()
+{
+    std::size_t searched = FBegin;
+    for (;;) {
+        const char* text = FBuffer.data();
+        const void* found = std::memchr(text + searched, '\n', FEnd - searched);
+        if (found) {
+            const std::size_t lineEnd = static_cast<std::size_t>(static_cast<const char*>(found) - text);
+            std::size_t length = lineEnd - FBegin;
+            if (length > 0 && text[lineEnd - 1] == '\r')
+                --length;
+            const std::string_view line(text + FBegin, length);
+            FBegin = lineEnd + 1;
+            ++FNextIndex;
+            return line;
+        }
+        const std::size_t rest = FEnd - FBegin;
+        if (!Fill()) {
+            if (rest == 0)
+                throw std::runtime_error("Line " + std::to_string(FNextIndex) + " is beyond the end of " +
+                                         FFileName);
+            const std::string_view line(FBuffer.data() + FBegin, rest); // the last line, without a break
+            FBegin = FEnd;
+            ++FNextIndex;
+            return line;
+        }
+        searched = FBegin + rest;
+    }
+}
+
+std::string_view TInputFile::ReadInputLine(int index)
+{
+    if (index < 0)
+        throw std::out_of_range("Line index " + std::to_string(index) + " out of range in " + FFileName);
+    if (index < FNextIndex)
+        Rewind();
+    while (FNextIndex < index)
+        NextLine();
+    return NextLine();
+}

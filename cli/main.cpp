@@ -1,0 +1,20 @@
+// imfconvert: the headless converter; everything but the process's own
+// streams and folder lives in imfconvert_app.
+#include <iostream>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "cli/imfconvert_app.h"
+
+int main(int argc, char** argv)
+{
+    std::ios::sync_with_stdio(false);
+    std::error_code error;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        exe = std::filesystem::absolute(argv[0], error);
+    const TConsoleStreams streams{std::cin, std::cout, std::cerr, ::isatty(0) == 1, ::isatty(1) == 1,
+                                  ::isatty(2) == 1};
+    return RunImfConvert(std::vector<std::string>(argv + 1, argv + argc), exe.parent_path().string(), streams);
+}
