@@ -1,0 +1,527 @@
+// The input document through the main window's real widgets: states, open,
+// save, save as, the questions that guard the text, the recent files.
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+#include "qttestmain.h"
+#include "scripteddialogs.h"
+#include "settings/stationsettings.h"
+#include "window/intermagnetmainform.h"
+#include "window/startup.h"
+#include "windowtesthelpers.h"
+
+namespace {
+
+const QString Caption = QStringLiteral("INPUT (Text datafile): ");
+
+QString TooBig(const QString& fileName)
+{
+    return QStringLiteral("File ") + fileName +
+           QStringLiteral(" is too big to be loaded:\r\nprobably you using Windows98.\r\n"
+                          "Upgrade your operating system to process this file");
+}
+
+QString Overwrite(const QString& fileName)
+{
+    return QStringLiteral("Are you sure you want to overwrite ") + fileName + QStringLiteral(" ?");
+}
+
+QString WasChanged(const QString& fileName)
+{
+    return QStringLiteral("Input datafile:") + fileName + QStringLiteral("\r\n was changed.\r\n Do you want to save it?");
+}
+
+} // namespace
+
+class InputDocumentTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TScriptedDialogs> FDialogs;
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TProgramWindows> FWindows;
+
+    TIntermagnetMainForm& Form() { return FWindows->MainForm(); }
+    QString Path(const QString& name) const { return FDir->filePath(name); }
+    QString MakeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString fileName = Path(name);
+        WriteBytes(fileName, bytes);
+        return fileName;
+    }
+    void Open(const QString& fileName)
+    {
+        FDialogs->FileAnswers.push_back(fileName);
+        Form().Open1->trigger();
+    }
+    void Type(const QString& text)
+    {
+        Form().InputMemo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(Form().InputMemo, text);
+    }
+    // Document state, status text and the four save items together.
+    void ExpectState(int state)
+    {
+        QCOMPARE(Form().DocState(), state);
+        const QString status = state == 100 ? QStringLiteral("no file")
+                               : state == 300 ? QStringLiteral("file modified")
+                                              : QString();
+        QCOMPARE(Form().StatusPanel1->text(), status);
+        QCOMPARE(Form().Save1->isEnabled(), state == 300);
+        QCOMPARE(Form().Save2->isEnabled(), state == 300);
+        QCOMPARE(Form().Saveas1->isEnabled(), state != 100);
+        QCOMPARE(Form().Saveas2->isEnabled(), state != 100);
+    }
+    QStringList RecentCaptions()
+    {
+        QStringList captions;
+        for (QAction* entry : Form().Recentfiles1->actions())
+            captions << entry->text();
+        return captions;
+    }
+    std::vector<std::string> Recent() const { return FWindows->MainForm().RecentFiles().Items(); }
+    QAction* RecentEntry(const QString& fileName)
+    {
+        for (QAction* entry : Form().Recentfiles1->actions())
+            if (entry->data().toString() == fileName)
+                return entry;
+        return nullptr;
+    }
+
+private slots:
+    void init()
+    {
+        ResetSettings();
+        FDialogs = std::make_unique<TScriptedDialogs>();
+        FDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(FDir->isValid());
+        FWindows = std::make_unique<TProgramWindows>(Path(QStringLiteral("imfencoder.ini")), QStringList{});
+        Form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Form()));
+        ExpectState(100);
+    }
+    void cleanup()
+    {
+        // Leave without questions: nothing of a test's text is saved at the end.
+        FDialogs->Answers.clear();
+        FWindows.reset();
+        FDialogs.reset();
+        FDir.reset();
+        ResetSettings();
+    }
+
+    void openLoadsTheFile()
+    {
+        const QString fileName = MakeFile(QStringLiteral("day.txt"), "first\r\nsecond\r\n");
+        Open(fileName);
+        QCOMPARE(FDialogs->FileDialogs.size(), std::size_t(1));
+        QCOMPARE(FDialogs->FileDialogs[0].Name, QStringLiteral("OpenDialogDATA"));
+        QCOMPARE(FDialogs->FileDialogs[0].InitialDir, QCoreApplication::applicationDirPath());
+        QCOMPARE(FDialogs->FileDialogs[0].Filter, QString());
+        QCOMPARE(FDialogs->FileDialogs[0].DefaultExt, QString());
+        QCOMPARE(Form().OpenDialogDATA.InitialDir, FDir->path());
+        QVERIFY(FDialogs->Boxes.empty());
+        ExpectState(200);
+        QCOMPARE(Form().InputFileName(), fileName);
+        QCOMPARE(Form().InputLabel->text(), Caption + fileName);
+        QCOMPARE(Form().InputMemo->toPlainText(), QStringLiteral("first\nsecond\n"));
+        QCOMPARE(Form().InputLines(), (QStringList{"first", "second"}));
+        QCOMPARE(RecentCaptions(), QStringList{QStringLiteral("&1\t") + fileName});
+        QVERIFY(Form().Recentfiles1->menuAction()->isEnabled());
+
+        // A cancelled dialog changes nothing; a stored folder that exists is kept.
+        FDialogs->FileAnswers.push_back(std::nullopt);
+        Form().Open1->trigger();
+        QCOMPARE(FDialogs->FileDialogs.back().InitialDir, FDir->path());
+        ExpectState(200);
+        QCOMPARE(Form().InputFileName(), fileName);
+    }
+
+    void editChangesStateOnlyAfterLoad()
+    {
+        Type(QStringLiteral("typed"));
+        ExpectState(100);
+        const QString fileName = MakeFile(QStringLiteral("day.txt"), "line\r\n");
+        Open(fileName);
+        ExpectState(200);
+        QTextCursor cursor = Form().InputMemo->textCursor();
+        cursor.select(QTextCursor::Document);
+        Form().InputMemo->setTextCursor(cursor);
+        ExpectState(200);
+        Type(QStringLiteral("x"));
+        ExpectState(300);
+        Type(QStringLiteral("y"));
+        ExpectState(300);
+        // The context menu's items follow the state too.
+        Form().InputMemo->selectAll();
+        QTest::keyClick(Form().InputMemo, Qt::Key_Delete);
+        ExpectState(300);
+    }
+
+    void tabTypesATab()
+    {
+        Open(MakeFile(QStringLiteral("day.txt"), "a\r\n"));
+        Form().InputMemo->setFocus();
+        Form().InputMemo->moveCursor(QTextCursor::Start);
+        QTest::keyClick(Form().InputMemo, Qt::Key_Tab);
+        QCOMPARE(Form().InputLines(), QStringList{QStringLiteral("\ta")});
+    }
+
+    void saveAsksEveryTimeTheFileExists()
+    {
+        const QString fileName = MakeFile(QStringLiteral("day.txt"), "one\ntwo\n");
+        Open(fileName);
+        Form().Save1->trigger(); // state 200: nothing
+        QVERIFY(FDialogs->Boxes.empty());
+        Type(QStringLiteral("three"));
+
+        FDialogs->Answers.push_back(TDialogAnswer::No);
+        Form().Save1->trigger();
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
+        QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Confirm"));
+        QCOMPARE(FDialogs->Boxes[0].Caption, QStringLiteral("Confirm"));
+        QCOMPARE(FDialogs->Boxes[0].Text, Overwrite(fileName));
+        QVERIFY(FDialogs->Boxes[0].Buttons == TMessageButtons::YesNo);
+        QCOMPARE(ReadBytes(fileName), QByteArray("one\ntwo\n"));
+        ExpectState(300);
+
+        FDialogs->Answers.push_back(TDialogAnswer::Yes);
+        Form().Save2->trigger();
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(2));
+        QCOMPARE(FDialogs->Boxes[1].Text, Overwrite(fileName));
+        QCOMPARE(ReadBytes(fileName), QByteArray("one\r\ntwo\r\nthree\r\n"));
+        ExpectState(200);
+
+        Type(QStringLiteral("!"));
+        FDialogs->Answers.push_back(TDialogAnswer::Yes);
+        Form().Save1->trigger();
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(3));
+        QCOMPARE(ReadBytes(fileName), QByteArray("one\r\ntwo\r\nthree!\r\n"));
+        ExpectState(200);
+        // Closing after a completed save asks nothing.
+        QVERIFY(Form().close());
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(3));
+    }
+
+    void saveAsToANewName()
+    {
+        const QString fileName = MakeFile(QStringLiteral("day.txt"), "one\r\n");
+        Open(fileName);
+        const QString target = Path(QStringLiteral("copy.txt"));
+        FDialogs->FileAnswers.push_back(target);
+        Form().Saveas1->trigger();
+        const TFileDialog& shown = FDialogs->FileDialogs.back();
+        QCOMPARE(shown.Name, QStringLiteral("SaveDialog1"));
+        QCOMPARE(shown.FileName, fileName);
+        QCOMPARE(shown.InitialDir, QCoreApplication::applicationDirPath());
+        QVERIFY(FDialogs->Boxes.empty());
+        QCOMPARE(ReadBytes(target), QByteArray("one\r\n"));
+        QCOMPARE(Form().InputFileName(), target);
+        QCOMPARE(Form().InputLabel->text(), Caption + target);
+        ExpectState(200);
+        QCOMPARE(Recent(), std::vector<std::string>{fileName.toStdString()});
+        QCOMPARE(Form().SaveDialog1.InitialDir, QCoreApplication::applicationDirPath());
+    }
+
+    void saveAsToAnExistingNameAnsweredNo()
+    {
+        const QString fileName = MakeFile(QStringLiteral("day.txt"), "one\r\n");
+        const QString other = MakeFile(QStringLiteral("other.txt"), "other\r\n");
+        Open(fileName);
+        Type(QStringLiteral("changed"));
+        FDialogs->FileAnswers.push_back(other);
+        FDialogs->Answers.push_back(TDialogAnswer::No);
+        Form().Saveas2->trigger();
+        QCOMPARE(FDialogs->Texts(), QStringList{Overwrite(other)});
+        QCOMPARE(ReadBytes(other), QByteArray("other\r\n"));
+        QCOMPARE(ReadBytes(fileName), QByteArray("one\r\n"));
+        QCOMPARE(Form().InputFileName(), other);
+        QCOMPARE(Form().InputLabel->text(), Caption + other);
+        ExpectState(300);
+
+        // The ask-to-save prompt of the close writes to the chosen name without the overwrite question.
+        FDialogs->Answers.push_back(TDialogAnswer::Yes);
+        QVERIFY(Form().close());
+        QCOMPARE(FDialogs->Texts(), (QStringList{Overwrite(other), WasChanged(other)}));
+        QCOMPARE(FDialogs->Boxes[1].Kind, QStringLiteral("Confirm"));
+        QVERIFY(FDialogs->Boxes[1].Buttons == TMessageButtons::YesNo);
+        QCOMPARE(ReadBytes(other), QByteArray("one\r\nchanged\r\n"));
+    }
+
+    void askToSaveOnOpen_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+    void askToSaveOnOpen()
+    {
+        QFETCH(bool, save);
+        const QString first = MakeFile(QStringLiteral("first.txt"), "1\r\n");
+        const QString second = MakeFile(QStringLiteral("second.txt"), "2\r\n");
+        Open(first);
+        Type(QStringLiteral("x"));
+        QString paneAtPrompt;
+        std::size_t fileDialogsAtPrompt = 0;
+        FDialogs->OnBox = [&](const TShownBox&) {
+            paneAtPrompt = Form().InputMemo->toPlainText();
+            fileDialogsAtPrompt = FDialogs->FileDialogs.size();
+        };
+        FDialogs->Answers.push_back(save ? TDialogAnswer::Yes : TDialogAnswer::No);
+        Open(second);
+        QCOMPARE(FDialogs->Texts(), QStringList{WasChanged(first)});
+        // After the new file was chosen, before the old text was cleared.
+        QCOMPARE(fileDialogsAtPrompt, std::size_t(2));
+        QCOMPARE(paneAtPrompt, QStringLiteral("1\nx"));
+        QCOMPARE(ReadBytes(first), save ? QByteArray("1\r\nx\r\n") : QByteArray("1\r\n"));
+        QCOMPARE(Form().InputFileName(), second);
+        QCOMPARE(Form().InputLines(), QStringList{QStringLiteral("2")});
+        ExpectState(200);
+    }
+
+    void askToSaveOnClose()
+    {
+        const QString fileName = MakeFile(QStringLiteral("day.txt"), "1\r\n");
+        Open(fileName);
+        Type(QStringLiteral("x"));
+        FDialogs->Answers.push_back(TDialogAnswer::No);
+        QVERIFY(Form().close());
+        QVERIFY(!Form().isVisible());
+        QCOMPARE(FDialogs->Texts(), QStringList{WasChanged(fileName)});
+        QCOMPARE(ReadBytes(fileName), QByteArray("1\r\n"));
+    }
+
+    void exitClosesLikeTheCloseBox()
+    {
+        const QString fileName = MakeFile(QStringLiteral("day.txt"), "1\r\n");
+        Open(fileName);
+        Type(QStringLiteral("x"));
+        FDialogs->Answers.push_back(TDialogAnswer::Yes);
+        Form().Exit1->trigger();
+        QVERIFY(!Form().isVisible());
+        QCOMPARE(FDialogs->Texts(), QStringList{WasChanged(fileName)});
+        QCOMPARE(ReadBytes(fileName), QByteArray("1\r\nx\r\n"));
+    }
+
+    void loadFailure_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing file") << QStringLiteral("missing.txt");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+        QTest::newRow("through a file") << QStringLiteral("plain.txt/x.txt");
+    }
+    void loadFailure()
+    {
+        QFETCH(QString, name);
+        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("folder")));
+        MakeFile(QStringLiteral("plain.txt"), "plain\r\n");
+        const QString loaded = MakeFile(QStringLiteral("day.txt"), "1\r\n");
+        Open(loaded);
+        const QString fileName = Path(name);
+        Open(fileName);
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
+        QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
+        QCOMPARE(FDialogs->Boxes[0].Text, TooBig(fileName));
+        ExpectState(100);
+        QCOMPARE(Form().InputFileName(), QString());
+        QCOMPARE(Form().InputLabel->text(), Caption);
+        QCOMPARE(Form().InputMemo->toPlainText(), QString());
+        QCOMPARE(Recent(), std::vector<std::string>{loaded.toStdString()});
+    }
+
+    void emptyFileLoads()
+    {
+        const QString fileName = MakeFile(QStringLiteral("empty.txt"), "");
+        Open(fileName);
+        QVERIFY(FDialogs->Boxes.empty());
+        ExpectState(200);
+        QCOMPARE(Form().InputLines(), QStringList{});
+    }
+
+    void recentEntryNotFound()
+    {
+        const QString a = MakeFile(QStringLiteral("a.txt"), "a\r\n");
+        const QString b = MakeFile(QStringLiteral("b.txt"), "b\r\n");
+        const QString c = MakeFile(QStringLiteral("c.txt"), "c\r\n");
+        Open(a);
+        Open(b);
+        Open(c);
+        QCOMPARE(RecentCaptions(),
+                 (QStringList{QStringLiteral("&1\t") + c, QStringLiteral("&2\t") + b, QStringLiteral("&3\t") + a}));
+        QVERIFY(QFile::remove(b));
+        RecentEntry(b)->trigger();
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
+        QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
+        QCOMPARE(FDialogs->Boxes[0].Text, QStringLiteral("File \r\n") + b + QStringLiteral("\r\n not found :-( !"));
+        QCOMPARE(RecentCaptions(), (QStringList{QStringLiteral("&1\t") + c, QStringLiteral("&2\t") + a}));
+        // The document is left as it was.
+        QCOMPARE(Form().InputFileName(), c);
+        ExpectState(200);
+    }
+
+    void chosenEntryGoesToTheTop()
+    {
+        const QString a = MakeFile(QStringLiteral("a.txt"), "a\r\n");
+        const QString b = MakeFile(QStringLiteral("b.txt"), "b\r\n");
+        const QString c = MakeFile(QStringLiteral("c.txt"), "c\r\n");
+        Open(a);
+        Open(b);
+        Open(c);
+        RecentEntry(a)->trigger();
+        QVERIFY(FDialogs->Boxes.empty());
+        QCOMPARE(Form().InputFileName(), a);
+        QCOMPARE(Form().InputLines(), QStringList{QStringLiteral("a")});
+        QCOMPARE(Recent(), (std::vector<std::string>{a.toStdString(), c.toStdString(), b.toStdString()}));
+        QCOMPARE(RecentCaptions().first(), QStringLiteral("&1\t") + a);
+    }
+
+    void eleventhFileDropsTheOldest()
+    {
+        QStringList files;
+        for (int i = 0; i < 11; ++i) {
+            files << MakeFile(QStringLiteral("f%1.txt").arg(i), QByteArray::number(i) + "\r\n");
+            Open(files.back());
+        }
+        const QStringList captions = RecentCaptions();
+        QCOMPARE(captions.size(), 10);
+        const QString positions = QStringLiteral("123456789A");
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(captions[i], QStringLiteral("&") + positions[i] + QLatin1Char('\t') + files[10 - i]);
+        QVERIFY(!RecentEntry(files[0]));
+    }
+
+    void recentListPersists()
+    {
+        const QString a = MakeFile(QStringLiteral("a.txt"), "a\r\n");
+        Open(a);
+        QVERIFY(Form().close());
+        const QString ini = Path(QStringLiteral("imfencoder.ini"));
+        FWindows = std::make_unique<TProgramWindows>(ini, QStringList{});
+        QVERIFY(!Form().Recentfiles1->menuAction()->isEnabled());
+        Form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Form()));
+        QCOMPARE(RecentCaptions(), QStringList{QStringLiteral("&1\t") + a});
+        QVERIFY(Form().Recentfiles1->menuAction()->isEnabled());
+        QCOMPARE(Form().OpenDialogDATA.InitialDir, FDir->path());
+    }
+
+    void everyByteRoundTrips()
+    {
+        QByteArray line;
+        for (int b = 0; b < 256; ++b)
+            if (b != '\r' && b != '\n')
+                line += char(b);
+        const QByteArray bytes = line + "\r\n" + line.right(100) + "\r\n\r\nlast\r\n";
+        const QString fileName = MakeFile(QStringLiteral("bytes.txt"), bytes);
+        Open(fileName);
+        ExpectState(200);
+        QCOMPARE(Form().InputLines().size(), 4);
+        QCOMPARE(Form().InputLines()[0], QString::fromLatin1(line));
+        const QString copy = Path(QStringLiteral("copy.txt"));
+        FDialogs->FileAnswers.push_back(copy);
+        Form().Saveas1->trigger();
+        QCOMPARE(ReadBytes(copy), bytes);
+    }
+
+    void lineFeedOnlyFileLoadsAndSavesWithCrLf()
+    {
+        const QString fileName = MakeFile(QStringLiteral("lf.txt"), "a b\nc\n\nlast");
+        Open(fileName);
+        QCOMPARE(Form().InputLines(), (QStringList{"a b", "c", "", "last"}));
+        const QString copy = Path(QStringLiteral("copy.txt"));
+        FDialogs->FileAnswers.push_back(copy);
+        Form().Saveas1->trigger();
+        QCOMPARE(ReadBytes(copy), QByteArray("a b\r\nc\r\n\r\nlast\r\n"));
+    }
+
+    void saveFailureKeepsTheText_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("folder through a file") << QStringLiteral("plain.txt/day.txt") << false;
+        QTest::newRow("an existing folder") << QStringLiteral("folder") << true;
+    }
+    void saveFailureKeepsTheText()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, exists);
+        const QString fileName = MakeFile(QStringLiteral("day.txt"), "1\r\n");
+        MakeFile(QStringLiteral("plain.txt"), "plain\r\n");
+        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("folder")));
+        Open(fileName);
+        Type(QStringLiteral("x"));
+        const QString targetName = Path(target);
+        FDialogs->FileAnswers.push_back(targetName);
+        if (exists)
+            FDialogs->Answers.push_back(TDialogAnswer::Yes);
+        Form().Saveas1->trigger();
+        const TShownBox& box = FDialogs->Boxes.back();
+        QCOMPARE(box.Kind, QStringLiteral("Error"));
+        QVERIFY2(box.Text.startsWith(QStringLiteral("Could not save ") + targetName + QStringLiteral(":\r\n")),
+                 qPrintable(box.Text));
+        QVERIFY2(box.Text.size() > (QStringLiteral("Could not save ") + targetName + QStringLiteral(":\r\n")).size(),
+                 "the reason is missing");
+        ExpectState(300);
+        QCOMPARE(Form().InputLines(), (QStringList{"1", "x"}));
+        QCOMPARE(ReadBytes(Path(QStringLiteral("plain.txt"))), QByteArray("plain\r\n"));
+        QCOMPARE(FolderEntries(Path(QStringLiteral("folder"))), QStringList{});
+        QStringList entries = FolderEntries(FDir->path());
+        entries.removeAll(QStringLiteral("imfencoder.ini"));
+        QCOMPARE(entries, (QStringList{"day.txt", "folder", "plain.txt"}));
+
+        // The program goes on: a save to the loaded file still works.
+        FDialogs->FileAnswers.push_back(fileName);
+        FDialogs->Answers.push_back(TDialogAnswer::Yes);
+        Form().Saveas1->trigger();
+        QCOMPARE(ReadBytes(fileName), QByteArray("1\r\nx\r\n"));
+        ExpectState(200);
+    }
+
+    void failedSaveAtPromptKeepsTheText()
+    {
+        const QString fileName = MakeFile(QStringLiteral("day.txt"), "1\r\n");
+        MakeFile(QStringLiteral("plain.txt"), "plain\r\n");
+        Open(fileName);
+        Type(QStringLiteral("x"));
+        // Save as to a name that cannot be written: the prompt will write there too.
+        FDialogs->FileAnswers.push_back(Path(QStringLiteral("plain.txt/day.txt")));
+        Form().Saveas1->trigger();
+        ExpectState(300);
+        FDialogs->Clear();
+        const QString second = MakeFile(QStringLiteral("second.txt"), "2\r\n");
+        FDialogs->Answers.push_back(TDialogAnswer::Yes);
+        Open(second);
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(2));
+        QCOMPARE(FDialogs->Boxes[1].Kind, QStringLiteral("Error"));
+        // The changed text is not thrown away for the new file.
+        ExpectState(300);
+        QCOMPARE(Form().InputLines(), (QStringList{"1", "x"}));
+        // Nor closed away.
+        FDialogs->Answers.push_back(TDialogAnswer::Yes);
+        QVERIFY(!Form().close());
+        QVERIFY(Form().isVisible());
+        FDialogs->Answers.push_back(TDialogAnswer::No);
+        QVERIFY(Form().close());
+    }
+
+    void selectInputLine()
+    {
+        Open(MakeFile(QStringLiteral("day.txt"), "first\r\nsecond line\r\nthird\r\n"));
+        Form().OutputMemo->setFocus();
+        Form().SelectInputLine(1);
+        QCOMPARE(Form().InputMemo->textCursor().selectedText(), QStringLiteral("second line"));
+        QCOMPARE(Form().InputMemo->textCursor().block().blockNumber(), 1);
+        ExpectState(200);
+        const QPalette palette = Form().InputMemo->palette();
+        QCOMPARE(palette.color(QPalette::Inactive, QPalette::Highlight),
+                 palette.color(QPalette::Active, QPalette::Highlight));
+    }
+};
+
+IMF_QT_TEST_MAIN(InputDocumentTest)
+#include "inputdocument_test.moc"
