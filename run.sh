@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# ./run.sh [INPUT]
+# Installs what is missing, builds, and converts the bundled example day (or
+# INPUT) with imfconvert and examples/imfencoder.ini into ./out/.
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$PWD
+input=${1:-examples/example-day.txt}
+if [ ! -f "$input" ]; then
+  echo "run.sh: no such input file: $input" >&2
+  exit 2
+fi
+
+tools/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+targets=(imfconvert)
+if cmake --build build --target help | grep -q '^\.\.\. imfencoder$'; then
+  targets+=(imfencoder)
+fi
+cmake --build build -j"$(nproc)" --target "${targets[@]}"
+
+# The conversion. Lines that cannot be used are reported on standard error and
+# skipped; the echo of every written line is kept in out/last-run.txt.
+mkdir -p out
+status=0
+build/bin/imfconvert --ini examples/imfencoder.ini --out out --on-error skip "$input" >out/last-run.txt || status=$?
+echo
+grep '^New file : ' out/last-run.txt || true
+if [ "$status" -ne 0 ]; then
+  echo "run.sh: imfconvert ended with status $status" >&2
+  exit "$status"
+fi
+echo
+echo "The IMFV1.22 day files are under $root/out/INTERMAGNET/ (yyyy/mm/MMMDDYY.TST);"
+echo "the lines echoed during the conversion are in $root/out/last-run.txt."
+echo "A new run over the same day writes the next free name (_0, _1, ...) beside the earlier file."
+
+# The window: a later step opens build/bin/imfencoder here when a display is available.
