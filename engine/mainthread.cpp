@@ -53,9 +53,9 @@ void TMainThreadQueue::ServeUntil(const std::function<bool()>& done)
 
 void TMainThreadQueue::Wake()
 {
-    {
-        std::lock_guard lock(FMutex);
-        ++FWakeCount;
-    }
+    // Notified under the lock: the main thread may leave ServeUntil and
+    // destroy the queue as soon as it sees the wake-up.
+    std::lock_guard lock(FMutex);
+    ++FWakeCount;
     FChanged.notify_all();
 }

@@ -4,6 +4,7 @@
 // to pause, resume and stop them and to wait on conditions.
 #include <atomic>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "engine/mainthread.h"
@@ -14,10 +15,9 @@ public:
     {
         std::promise<void> ready;
         FThread = std::thread([this, &ready] {
-            TMainThreadQueue queue;
-            FQueue = &queue;
+            FQueue = std::make_unique<TMainThreadQueue>(); // made here: this thread is its main thread
             ready.set_value();
-            queue.ServeUntil([this] { return FQuit.load(); });
+            FQueue->ServeUntil([this] { return FQuit.load(); });
         });
         ready.get_future().wait();
     }
@@ -25,7 +25,7 @@ public:
     {
         FQuit = true;
         FQueue->Wake();
-        FThread.join();
+        FThread.join(); // the queue outlives every call into it
     }
     TServingThread(const TServingThread&) = delete;
     TServingThread& operator=(const TServingThread&) = delete;
@@ -46,7 +46,7 @@ public:
 
 private:
     std::thread FThread;
-    TMainThreadQueue* FQueue = nullptr;
+    std::unique_ptr<TMainThreadQueue> FQueue;
     std::atomic<bool> FQuit{false};
     std::atomic<int> FSteps{0};
     std::atomic<int> FStepsOffThread{0};
