@@ -137,6 +137,18 @@ QStringList TIntermagnetMainForm::InputLines() const
     return lines;
 }
 
+int TIntermagnetMainForm::InputLineCount() const
+{
+    const QTextDocument* document = InputMemo->document();
+    const int blocks = document->blockCount();
+    return document->lastBlock().text().isEmpty() ? blocks - 1 : blocks;
+}
+
+QString TIntermagnetMainForm::InputLine(int lineIndex) const
+{
+    return InputMemo->document()->findBlockByNumber(lineIndex).text();
+}
+
 bool TIntermagnetMainForm::WriteInputText(const QString& fileName)
 {
     QByteArray bytes;

@@ -41,6 +41,9 @@ public:
 
     // The pane's lines as they would be saved: a final line break opens no further line.
     QStringList InputLines() const;
+    // The same lines one at a time, without copying the whole text.
+    int InputLineCount() const;
+    QString InputLine(int lineIndex) const;
     // Selects the whole text of input line lineIndex and scrolls it into view.
     void SelectInputLine(int lineIndex);
 

@@ -24,7 +24,6 @@ TProgramWindows::TProgramWindows(const QString& iniFileName, const QStringList& 
     : FMainForm(std::make_unique<TIntermagnetMainForm>(iniFileName, arguments)),
       FForm(new TIntermagnetForm(iniFileName, FMainForm.get()))
 {
-    FForm->setWindowFlag(Qt::Dialog);
     FMainForm->SetParametersDialog(FForm);
 }
 

@@ -131,6 +131,7 @@ private slots:
         QCOMPARE(Form().InputLabel->text(), Caption + fileName);
         QCOMPARE(Form().InputMemo->toPlainText(), QStringLiteral("first\nsecond\n"));
         QCOMPARE(Form().InputLines(), (QStringList{"first", "second"}));
+        QCOMPARE(Form().InputLineCount(), 2);
         QCOMPARE(RecentCaptions(), QStringList{QStringLiteral("&1\t") + fileName});
         QVERIFY(Form().Recentfiles1->menuAction()->isEnabled());
 
@@ -341,6 +342,7 @@ private slots:
         QVERIFY(FDialogs->Boxes.empty());
         ExpectState(200);
         QCOMPARE(Form().InputLines(), QStringList{});
+        QCOMPARE(Form().InputLineCount(), 0);
     }
 
     void recentEntryNotFound()
@@ -433,6 +435,9 @@ private slots:
         const QString fileName = MakeFile(QStringLiteral("lf.txt"), "a b\nc\n\nlast");
         Open(fileName);
         QCOMPARE(Form().InputLines(), (QStringList{"a b", "c", "", "last"}));
+        QCOMPARE(Form().InputLineCount(), 4);
+        QCOMPARE(Form().InputLine(0), QStringLiteral("a b"));
+        QCOMPARE(Form().InputLine(3), QStringLiteral("last"));
         const QString copy = Path(QStringLiteral("copy.txt"));
         FDialogs->FileAnswers.push_back(copy);
         Form().Saveas1->trigger();

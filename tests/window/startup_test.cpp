@@ -285,6 +285,19 @@ private slots:
         QCOMPARE(ini.ReadString("intermagnet", "NormPos", ""), std::string("60,70,508,563"));
     }
 
+    void maximizedWindowComesBackMaximized()
+    {
+        QVERIFY(WriteBytes(FIni, "[TIntermagnetMainForm]\r\nShowCmd=3\r\nNormPos=10,20,710,520\r\n"));
+        TProgramWindows windows(FIni, {});
+        ShowAndRestore(windows);
+        QVERIFY(windows.MainForm().windowState() & Qt::WindowMaximized);
+        QCOMPARE(windows.MainForm().normalGeometry(), QRect(10, 20, 700, 500));
+        QVERIFY(windows.MainForm().close());
+        const TProfileFile ini(FIni.toStdString());
+        QCOMPARE(ini.ReadString("TIntermagnetMainForm", "ShowCmd", ""), std::string("3"));
+        QCOMPARE(ini.ReadString("TIntermagnetMainForm", "NormPos", ""), std::string("10,20,710,520"));
+    }
+
     void badCoefficientEndsTheProgram()
     {
         QVERIFY(WriteBytes(FIni, "[Intermagnet]\r\nIDC=ABC\r\n"
