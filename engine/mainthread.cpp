@@ -14,7 +14,9 @@ void TMainThreadQueue::Run(const std::function<void()>& step)
     TRequest request{&step, nullptr, false};
     std::unique_lock lock(FMutex);
     FRequests.push_back(&request);
-    FChanged.notify_all();
+    lock.unlock();
+    FChanged.notify_all(); // outside the lock, so that the main thread does not wake into a held mutex
+    lock.lock();
     FChanged.wait(lock, [&] { return request.Done; });
     if (request.Failure)
         std::rethrow_exception(request.Failure);

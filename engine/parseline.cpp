@@ -38,6 +38,45 @@ bool TryDigits(std::string_view digits, int base, std::uint64_t limit, std::uint
     return true;
 }
 
+// The common decimal field, an optional sign and at most 15 digits with an
+// optional point, read without the general reader: the digits as an integer
+// below 2^53 divided by a power of ten up to 1e15, both exact, so the one
+// correctly rounded division gives the correctly rounded value, as the general
+// reader does. False (nothing decided) for any other text.
+bool TryShortDecimal(std::string_view field, double& value)
+{
+    static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    bool negative = false;
+    if (!field.empty() && (field[0] == '+' || field[0] == '-')) {
+        negative = field[0] == '-';
+        i = 1;
+    }
+    std::uint64_t digits = 0;
+    int count = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c >= '0' && c <= '9') {
+            if (++count > 15)
+                return false;
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            decimals += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0)
+        return false;
+    const double magnitude = static_cast<double>(digits) / PowersOfTen[decimals];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 bool InRange(int value, int low, int high)
 {
     return value >= low && value <= high;
@@ -81,6 +120,11 @@ bool TryFieldToInt(std::string_view field, int& value)
     return true;
 }
 
+bool TryFieldToNumber(std::string_view field, double& value)
+{
+    return TryShortDecimal(field, value) || TryTextToNumber(field, value);
+}
+
 bool ParseLine(std::string_view line, TDateTime& time, std::array<double, 3>& values) noexcept
 {
     std::string_view rest = line;
@@ -90,7 +134,7 @@ bool ParseLine(std::string_view line, TDateTime& time, std::array<double, 3>& va
             return false;
     std::array<double, 3> components;
     for (double& component : components)
-        if (!TryTextToNumber(PopField(rest), component))
+        if (!TryFieldToNumber(PopField(rest), component))
             return false;
 
     const int year = fields[0], month = fields[1], day = fields[2];

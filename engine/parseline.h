@@ -16,6 +16,10 @@ std::string_view PopField(std::string_view& rest);
 // bits signed. "$", "0x", "-$10" and "+" are not integers.
 bool TryFieldToInt(std::string_view field, int& value);
 
+// A decimal-number field, read exactly as TryTextToNumber reads it (same
+// acceptance, same bits), with a quicker path for plain short decimals.
+bool TryFieldToNumber(std::string_view field, double& value);
+
 // Decodes a line by the input line format. On success gives the sample time
 // and the three components in the order of the line; on failure leaves both
 // untouched. Never throws: any conversion or range failure only says false.

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <clocale>
+#include <cstdint>
+#include <random>
 #include <string>
 
 #include "datafiles/datetime.h"
 #include "engine/parseline.h"
+#include "settings/numbertext.h"
 
 namespace {
 
@@ -160,4 +164,40 @@ TEST(ParseLine, SampleTimeIsTheDayNumberPlusTheFractionOfTheDay)
     ASSERT_TRUE(ParseLine("2005 2 3 14 0 1 0 0 0", time, values));
     EXPECT_EQ(DayOf(time), EncodeDate(2005, 2, 3));
     EXPECT_EQ(SecondOfDay(time), 14 * 3600 + 1);
+}
+
+TEST(ParseLine, DecimalFieldsReadBitForBitAsTheNumberRule)
+{
+    // Hand-picked texts around the quick path's limits, then random ones.
+    std::vector<std::string> texts = {"0", "-0", "+0", ".5", "5.", "-.5", "12.35", "0.1", "0.3", "-5.50",
+                                      "40000.25", "123456789012345", "1234567890123456", "0.000000000000001",
+                                      "9007199254740993", "999999999999999.9", "17310.17", "1e3", "1E-2",
+                                      "1.5e+2", ".", "", "-", "+", "1.2.3", "1,5", "1e", "0x1", "inf", "nan",
+                                      "12a", "--1", "4.", "00000000000000000001.5", "1.000000000000000000001"};
+    std::mt19937_64 random(20240315);
+    const std::string alphabet = "0123456789";
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        if (random() % 4 == 0)
+            text += random() % 2 ? "-" : "+";
+        const int length = static_cast<int>(random() % 20) + 1;
+        const int point = static_cast<int>(random() % (length + 2)) - 1; // -1: no point
+        for (int j = 0; j < length; ++j) {
+            if (j == point)
+                text += '.';
+            text += alphabet[random() % 10];
+        }
+        if (random() % 10 == 0)
+            text += "e" + std::to_string(static_cast<int>(random() % 40) - 20);
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        double expected = -99, actual = -99;
+        const bool number = TryTextToNumber(text, expected);
+        ASSERT_EQ(TryFieldToNumber(text, actual), number) << '"' << text << '"';
+        if (number) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(actual), std::bit_cast<std::uint64_t>(expected))
+                << '"' << text << '"';
+        }
+    }
 }
