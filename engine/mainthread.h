@@ -12,9 +12,11 @@ class IMainThread {
 public:
     virtual ~IMainThread() = default;
     // Runs step on the main thread and returns once it has run. Called by a
-    // worker; step does not throw (TWorkerThread::Synchronize catches inside
-    // it and raises again in the worker). An executor that can no longer run
-    // steps (its main loop has gone) throws instead of blocking forever.
+    // worker thread, which waits meanwhile; a Qt executor can use a blocking
+    // queued invocation. The steps that TWorkerThread hands over never throw:
+    // Synchronize catches inside the step and raises the failure again in the
+    // worker. An executor that can no longer run steps (its main loop has gone)
+    // should throw rather than block forever.
     virtual void Run(const std::function<void()>& step) = 0;
 };
 

@@ -103,7 +103,7 @@ void TWorkerThread::ThreadMain()
     }
     FChanged.notify_all();
     try {
-        FMainThread.Run([this] {
+        Synchronize([this] {
             // Set on the main thread, so that a loop serving steps sees it right after this one.
             try {
                 if (OnTerminate)
@@ -115,7 +115,7 @@ void TWorkerThread::ThreadMain()
             FFinished = true;
         });
     } catch (...) {
-        // No main thread to notify any more, or OnTerminate failed: nobody is left to tell.
+        // OnTerminate failed, or no main thread is left to notify: nobody is left to tell.
         FFinished = true;
         if (!FFatalException)
             FFatalException = std::current_exception();

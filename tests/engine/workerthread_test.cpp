@@ -253,3 +253,30 @@ TEST(MainThreadQueue, RunOnTheMainThreadItselfRunsAtOnceAndPassesAFailureOn)
     queue.ServeUntil([&] { return done.load(); }); // serves the failing step, then is woken
     other.join();
 }
+
+TEST(WorkerThread, AFailingNotificationOrAMissingMainThreadStillEndsTheWorker)
+{
+    {
+        TMainThreadQueue queue;
+        TCountingWorker worker(queue, 3);
+        worker.OnTerminate = [] { throw std::runtime_error("handler failed"); };
+        worker.Start();
+        queue.ServeUntil([&] { return worker.Finished(); });
+        worker.WaitFor();
+        EXPECT_EQ(worker.Passed, 3);
+        EXPECT_THROW_MESSAGE(std::rethrow_exception(worker.FatalException()), std::runtime_error, "handler failed");
+    }
+    {
+        class TGoneMainThread final : public IMainThread {
+        public:
+            void Run(const std::function<void()>&) override { throw std::runtime_error("main loop has ended"); }
+        } gone;
+        TCountingWorker worker(gone, 3);
+        worker.Start();
+        worker.WaitFor(); // nothing to serve: the first step fails in the worker
+        EXPECT_TRUE(worker.Finished());
+        EXPECT_EQ(worker.Passed, 0);
+        EXPECT_THROW_MESSAGE(std::rethrow_exception(worker.FatalException()), std::runtime_error,
+                             "main loop has ended");
+    }
+}
