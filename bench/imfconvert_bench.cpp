@@ -48,6 +48,7 @@ fs::path MonthFile(const fs::path& folder)
 
 struct TChildRun {
     double Seconds;
+    double CpuSeconds; // user + system, of the child alone
     long PeakKiB;
     int Status;
 };
@@ -72,7 +73,9 @@ TChildRun RunChild(const std::vector<std::string>& args)
     wait4(pid, &status, 0, &usage);
     const auto end = std::chrono::steady_clock::now();
     posix_spawn_file_actions_destroy(&actions);
-    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss, status};
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {std::chrono::duration<double>(end - start).count(), seconds(usage.ru_utime) + seconds(usage.ru_stime),
+            usage.ru_maxrss, status};
 }
 
 void BM_ImfConvertMonth(benchmark::State& state)
@@ -84,6 +87,7 @@ void BM_ImfConvertMonth(benchmark::State& state)
     const fs::path input = MonthFile(folder);
     const fs::path out = folder / "out";
     long peakKiB = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         fs::remove_all(out);
         std::vector<std::string> args = {IMFCONVERT_PATH, "--ini", IMF_SOURCE_DIR "/examples/imfencoder.ini",
@@ -98,9 +102,11 @@ void BM_ImfConvertMonth(benchmark::State& state)
         }
         state.SetIterationTime(run.Seconds);
         peakKiB = std::max(peakKiB, run.PeakKiB);
+        cpuSeconds += run.CpuSeconds;
     }
     state.counters["peak_MB"] = static_cast<double>(peakKiB) / 1024.0;
     state.counters["lines"] = Days * 86400.0;
+    state.counters["cpu_s"] = benchmark::Counter(cpuSeconds, benchmark::Counter::kAvgIterations);
     fs::remove_all(folder);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/fileprocessingthread.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 

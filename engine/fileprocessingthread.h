@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/runpanes.h"
 #include "engine/workerthread.h"
 
 class TDataFile;
 class TTextDataFile;
+class TIntermagnetDataFile;
 
 // How a run ended.
 enum class TRunEnd {
@@ -47,7 +49,7 @@ protected:
     void Execute() override;
 
 private:
-    void ProcessLines(class TIntermagnetDataFile& writer);
+    void ProcessLines(TIntermagnetDataFile& writer);
     bool Prompt(const std::string& message, std::string_view line); // true for OK
 
     // Main-thread steps.
