@@ -1,5 +1,5 @@
-// Runs with LC_ALL=de_DE.UTF-8: numbers and dates still follow the system's
-// fixed rules after start-up.
+// Runs under LC_ALL=de_DE.UTF-8 (decimal comma, German month names): numbers
+// and dates still follow the system's fixed rules after start-up.
 #include <QLocale>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -91,5 +91,15 @@ private slots:
     }
 };
 
-IMF_QT_TEST_MAIN(LocaleTest)
+int main(int argc, char** argv)
+{
+    // The machine's regional settings, as the application finds them when it starts.
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TImfApplication application(argc, argv);
+    FixProcessFormats();
+    LocaleTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "locale_test.moc"
