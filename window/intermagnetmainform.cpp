@@ -13,9 +13,12 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "engine/fileprocessingthread.h"
 #include "settings/intermagnetform.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
+#include "window/qtmainthread.h"
+#include "window/windowrunpanes.h"
 
 namespace {
 
@@ -74,7 +77,8 @@ QAction* MakeAction(QObject* parent, const char* name, const QString& caption)
 } // namespace
 
 TIntermagnetMainForm::TIntermagnetMainForm(const QString& iniFileName, const QStringList& arguments)
-    : FCommandLine(arguments), FormStorage1(*this, "TIntermagnetMainForm", true)
+    : FCommandLine(arguments), FormStorage1(*this, "TIntermagnetMainForm", true),
+      FMainThread(std::make_unique<TQtMainThread>(*this))
 {
     setObjectName(QStringLiteral("IntermagnetMainForm"));
     setWindowTitle(QStringLiteral("Text datafile to Intermagnet format encoder"));

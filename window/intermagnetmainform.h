@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <vector>
 
 #include "settings/recentfiles.h"
 #include "window/dialogs.h"
@@ -13,10 +15,14 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
+class QProgressBar;
 class QSplitter;
 class QStatusBar;
 class TIntermagnetForm;
+class TFileProcessingThread;
 class TProfileFile;
+class TQtMainThread;
+class TWindowRunPanes;
 
 // The input label's caption before the file name.
 inline constexpr const char* InputCaption = "INPUT (Text datafile): ";
@@ -54,6 +60,24 @@ public:
     // write failed: the text is then still changed and must not be thrown away.
     bool AskSaveChanges();
     void FormCloseQuery(bool& canClose);
+
+    // Run control (runcontrol.cpp).
+    bool Running() const { return FRunning; }
+    // The worker of the current run; none while idle.
+    TFileProcessingThread* RunThread() const { return FThread.get(); }
+    // Workers whose runs have ended and that wait for their release.
+    std::size_t PendingReleases() const { return FFinishedRuns.size(); }
+    // The progress gauge; exists only during a run.
+    QProgressBar* ProgressGauge() const { return FProgressGauge; }
+    // The main thread as the run's workers see it.
+    TQtMainThread& MainThreadExecutor() const { return *FMainThread; }
+    // Where a run puts its INTERMAGNET tree: the program's folder unless set otherwise.
+    QString RunBaseDir() const;
+    void SetRunBaseDir(const QString& dir) { FRunBaseDir = dir; }
+    // Input lines a run fetches in one main-thread step (1: every line is a step of its own).
+    void SetRunFetchLines(int lines) { FRunFetchLines = lines; }
+    void CreateGauge(int maxValue);
+    void FreeGauge();
 
     // Components, named as the window's parts are named.
     QMenu* File1;
@@ -120,10 +144,19 @@ private:
     void FormStorage1SavePlacement(TProfileFile& ini);
 
     // Steps of run control, in runcontrol.cpp: the command-line run at the end of the restore,
-    // the close after the form storage has saved, and the end of the window.
+    // the worker's termination handler, the release of ended workers, and the end of the window.
     void CommandLineRun();
     void FormClose();
+    void ThreadDone();
+    void ReleaseFinishedRuns();
+    void StopAndWait();
     void StopRunOnDestroy();
+
+    // A run's worker with the panes it reads and writes; the worker goes first.
+    struct TFinishedRun {
+        std::unique_ptr<TWindowRunPanes> Panes;
+        std::unique_ptr<TFileProcessingThread> Thread;
+    };
 
     int FDocState = 0;
     QString FInputFileName;
@@ -132,4 +165,15 @@ private:
     TFormStorage FormStorage1;
     bool FRestoreStarted = false;
     bool FStorageSaved = false;
+
+    // Run control.
+    bool FRunning = false;
+    std::unique_ptr<TQtMainThread> FMainThread;
+    std::unique_ptr<TWindowRunPanes> FRunPanes; // outlives FThread
+    std::unique_ptr<TFileProcessingThread> FThread;
+    std::vector<TFinishedRun> FFinishedRuns;
+    QProgressBar* FProgressGauge = nullptr; // a child of StatusBar1 during a run
+    int FStopWaits = 0;                     // Stop waits in progress: ended workers stay until they return
+    QString FRunBaseDir;
+    int FRunFetchLines = 0; // 0: the panes' default
 };

@@ -1,15 +1,256 @@
-// Run control: starting, pausing and stopping a conversion, and the run of a
-// file named on the command line. Not built yet: every step does nothing.
+// Run control: starting, pausing and stopping a conversion, the worker's end,
+// and the run of a file named on the command line.
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <exception>
+#include <optional>
+
+#include "datafiles/datafileu.h"
+#include "engine/fileprocessingthread.h"
+#include "engine/filter.h"
+#include "settings/stationsettings.h"
 #include "window/intermagnetmainform.h"
+#include "window/qtmainthread.h"
+#include "window/windowrunpanes.h"
 
-void TIntermagnetMainForm::Start1Click() {}
+namespace {
 
-void TIntermagnetMainForm::Pause1Click() {}
+const QString PauseCaption = QStringLiteral("&Pause");
+const QString ResumeCaption = QStringLiteral("&Resume");
 
-void TIntermagnetMainForm::Stop1Click() {}
+// A wait for a worker's end looks at the worker again at least this often, also
+// when its end posts nothing to the main thread.
+constexpr int WaitTickMs = 100;
 
-void TIntermagnetMainForm::CommandLineRun() {}
+// The message of a failure that ended a run, if one did.
+std::optional<QString> FailureOf(const TFileProcessingThread& thread)
+{
+    if (thread.Failure())
+        return CoreText(*thread.Failure());
+    if (const std::exception_ptr fatal = thread.FatalException()) {
+        try {
+            std::rethrow_exception(fatal);
+        } catch (const std::exception& e) {
+            return CoreText(e.what());
+        } catch (...) {
+            return QStringLiteral("Unknown failure in the conversion run");
+        }
+    }
+    return std::nullopt;
+}
 
-void TIntermagnetMainForm::FormClose() {}
+// Serves the main thread's events, but not the operator's input, until the
+// worker has finished; then joins it. The worker's steps (progress, output
+// lines, prompts and last its termination notification) run meanwhile.
+void ServeUntilFinished(TFileProcessingThread& thread)
+{
+    if (QCoreApplication::instance()) {
+        QTimer tick;
+        tick.start(WaitTickMs);
+        while (!thread.Finished())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    }
+    thread.WaitFor();
+}
 
-void TIntermagnetMainForm::StopRunOnDestroy() {}
+} // namespace
+
+QString TIntermagnetMainForm::RunBaseDir() const
+{
+    if (!FRunBaseDir.isEmpty())
+        return FRunBaseDir;
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+void TIntermagnetMainForm::Start1Click()
+{
+    if (FRunning)
+        return;
+    if (FilterCoefs.empty()) {
+        MessageDlg(QStringLiteral("Intermagnet digital filter not defined!\r\nUse Options/Load to define filter."),
+                   TMessageKind::Error, TMessageButtons::Ok);
+        return;
+    }
+    const int lineCount = InputLineCount();
+    if (lineCount == 0 || FDocState == dsNoFile) {
+        MessageDlg(QStringLiteral("You need to open text datafile first."), TMessageKind::Information,
+                   TMessageButtons::Ok);
+        return;
+    }
+    // The observatory code becomes the output files' extension: refused here, before any thread starts.
+    try {
+        CheckFileExtension(HeaderIDC);
+    } catch (const std::exception& e) {
+        MessageDlg(CoreText(e.what()), TMessageKind::Error, TMessageButtons::Ok);
+        return;
+    }
+
+    FRunning = true;
+    Start1->setEnabled(false);
+    Pause1->setEnabled(true);
+    Stop1->setEnabled(true);
+    File1->setEnabled(false);
+    Options1->setEnabled(false);
+    CreateGauge(lineCount);
+    OutputMemo->clear();
+
+    FRunPanes = std::make_unique<TWindowRunPanes>(*this, *FMainThread,
+                                                  FRunFetchLines > 0 ? FRunFetchLines
+                                                                     : TWindowRunPanes::DefaultFetchLines);
+    FThread = std::make_unique<TFileProcessingThread>(*FRunPanes, *FRunPanes, *FRunPanes, *FRunPanes, *FMainThread,
+                                                      QFile::encodeName(RunBaseDir()).toStdString());
+    FThread->OnTerminate = [this] { ThreadDone(); };
+    FThread->Start();
+}
+
+void TIntermagnetMainForm::Pause1Click()
+{
+    if (!FRunning)
+        return;
+    if (Pause1->text() == PauseCaption) {
+        FThread->Pause();
+        Pause1->setText(ResumeCaption);
+    } else {
+        FThread->Resume();
+        Pause1->setText(PauseCaption);
+    }
+}
+
+void TIntermagnetMainForm::Stop1Click()
+{
+    if (!FRunning)
+        return;
+    StopAndWait();
+}
+
+void TIntermagnetMainForm::StopAndWait()
+{
+    TFileProcessingThread& thread = *FThread;
+    if (Pause1->text() != PauseCaption) {
+        thread.Resume();
+        Pause1->setText(PauseCaption);
+    }
+    thread.Terminate();
+    // ThreadDone runs during the wait; the worker stays until the wait has returned.
+    ++FStopWaits;
+    try {
+        ServeUntilFinished(thread);
+    } catch (...) {
+        --FStopWaits;
+        throw;
+    }
+    --FStopWaits;
+    if (FStopWaits == 0 && !FFinishedRuns.empty())
+        QMetaObject::invokeMethod(this, &TIntermagnetMainForm::ReleaseFinishedRuns, Qt::QueuedConnection);
+}
+
+void TIntermagnetMainForm::FormClose()
+{
+    Stop1Click();
+}
+
+void TIntermagnetMainForm::ThreadDone()
+{
+    File1->setEnabled(true);
+    Options1->setEnabled(true);
+    Start1->setEnabled(true);
+    Pause1->setEnabled(false);
+    Stop1->setEnabled(false);
+    Pause1->setText(PauseCaption); // an ended run is not paused, however it ended
+    FRunning = false;
+
+    // The worker has left its run: what it reports is final.
+    if (const std::optional<QString> failure = FailureOf(*FThread))
+        OutputMemo->appendPlainText(*failure);
+    // Released from the event queue: the worker still waits for this handler to return,
+    // and a Stop wait may still look at it.
+    FFinishedRuns.push_back({std::move(FRunPanes), std::move(FThread)});
+    QMetaObject::invokeMethod(this, &TIntermagnetMainForm::ReleaseFinishedRuns, Qt::QueuedConnection);
+    FreeGauge();
+}
+
+void TIntermagnetMainForm::ReleaseFinishedRuns()
+{
+    if (FStopWaits > 0)
+        return; // posted again when the last wait returns
+    std::vector<TFinishedRun> runs = std::move(FFinishedRuns);
+    FFinishedRuns.clear();
+    std::vector<QString> failures;
+    for (TFinishedRun& run : runs) {
+        run.Thread->WaitFor();
+        if (const std::optional<QString> failure = FailureOf(*run.Thread))
+            failures.push_back(*failure);
+        run.Thread.reset();
+        run.Panes.reset();
+    }
+    // The operator learns of a failed run once the window is idle again.
+    for (const QString& failure : failures)
+        MessageDlg(failure, TMessageKind::Error, TMessageButtons::Ok);
+}
+
+void TIntermagnetMainForm::CreateGauge(int maxValue)
+{
+    FreeGauge();
+    FProgressGauge = new QProgressBar(StatusBar1);
+    FProgressGauge->setObjectName(QStringLiteral("ProgressGauge"));
+    FProgressGauge->setOrientation(Qt::Horizontal);
+    FProgressGauge->setRange(0, maxValue);
+    FProgressGauge->setValue(0);
+    // The part done, cut to a whole percentage, as QProgressBar's %p gives it.
+    FProgressGauge->setFormat(QStringLiteral("%p%"));
+    FProgressGauge->setTextVisible(true);
+    FProgressGauge->setAlignment(Qt::AlignCenter);
+    FProgressGauge->setStyleSheet(QStringLiteral("QProgressBar { background-color: white; color: black;"
+                                                 " border: none; }"
+                                                 "QProgressBar::chunk { background-color: blue; }"));
+    // Over status panel 0: left 2, top 2, the panel's width less 2, the bar's height less 3.
+    FProgressGauge->setGeometry(2, 2, StatusPanel0->width() - 2, StatusBar1->height() - 3);
+    FProgressGauge->raise();
+    FProgressGauge->show();
+}
+
+void TIntermagnetMainForm::FreeGauge()
+{
+    delete FProgressGauge;
+    FProgressGauge = nullptr;
+}
+
+void TIntermagnetMainForm::CommandLineRun()
+{
+    if (FCommandLine.isEmpty())
+        return;
+    const QFileInfo file(FCommandLine.constFirst());
+    if (!file.isFile())
+        return;
+    LoadInputFile(file.absoluteFilePath());
+    Start1Click();
+}
+
+void TIntermagnetMainForm::StopRunOnDestroy()
+{
+    try {
+        if (FRunning && FThread) {
+            ++FStopWaits;
+            StopAndWait();
+            --FStopWaits;
+        }
+        // A worker whose end could not reach this thread never ran ThreadDone.
+        if (FThread) {
+            FThread->WaitFor();
+            FFinishedRuns.push_back({std::move(FRunPanes), std::move(FThread)});
+            FRunning = false;
+            FreeGauge();
+        }
+        ReleaseFinishedRuns();
+    } catch (...) {
+        // The window goes in any case; whatever is left joins its worker as it is destroyed.
+    }
+}

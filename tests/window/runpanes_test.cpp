@@ -1,0 +1,244 @@
+// The window's side of a conversion run without a run: the main-thread
+// executor and the panes that a worker reads and writes.
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QThread>
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "qttestmain.h"
+#include "scripteddialogs.h"
+#include "settings/stationsettings.h"
+#include "window/intermagnetmainform.h"
+#include "window/qtmainthread.h"
+#include "window/startup.h"
+#include "window/windowrunpanes.h"
+
+namespace {
+
+// A worker thread that runs body once and says when it is done; joined on destruction.
+class TTestWorker {
+public:
+    explicit TTestWorker(std::function<void()> body)
+        : FThread([this, body = std::move(body)] {
+            body();
+            Done = true;
+        })
+    {
+    }
+    ~TTestWorker() { FThread.join(); }
+    std::atomic<bool> Done{false};
+
+private:
+    std::thread FThread;
+};
+
+} // namespace
+
+class RunPanesTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TScriptedDialogs> FDialogs;
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TProgramWindows> FWindows;
+
+    TIntermagnetMainForm& Form() { return FWindows->MainForm(); }
+    void SetInput(const QString& text) { Form().InputMemo->setPlainText(text); }
+    void ReplaceLine(int lineIndex, const QString& text)
+    {
+        QTextCursor cursor(Form().InputMemo->document()->findBlockByNumber(lineIndex));
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(text);
+    }
+
+private slots:
+    void init()
+    {
+        ResetSettings();
+        FDialogs = std::make_unique<TScriptedDialogs>();
+        FDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(FDir->isValid());
+        FWindows = std::make_unique<TProgramWindows>(FDir->filePath(QStringLiteral("imfencoder.ini")), QStringList{});
+        Form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Form()));
+    }
+    void cleanup()
+    {
+        FWindows.reset();
+        FDialogs.reset();
+        FDir.reset();
+        ResetSettings();
+    }
+
+    void executorRunsStepsOnTheMainThread()
+    {
+        QObject context;
+        TQtMainThread executor(context);
+        QThread* const main = QThread::currentThread();
+        std::vector<bool> onMain;
+        TTestWorker worker([&] {
+            for (int i = 0; i < 3; ++i)
+                executor.Run([&] { onMain.push_back(QThread::currentThread() == main); });
+        });
+        QTRY_VERIFY(worker.Done);
+        QCOMPARE(onMain, (std::vector<bool>{true, true, true}));
+        QCOMPARE(executor.StepsRun(), 3ul);
+        QCOMPARE(executor.WaitingSteps(), 0);
+
+        // On the main thread itself a step runs at once.
+        bool ran = false;
+        executor.Run([&] { ran = true; });
+        QVERIFY(ran);
+    }
+
+    void executorHandsAFailureBackToTheWorker()
+    {
+        QObject context;
+        TQtMainThread executor(context);
+        std::string caught;
+        TTestWorker worker([&] {
+            try {
+                executor.Run([] { throw std::runtime_error("step failed"); });
+            } catch (const std::runtime_error& e) {
+                caught = e.what();
+            }
+        });
+        QTRY_VERIFY(worker.Done);
+        QCOMPARE(caught, std::string("step failed"));
+    }
+
+    void executorThrowsWhenItsCallIsDroppedUnrun()
+    {
+        QObject context;
+        TQtMainThread executor(context);
+        bool stepRan = false;
+        std::string caught;
+        TTestWorker worker([&] {
+            try {
+                executor.Run([&] { stepRan = true; });
+            } catch (const std::runtime_error& e) {
+                caught = e.what();
+            }
+        });
+        // The main thread drops the call instead of running it, as a main loop that has gone does.
+        while (!worker.Done) {
+            QCoreApplication::removePostedEvents(&context);
+            std::this_thread::yield();
+        }
+        QVERIFY(!stepRan);
+        QCOMPARE(caught, std::string("The window's main thread no longer runs the steps of the conversion run"));
+    }
+
+    void linesComeInBlocksAndAnEditIsSeen()
+    {
+        SetInput(QStringLiteral("l0\nl1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9\n"));
+        TWindowRunPanes panes(Form(), Form().MainThreadExecutor(), 4);
+        int count = -1;
+        std::vector<std::string> read;
+        std::atomic<int> phase{0}; // 1: the worker has read lines 0 to 5; 2: the pane was edited
+        TTestWorker worker([&] {
+            count = panes.InputLineCount();
+            for (int i = 0; i < 6; ++i)
+                read.emplace_back(panes.ReadInputLine(i));
+            phase = 1;
+            while (phase != 2)
+                std::this_thread::yield();
+            for (int i = 6; i < 12; ++i) // 10 and 11 lie past the pane's end
+                read.emplace_back(panes.ReadInputLine(i));
+        });
+        QTRY_COMPARE(phase.load(), 1);
+        QCOMPARE(panes.Fetches(), 2); // lines 0-3, then 4-7
+        ReplaceLine(6, QStringLiteral("edited"));
+        phase = 2;
+        QTRY_VERIFY(worker.Done);
+        QCOMPARE(count, 10);
+        QCOMPARE(read, (std::vector<std::string>{"l0", "l1", "l2", "l3", "l4", "l5", "edited", "l7", "l8", "l9", "",
+                                                 ""}));
+        // The edit made the cached block stale: 6-9 fetched again, then one step for each line past the end.
+        QCOMPARE(panes.Fetches(), 5);
+    }
+
+    void everyLineAStepWhenBlocksHoldOneLine()
+    {
+        SetInput(QStringLiteral("a\nb\nc"));
+        TWindowRunPanes panes(Form(), Form().MainThreadExecutor(), 1);
+        std::vector<std::string> read;
+        TTestWorker worker([&] {
+            for (int i = 0; i < panes.InputLineCount(); ++i)
+                read.emplace_back(panes.ReadInputLine(i));
+        });
+        QTRY_VERIFY(worker.Done);
+        QCOMPARE(read, (std::vector<std::string>{"a", "b", "c"}));
+        QCOMPARE(panes.Fetches(), 3);
+    }
+
+    void linesAreSingleByteText()
+    {
+        Form().InputMemo->setPlainText(QString::fromLatin1("caf\xe9 \xb5T\n"));
+        TWindowRunPanes panes(Form(), Form().MainThreadExecutor());
+        std::string line;
+        TTestWorker worker([&] { line = panes.ReadInputLine(0); });
+        QTRY_VERIFY(worker.Done);
+        QCOMPARE(line, std::string("caf\xe9 \xb5T"));
+    }
+
+    void outputLineCountOfAnEmptyPaneAndAfterAppends()
+    {
+        TWindowRunPanes panes(Form(), Form().MainThreadExecutor());
+        std::vector<int> counts;
+        TTestWorker worker([&] {
+            counts.push_back(panes.OutputLineCount());
+            Form().MainThreadExecutor().Run([&] { panes.AppendOutputLine("first"); });
+            counts.push_back(panes.OutputLineCount());
+            Form().MainThreadExecutor().Run([&] { panes.AppendOutputLine(""); });
+            counts.push_back(panes.OutputLineCount());
+        });
+        QTRY_VERIFY(worker.Done);
+        // Only "more than one line" matters: an empty pane and a pane with one line both say no.
+        QCOMPARE(counts.size(), std::size_t(3));
+        QVERIFY(counts[0] <= 1);
+        QCOMPARE(counts[1], 1);
+        QCOMPARE(counts[2], 2);
+        QCOMPARE(Form().OutputMemo->toPlainText(), QStringLiteral("first\n"));
+    }
+
+    void outputTextsOfTheCore()
+    {
+        QCOMPARE(CoreText("plain"), QStringLiteral("plain"));
+        QCOMPARE(CoreText("/tmp/\xc3\xa9t\xc3\xa9/x"), QStringLiteral("/tmp/\u00e9t\u00e9/x"));
+        QCOMPARE(CoreText("IDC \xe9"), QString::fromLatin1("IDC \xe9"));
+    }
+
+    void promptSelectsTheLineAndAnswers_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK") << int(TDialogAnswer::Ok) << true;
+        QTest::newRow("Cancel") << int(TDialogAnswer::Cancel) << false;
+        QTest::newRow("closed") << -1 << false;
+    }
+    void promptSelectsTheLineAndAnswers()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, ok);
+        SetInput(QStringLiteral("first\r\nsecond line\r\nthird\r\n"));
+        TWindowRunPanes panes(Form(), Form().MainThreadExecutor());
+        if (answer >= 0)
+            FDialogs->Answers.push_back(TDialogAnswer(answer));
+        QString selected;
+        FDialogs->OnBox = [&](const TShownBox&) { selected = Form().InputMemo->textCursor().selectedText(); };
+        QCOMPARE(panes.PromptLineError(1, 7, 11, std::string("Could not decode string:\r\n<caf\xe9>")), ok);
+        QCOMPARE(selected, QStringLiteral("second line"));
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
+        QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
+        QCOMPARE(FDialogs->Boxes[0].Buttons, TMessageButtons::OkCancel);
+        QCOMPARE(FDialogs->Boxes[0].Text, QString::fromLatin1("Could not decode string:\r\n<caf\xe9>"));
+    }
+};
+
+IMF_QT_TEST_MAIN(RunPanesTest)
+#include "runpanes_test.moc"

@@ -1,0 +1,103 @@
+#include "window/windowrunpanes.h"
+
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QThread>
+#include <QUtf8StringView>
+
+#include "window/dialogs.h"
+#include "window/intermagnetmainform.h"
+
+QString CoreText(const std::string& text)
+{
+    const QUtf8StringView utf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (utf8.isValidUtf8())
+        return utf8.toString();
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+TWindowRunPanes::TWindowRunPanes(TIntermagnetMainForm& form, IMainThread& mainThread, int fetchLines)
+    : FForm(form)
+    , FMainThread(mainThread)
+    , FFetchLines(fetchLines > 0 ? fetchLines : 1)
+{
+    FChangeConnection = QObject::connect(FForm.InputMemo->document(), &QTextDocument::contentsChange,
+                                         [this](int, int, int) { ++FGeneration; });
+}
+
+TWindowRunPanes::~TWindowRunPanes()
+{
+    QObject::disconnect(FChangeConnection);
+}
+
+int TWindowRunPanes::InputLineCount()
+{
+    int count = 0;
+    FMainThread.Run([&] { count = FForm.InputLineCount(); });
+    return count;
+}
+
+std::string_view TWindowRunPanes::ReadInputLine(int index)
+{
+    const auto cached = [&] {
+        return FCacheValid && FCacheGeneration == FGeneration.load() && index >= FCacheFirst &&
+               static_cast<std::size_t>(index - FCacheFirst) < FCacheEnds.size();
+    };
+    if (!cached())
+        FMainThread.Run([&] { Fetch(index); });
+    // The cache now holds the line as the pane had it when the step ran.
+    const std::size_t at = static_cast<std::size_t>(index - FCacheFirst);
+    const std::size_t begin = at == 0 ? 0 : FCacheEnds[at - 1];
+    return std::string_view(FCacheText).substr(begin, FCacheEnds[at] - begin);
+}
+
+void TWindowRunPanes::Fetch(int index)
+{
+    ++FFetches;
+    FCacheGeneration = FGeneration.load();
+    FCacheFirst = index;
+    FCacheText.clear();
+    FCacheEnds.clear();
+    FCacheValid = true;
+    QTextBlock block = FForm.InputMemo->document()->findBlockByNumber(index);
+    do {
+        if (block.isValid()) {
+            const QByteArray text = block.text().toLatin1();
+            FCacheText.append(text.constData(), static_cast<std::size_t>(text.size()));
+            block = block.next();
+        }
+        FCacheEnds.push_back(FCacheText.size()); // past the pane's end: an empty line
+    } while (block.isValid() && FCacheEnds.size() < static_cast<std::size_t>(FFetchLines) &&
+             FCacheText.size() < FetchBytes);
+}
+
+int TWindowRunPanes::OutputLineCount()
+{
+    int count = 0;
+    FMainThread.Run([&] { count = FForm.OutputMemo->document()->blockCount(); });
+    return count;
+}
+
+void TWindowRunPanes::AppendOutputLine(const std::string& line)
+{
+    Q_ASSERT(QThread::currentThread() == FForm.thread());
+    FForm.OutputMemo->appendPlainText(CoreText(line));
+}
+
+void TWindowRunPanes::SetProgress(int position)
+{
+    Q_ASSERT(QThread::currentThread() == FForm.thread());
+    if (QProgressBar* gauge = FForm.ProgressGauge())
+        gauge->setValue(position);
+}
+
+bool TWindowRunPanes::PromptLineError(int lineIndex, int, int, const std::string& message)
+{
+    Q_ASSERT(QThread::currentThread() == FForm.thread());
+    FForm.SelectInputLine(lineIndex);
+    // The message carries the input line as its single-byte text.
+    const QString text = QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size()));
+    return MessageDlg(text, TMessageKind::Error, TMessageButtons::OkCancel) == TDialogAnswer::Ok;
+}
