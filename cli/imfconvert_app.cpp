@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "cli/inputfile.h"
+#include "cli/stopsignals.h"
 #include "engine/fileprocessingthread.h"
 #include "engine/filter.h"
 #include "engine/mainthread.h"
@@ -155,7 +156,8 @@ std::string ImfConvertUsage()
            "2 usage, settings or input errors, 3 ended by Cancel.\n";
 }
 
-int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDir, const TConsoleStreams& streams)
+int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDir, const TConsoleStreams& streams,
+                  TStopSignals* stopSignals)
 {
     TOptions options;
     std::optional<TInputFile> input;
@@ -190,9 +192,13 @@ int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDi
     TMainThreadQueue mainThread;
     TConsolePanes panes(streams, onError, !options.Quiet, !options.Quiet && streams.ErrIsTerminal, lineCount);
     TFileProcessingThread run(*input, panes, panes, panes, mainThread, baseDir);
+    if (stopSignals)
+        stopSignals->SetHandler([&run] { run.Terminate(); });
     run.Start();
     mainThread.ServeUntil([&] { return run.Finished(); }); // the console is the run's main thread
     run.WaitFor();
+    if (stopSignals)
+        stopSignals->SetHandler({});
     panes.ClearProgress();
     streams.Out.flush();
 
@@ -201,7 +207,8 @@ int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDi
         return ExitDone;
     case TRunEnd::Cancelled:
     case TRunEnd::Stopped:
-        streams.Err << "imfconvert: conversion of " << options.Input << " cancelled\n";
+        streams.Err << "imfconvert: conversion of " << options.Input
+                    << (run.RunEnd() == TRunEnd::Stopped ? " stopped\n" : " cancelled\n");
         return ExitCancelled;
     case TRunEnd::Failed:
     case TRunEnd::NotEnded:

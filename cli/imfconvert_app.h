@@ -6,14 +6,18 @@
 
 #include "cli/consolepanes.h"
 
+class TStopSignals;
+
 // Exit statuses.
 constexpr int ExitDone = 0;      // all lines done
 constexpr int ExitFailure = 1;   // a failure inside the run
 constexpr int ExitUsage = 2;     // usage, settings or input errors before the run
-constexpr int ExitCancelled = 3; // ended by Cancel at a prompt
+constexpr int ExitCancelled = 3; // ended by Cancel at a prompt, or stopped by a signal
 
 // args: the arguments after the program name. exeDir: the folder that holds the
 // program, where the default settings file is and where the output goes by default.
-int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDir, const TConsoleStreams& streams);
+// stopSignals, when given, turns SIGINT and SIGTERM into a stop request of the run.
+int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDir, const TConsoleStreams& streams,
+                  TStopSignals* stopSignals = nullptr);
 
 std::string ImfConvertUsage();

@@ -6,15 +6,18 @@
 #include <filesystem>
 
 #include "cli/imfconvert_app.h"
+#include "cli/stopsignals.h"
 
 int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
+    TStopSignals stopSignals(std::cerr); // before any other thread starts
     std::error_code error;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         exe = std::filesystem::absolute(argv[0], error);
     const TConsoleStreams streams{std::cin, std::cout, std::cerr, ::isatty(0) == 1, ::isatty(1) == 1,
                                   ::isatty(2) == 1};
-    return RunImfConvert(std::vector<std::string>(argv + 1, argv + argc), exe.parent_path().string(), streams);
+    return RunImfConvert(std::vector<std::string>(argv + 1, argv + argc), exe.parent_path().string(), streams,
+                         &stopSignals);
 }
