@@ -134,11 +134,12 @@ void TIntermagnetMainForm::Stop1Click()
 void TIntermagnetMainForm::StopAndWait()
 {
     TFileProcessingThread& thread = *FThread;
+    // The stop request goes first: a paused worker that wakes then ends before another line.
+    thread.Terminate();
     if (Pause1->text() != PauseCaption) {
         thread.Resume();
         Pause1->setText(PauseCaption);
     }
-    thread.Terminate();
     // ThreadDone runs during the wait; the worker stays until the wait has returned.
     ++FStopWaits;
     try {

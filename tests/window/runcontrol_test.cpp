@@ -1,0 +1,610 @@
+// Run control through the main window's real widgets: Start and its guards,
+// a whole run against imfconvert, prompts, Pause, Resume, Stop, closing during
+// a run, the command-line run, a failure inside a run and the gauge.
+#include <QAction>
+#include <QDirIterator>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "cli/imfconvert_app.h"
+#include "engine/fileprocessingthread.h"
+#include "engine/filter.h"
+#include "qttestmain.h"
+#include "scripteddialogs.h"
+#include "settings/stationsettings.h"
+#include "window/intermagnetmainform.h"
+#include "window/qtmainthread.h"
+#include "window/startup.h"
+#include "windowtesthelpers.h"
+
+namespace {
+
+const QString NoFilter = QStringLiteral("Intermagnet digital filter not defined!\r\nUse Options/Load to define filter.");
+const QString NoText = QStringLiteral("You need to open text datafile first.");
+constexpr int RunTimeout = 30000; // ms; a run of a few hundred lines takes a fraction of that
+
+// count one-second lines of 1 January 2005 from second first of the day on (past
+// midnight into 2 January); each line's values differ.
+QStringList SampleLines(int first, int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i) {
+        const int s = first + i;
+        const int day = 1 + s / 86400, second = s % 86400;
+        lines << QString::asprintf("2005 01 %02d %02d %02d %02d %.2f %.2f %.2f", day, second / 3600, second / 60 % 60,
+                                   second % 60, 17300.0 + (s % 97) * 0.25, -412.5 + (s % 13) * 0.5,
+                                   46480.0 - (s % 31) * 0.75);
+    }
+    return lines;
+}
+
+QByteArray FileText(const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += line.toLatin1() + "\r\n";
+    return bytes;
+}
+
+QString Latin1(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString DecodePrompt(const QString& line, int index)
+{
+    return Latin1(TFileProcessingThread::DecodeErrorMessage(line.toStdString(), index));
+}
+
+QString TimePrompt(const QString& line, int index)
+{
+    return Latin1(TFileProcessingThread::TimeErrorMessage(line.toStdString(), index));
+}
+
+// Every file under dir, as relative name and bytes.
+std::map<QString, QByteArray> FilesUnder(const QString& dir)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next();
+        files[QDir(dir).relativeFilePath(name)] = ReadBytes(name);
+    }
+    return files;
+}
+
+void UseStationSettings(int samplingMode)
+{
+    SetHeaderTexts("TST", "XYZF", "EDI", "0339", "3567", "000000");
+    SamplingMode = samplingMode;
+    SetFilterCoefficients({"0.25", "0.5", "0.25"});
+}
+
+} // namespace
+
+class RunControlTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TScriptedDialogs> FDialogs;
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TProgramWindows> FWindows;
+
+    TIntermagnetMainForm& Form() { return FWindows->MainForm(); }
+    QString Path(const QString& name) const { return FDir->filePath(name); }
+    QString OutDir() const { return FDir->filePath(QStringLiteral("out")) + QLatin1Char('/'); }
+    QString MakeFile(const QString& name, const QStringList& lines)
+    {
+        const QString fileName = Path(name);
+        WriteBytes(fileName, FileText(lines));
+        return fileName;
+    }
+
+    // The program's windows with a command line; the restore (and so a command-line run) happens in show().
+    void OpenWindows(const QStringList& arguments = {}, bool showNow = true)
+    {
+        FWindows = std::make_unique<TProgramWindows>(Path(QStringLiteral("imfencoder.ini")), arguments);
+        Form().SetRunBaseDir(OutDir());
+        if (showNow)
+            Show();
+    }
+    void Show()
+    {
+        Form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Form()));
+    }
+    // A window with the station settings and the file of lines loaded.
+    void Ready(const QStringList& lines, int samplingMode = 0)
+    {
+        OpenWindows();
+        UseStationSettings(samplingMode);
+        Form().LoadInputFile(MakeFile(QStringLiteral("input.txt"), lines));
+        QCOMPARE(Form().DocState(), dsUnchanged);
+    }
+    // Waits for the run's end and for the release of its worker.
+    void WaitForIdle()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!Form().Running(), RunTimeout);
+        QTRY_COMPARE(Form().PendingReleases(), std::size_t(0));
+        QVERIFY(Form().RunThread() == nullptr);
+    }
+    // Waits until the worker rests in its pause, serving its steps meanwhile.
+    void WaitUntilPaused()
+    {
+        QVERIFY(Form().RunThread() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(Form().RunThread()->WaitUntilPaused(std::chrono::milliseconds(0)), RunTimeout);
+    }
+    void ExpectIdle()
+    {
+        QVERIFY(!Form().Running());
+        QVERIFY(Form().File1->isEnabled());
+        QVERIFY(Form().File1->menuAction()->isEnabled());
+        QVERIFY(Form().Options1->isEnabled());
+        QVERIFY(Form().Start1->isEnabled());
+        QVERIFY(!Form().Pause1->isEnabled());
+        QVERIFY(!Form().Stop1->isEnabled());
+        QCOMPARE(Form().Pause1->text(), QStringLiteral("&Pause"));
+        QVERIFY(Form().ProgressGauge() == nullptr);
+        QVERIFY(Form().StatusBar1->findChild<QProgressBar*>() == nullptr);
+    }
+    void ExpectRunning()
+    {
+        QVERIFY(Form().Running());
+        QVERIFY(!Form().File1->isEnabled());
+        QVERIFY(!Form().File1->menuAction()->isEnabled());
+        QVERIFY(!Form().Options1->isEnabled());
+        QVERIFY(!Form().Start1->isEnabled());
+        QVERIFY(Form().Pause1->isEnabled());
+        QVERIFY(Form().Stop1->isEnabled());
+        QVERIFY(Form().ProgressGauge() != nullptr);
+    }
+    QStringList OutputLines() const
+    {
+        QStringList lines;
+        for (QTextBlock block = FWindows->MainForm().OutputMemo->document()->begin(); block.isValid();
+             block = block.next())
+            lines << block.text();
+        return lines;
+    }
+    void ReplaceLine(int lineIndex, const QString& text)
+    {
+        QTextCursor cursor(Form().InputMemo->document()->findBlockByNumber(lineIndex));
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(text);
+    }
+    // Answers the first prompt by pausing the run, then OK.
+    void PauseAtFirstPrompt()
+    {
+        FDialogs->Answers.push_back(TDialogAnswer::Ok);
+        FDialogs->OnBox = [this](const TShownBox&) {
+            if (FDialogs->Boxes.size() == 1)
+                Form().Pause1->trigger();
+        };
+    }
+
+private slots:
+    void init()
+    {
+        ResetSettings();
+        FDialogs = std::make_unique<TScriptedDialogs>();
+        FDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(FDir->isValid());
+    }
+    void cleanup()
+    {
+        FDialogs->Answers.clear();
+        FDialogs->OnBox = nullptr;
+        FWindows.reset();
+        FDialogs.reset();
+        FDir.reset();
+        ResetSettings();
+    }
+
+    void startWithoutCoefficientsOnlySays()
+    {
+        OpenWindows();
+        Form().LoadInputFile(MakeFile(QStringLiteral("input.txt"), SampleLines(0, 5)));
+        Form().OutputMemo->setPlainText(QStringLiteral("earlier output"));
+        Form().Start1->trigger();
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
+        QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
+        QCOMPARE(FDialogs->Boxes[0].Text, NoFilter);
+        QCOMPARE(FDialogs->Boxes[0].Buttons, TMessageButtons::Ok);
+        ExpectIdle();
+        QVERIFY(Form().RunThread() == nullptr);
+        QCOMPARE(Form().OutputMemo->toPlainText(), QStringLiteral("earlier output"));
+        QVERIFY(!QFileInfo::exists(OutDir()));
+    }
+
+    void startWithoutTextOnlySays_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("no file") << "none";
+        QTest::newRow("typed into an empty window") << "typed";
+        QTest::newRow("empty file") << "empty";
+        QTest::newRow("file that failed to load") << "missing";
+    }
+    void startWithoutTextOnlySays()
+    {
+        QFETCH(QString, how);
+        OpenWindows();
+        UseStationSettings(0);
+        if (how == QLatin1String("typed")) {
+            QTest::keyClicks(Form().InputMemo, SampleLines(0, 1).constFirst());
+        } else if (how == QLatin1String("empty")) {
+            Form().LoadInputFile(MakeFile(QStringLiteral("empty.txt"), {}));
+            QCOMPARE(Form().DocState(), dsUnchanged);
+        } else if (how == QLatin1String("missing")) {
+            Form().LoadInputFile(Path(QStringLiteral("missing.txt")));
+            FDialogs->Clear();
+        }
+        Form().OutputMemo->setPlainText(QStringLiteral("earlier output"));
+        Form().Start1->trigger();
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
+        QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Information"));
+        QCOMPARE(FDialogs->Boxes[0].Text, NoText);
+        QCOMPARE(FDialogs->Boxes[0].Buttons, TMessageButtons::Ok);
+        ExpectIdle();
+        QCOMPARE(Form().OutputMemo->toPlainText(), QStringLiteral("earlier output"));
+    }
+
+    void startRefusesAnObservatoryCodeThatCannotBeAnExtension_data()
+    {
+        QTest::addColumn<QString>("idc");
+        QTest::newRow("slash") << "a/b";
+        QTest::newRow("backslash") << "a\\b";
+        QTest::newRow("dots") << "..";
+        QTest::newRow("tab") << "A\tB";
+    }
+    void startRefusesAnObservatoryCodeThatCannotBeAnExtension()
+    {
+        QFETCH(QString, idc);
+        Ready(SampleLines(0, 5));
+        SetHeaderTexts(idc.toStdString(), "XYZF", "EDI", "0339", "3567", "000000");
+        Form().Start1->trigger();
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
+        QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
+        QCOMPARE(FDialogs->Boxes[0].Text,
+                 QStringLiteral("Observatory code \"") + idc + QStringLiteral("\" cannot serve as a file extension"));
+        ExpectIdle();
+        QVERIFY(Form().RunThread() == nullptr);
+        QVERIFY(!QFileInfo::exists(OutDir()));
+    }
+
+    void runWritesWhatImfconvertWrites_data()
+    {
+        QTest::addColumn<int>("samplingMode");
+        QTest::newRow("one a minute") << 0;
+        QTest::newRow("one every five seconds") << 1;
+    }
+    void runWritesWhatImfconvertWrites()
+    {
+        QFETCH(int, samplingMode);
+        // Past midnight: two day files, each echoed between blank lines.
+        const QStringList lines = SampleLines(86400 - 200, 400);
+        Ready(lines, samplingMode);
+        Form().Start1->trigger();
+        ExpectRunning();
+        WaitForIdle();
+        ExpectIdle();
+        QVERIFY(FDialogs->Boxes.empty());
+
+        // imfconvert with the same settings on the same file, into another folder.
+        const QString ini = Path(QStringLiteral("cli.ini"));
+        SaveSettingsToFile(ini.toStdString());
+        const QString cliOut = Path(QStringLiteral("cli")) + QLatin1Char('/');
+        std::istringstream in;
+        std::ostringstream out, err;
+        const TConsoleStreams streams{in, out, err};
+        const int status = RunImfConvert({"--ini", ini.toStdString(), "--out", cliOut.toStdString(), "--on-error",
+                                          "abort", Path(QStringLiteral("input.txt")).toStdString()},
+                                         FDir->path().toStdString(), streams);
+        QCOMPARE(status, ExitDone);
+
+        const std::map<QString, QByteArray> written = FilesUnder(OutDir());
+        QCOMPARE(written.size(), std::size_t(2));
+        QCOMPARE(written, FilesUnder(cliOut));
+        QStringList echoed = QString::fromStdString(out.str()).split(QLatin1Char('\n'));
+        QCOMPARE(echoed.takeLast(), QString()); // the end of the last line
+        echoed.replaceInStrings(cliOut, OutDir());
+        QCOMPARE(OutputLines(), echoed);
+        QVERIFY(echoed.size() > 40);
+        QCOMPARE(echoed.first(), QStringLiteral("New file : ") + OutDir() + QStringLiteral("INTERMAGNET/2005/01/Jan0105.TST created"));
+    }
+
+    void runConvertsTheChangedTextWithoutAsking()
+    {
+        Ready(SampleLines(0, 120));
+        ReplaceLine(5, QStringLiteral("typed over"));
+        QCOMPARE(Form().DocState(), dsModified);
+        FDialogs->Answers = {TDialogAnswer::Ok, TDialogAnswer::Ok};
+        Form().Start1->trigger();
+        WaitForIdle();
+        QCOMPARE(FDialogs->Texts(), (QStringList{DecodePrompt(QStringLiteral("typed over"), 5),
+                                                 TimePrompt(SampleLines(6, 1).constFirst(), 6)}));
+        QCOMPARE(Form().DocState(), dsModified);
+    }
+
+    void promptSelectsTheGarbledLineAndCancelEndsTheRun()
+    {
+        QStringList lines = SampleLines(0, 200);
+        lines[120] = QStringLiteral("2005 01 01 00 02 00 1OO.22 -5.50 40000.25");
+        lines[121] = QStringLiteral("garbled as well");
+        Ready(lines);
+        FDialogs->Answers.push_back(TDialogAnswer::Cancel);
+        QString selected;
+        FDialogs->OnBox = [&](const TShownBox&) { selected = Form().InputMemo->textCursor().selectedText(); };
+        Form().Start1->trigger();
+        WaitForIdle();
+        ExpectIdle();
+        // One prompt: after Cancel the run reads no further line.
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
+        QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
+        QCOMPARE(FDialogs->Boxes[0].Buttons, TMessageButtons::OkCancel);
+        QCOMPARE(FDialogs->Boxes[0].Text, DecodePrompt(lines[120], 120));
+        QCOMPARE(selected, lines[120]);
+        QCOMPARE(Form().InputMemo->textCursor().selectedText(), lines[120]); // the selection stays
+        // Nothing of the line was written; the file of the lines before is closed.
+        const std::map<QString, QByteArray> written = FilesUnder(OutDir());
+        QCOMPARE(written.size(), std::size_t(1));
+        QVERIFY(!OutputLines().isEmpty());
+    }
+
+    void pauseThenResumeGoesOnWithTheNextLine()
+    {
+        QStringList lines = SampleLines(0, 300);
+        lines[100] = QStringLiteral("not a sample");
+        Ready(lines);
+        PauseAtFirstPrompt();
+        Form().Start1->trigger();
+        WaitUntilPaused();
+        QCOMPARE(Form().Pause1->text(), QStringLiteral("&Resume"));
+        QVERIFY(Form().Running());
+        QCOMPARE(FDialogs->Texts(), QStringList{DecodePrompt(lines[100], 100)});
+
+        // While the run rests, a later line changes: the run reads it as it is when it gets there.
+        ReplaceLine(150, QStringLiteral("changed while paused"));
+        FDialogs->Answers = {TDialogAnswer::Ok, TDialogAnswer::Ok, TDialogAnswer::Ok};
+        Form().Pause1->trigger();
+        QCOMPARE(Form().Pause1->text(), QStringLiteral("&Pause"));
+        WaitForIdle();
+        ExpectIdle();
+        QCOMPARE(FDialogs->Texts(),
+                 (QStringList{DecodePrompt(lines[100], 100), TimePrompt(lines[101], 101),
+                              DecodePrompt(QStringLiteral("changed while paused"), 150), TimePrompt(lines[151], 151)}));
+    }
+
+    void pauseThenStopEndsTheRun()
+    {
+        QStringList lines = SampleLines(0, 300);
+        lines[100] = QStringLiteral("not a sample");
+        Ready(lines);
+        PauseAtFirstPrompt();
+        Form().Start1->trigger();
+        WaitUntilPaused();
+        const QStringList echoed = OutputLines();
+
+        Form().Stop1->trigger();
+        // Stop returns once the worker has ended; its release follows from the event queue.
+        ExpectIdle();
+        QCOMPARE(Form().PendingReleases(), std::size_t(1));
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1)); // line 101 was not reached
+        // The pane keeps the run's lines (the end of the run completes the open hour block).
+        QCOMPARE(OutputLines().mid(0, echoed.size()), echoed);
+        WaitForIdle();
+
+        // The next run begins unpaused.
+        FDialogs->OnBox = nullptr;
+        FDialogs->Answers = {TDialogAnswer::Ok, TDialogAnswer::Ok};
+        Form().Start1->trigger();
+        ExpectRunning();
+        QCOMPARE(Form().Pause1->text(), QStringLiteral("&Pause"));
+        WaitForIdle();
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(3));
+    }
+
+    void closingTheWindowDuringARunStopsIt()
+    {
+        QStringList lines = SampleLines(0, 300);
+        lines[100] = QStringLiteral("not a sample");
+        Ready(lines);
+        PauseAtFirstPrompt();
+        Form().Start1->trigger();
+        WaitUntilPaused();
+        ReplaceLine(200, QStringLiteral("edited"));
+        FDialogs->Answers = {TDialogAnswer::No};
+
+        QVERIFY(Form().close());
+        // The ask-to-save question first, then the stop: no prompt for line 101 or 200.
+        QCOMPARE(FDialogs->Texts(),
+                 (QStringList{DecodePrompt(lines[100], 100),
+                              QStringLiteral("Input datafile:") + Form().InputFileName() +
+                                  QStringLiteral("\r\n was changed.\r\n Do you want to save it?")}));
+        QVERIFY(!Form().isVisible());
+        ExpectIdle();
+        WaitForIdle();
+    }
+
+    void aPromptRaisedBeforeTheStopIsSeenIsShownDuringTheWait()
+    {
+        QStringList lines = SampleLines(0, 50);
+        lines[0] = QStringLiteral("heading");
+        lines[1] = QStringLiteral("second heading");
+        Ready(lines);
+        bool closing = false;
+        std::vector<bool> shownWhileClosing;
+        FDialogs->OnBox = [&](const TShownBox&) { shownWhileClosing.push_back(closing); };
+        FDialogs->Answers = {TDialogAnswer::Ok, TDialogAnswer::Ok};
+        const TQtMainThread& executor = Form().MainThreadExecutor();
+        const unsigned long before = executor.StepsRun();
+
+        // Serve the worker's first step (the line count) and no more: it is then
+        // past its check before line 0 and asks for the line, then for the prompt.
+        Form().Start1->trigger();
+        while (executor.StepsRun() == before)
+            QCoreApplication::processEvents();
+        QCOMPARE(executor.StepsRun(), before + 1);
+
+        closing = true;
+        QVERIFY(Form().close());
+        closing = false;
+        QCOMPARE(FDialogs->Texts(), QStringList{DecodePrompt(lines[0], 0)});
+        QCOMPARE(shownWhileClosing, std::vector<bool>{true});
+        ExpectIdle();
+        WaitForIdle();
+    }
+
+    void gaugeLiesOverStatusPanel0AndShowsTheCutPercentage()
+    {
+        Ready(SampleLines(0, 3));
+        Form().Start1->trigger();
+        // The worker waits for its first step until the event loop runs again.
+        QProgressBar* gauge = Form().ProgressGauge();
+        QVERIFY(gauge != nullptr);
+        QCOMPARE(gauge->parentWidget(), static_cast<QWidget*>(Form().StatusBar1));
+        QVERIFY(gauge->objectName() == QStringLiteral("ProgressGauge"));
+        QCOMPARE(Form().StatusBar1->findChild<QProgressBar*>(), gauge);
+        QCOMPARE(gauge->geometry(),
+                 QRect(2, 2, Form().StatusPanel0->width() - 2, Form().StatusBar1->height() - 3));
+        QCOMPARE(gauge->orientation(), Qt::Horizontal);
+        QCOMPARE(gauge->minimum(), 0);
+        QCOMPARE(gauge->maximum(), 3);
+        QCOMPARE(gauge->value(), 0);
+        QCOMPARE(gauge->text(), QStringLiteral("0%"));
+        QVERIFY(gauge->isVisible());
+        // Two lines of three: 66 %, not 67.
+        gauge->setValue(2);
+        QCOMPARE(gauge->text(), QStringLiteral("66%"));
+        WaitForIdle();
+        ExpectIdle();
+    }
+
+    void twoRunsOneAfterTheOther()
+    {
+        Ready(SampleLines(0, 240));
+        Form().Start1->trigger();
+        QCOMPARE(Form().ProgressGauge()->maximum(), 240);
+        WaitForIdle();
+        const QStringList first = OutputLines();
+        QVERIFY(first.size() > 5);
+
+        // Fewer lines the second time: a new gauge and a cleared pane.
+        QTextCursor cursor(Form().InputMemo->document()->findBlockByNumber(100));
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        QCOMPARE(Form().InputLineCount(), 100);
+        Form().Start1->trigger();
+        QCOMPARE(Form().ProgressGauge()->maximum(), 100);
+        QCOMPARE(Form().OutputMemo->toPlainText(), QString());
+        WaitForIdle();
+        ExpectIdle();
+        QVERIFY(FDialogs->Boxes.empty());
+        // The same day again: a file of its own beside the first.
+        QCOMPARE(FilesUnder(OutDir()).size(), std::size_t(2));
+        QVERIFY(OutputLines() != first);
+        QVERIFY(OutputLines().first().startsWith(QStringLiteral("New file : ")));
+    }
+
+    void startDuringARunDoesNothing()
+    {
+        Ready(SampleLines(0, 50));
+        Form().Start1->trigger();
+        const TFileProcessingThread* thread = Form().RunThread();
+        QProgressBar* gauge = Form().ProgressGauge();
+        Form().Start1Click();
+        QCOMPARE(Form().RunThread(), thread);
+        QCOMPARE(Form().ProgressGauge(), gauge);
+        QVERIFY(FDialogs->Boxes.empty());
+        ExpectRunning();
+        WaitForIdle();
+    }
+
+    void aFailureInsideARunIsShownOnce()
+    {
+        Ready(SampleLines(0, 200));
+        // The output folder's path runs through a regular file.
+        WriteBytes(Path(QStringLiteral("plain")), "not a folder");
+        const QString baseDir = Path(QStringLiteral("plain")) + QLatin1Char('/');
+        Form().SetRunBaseDir(baseDir);
+        Form().Start1->trigger();
+        WaitForIdle();
+        ExpectIdle();
+        const QString message = QStringLiteral("Could not create directory ") + baseDir;
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
+        QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
+        QCOMPARE(FDialogs->Boxes[0].Buttons, TMessageButtons::Ok);
+        QCOMPARE(FDialogs->Boxes[0].Text, message);
+        QCOMPARE(OutputLines().last(), message);
+        QCOMPARE(Form().OutputMemo->toPlainText().count(message), 1);
+        // Nothing more comes from the event queue.
+        QCoreApplication::processEvents();
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
+    }
+
+    void commandLineRunWithCoefficients()
+    {
+        UseStationSettings(0);
+        SaveSettingsToFile(Path(QStringLiteral("imfencoder.ini")).toStdString());
+        ResetSettings();
+        const QString input = MakeFile(QStringLiteral("input.txt"), SampleLines(0, 300));
+        OpenWindows({input, Path(QStringLiteral("second-argument.txt"))}, false);
+        Form().show(); // the restore runs here, and with it the command-line run
+        ExpectRunning();
+        QCOMPARE(Form().InputFileName(), input);
+        QCOMPARE(Form().DocState(), dsUnchanged);
+        QCOMPARE(Form().RecentFiles().Items().front(), input.toStdString());
+        QCOMPARE(Form().ProgressGauge()->maximum(), 300);
+        QVERIFY(QTest::qWaitForWindowExposed(&Form()));
+        WaitForIdle();
+        ExpectIdle();
+        QVERIFY(FDialogs->Boxes.empty());
+        QCOMPARE(FilesUnder(OutDir()).size(), std::size_t(1));
+        QVERIFY(Form().isVisible()); // the program stays open
+    }
+
+    void commandLineRunWithoutCoefficients()
+    {
+        const QString input = MakeFile(QStringLiteral("input.txt"), SampleLines(0, 30));
+        OpenWindows({input});
+        QCOMPARE(FDialogs->Texts(), QStringList{NoFilter});
+        QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
+        QCOMPARE(Form().InputFileName(), input);
+        QCOMPARE(Form().DocState(), dsUnchanged);
+        QCOMPARE(Form().InputLineCount(), 30);
+        ExpectIdle();
+    }
+
+    void commandLineRunNeedsAnExistingFile_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("nothing there") << "missing.txt";
+    }
+    void commandLineRunNeedsAnExistingFile()
+    {
+        QFETCH(QString, argument);
+        UseStationSettings(0);
+        SaveSettingsToFile(Path(QStringLiteral("imfencoder.ini")).toStdString());
+        ResetSettings();
+        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("folder")));
+        OpenWindows({Path(argument)});
+        QVERIFY(FDialogs->Boxes.empty());
+        QCOMPARE(Form().DocState(), dsNoFile);
+        QCOMPARE(Form().StatusPanel1->text(), QStringLiteral("no file"));
+        QCOMPARE(Form().InputFileName(), QString());
+        ExpectIdle();
+        QVERIFY(Form().RecentFiles().Items().empty());
+    }
+};
+
+IMF_QT_TEST_MAIN(RunControlTest)
+#include "runcontrol_test.moc"
