@@ -1,0 +1,214 @@
+// The window program on the offscreen platform: loading a day (86,400 lines)
+// and a month (2,678,400 lines) of one-second samples into the input pane, and
+// a whole run of each from Start to the worker's end with the 91-tap
+// INTERMAGNET Gaussian. Wall times, main-thread steps and peak resident memory
+// (the month's figures include the day's, which ran before them).
+//   window_bench --benchmark_filter=Day   the day alone
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include "engine/filter.h"
+#include "settings/filterfile.h"
+#include "settings/stationsettings.h"
+#include "window/application.h"
+#include "window/dialogs.h"
+#include "window/intermagnetmainform.h"
+#include "window/qtmainthread.h"
+#include "window/startup.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Counts every box; a run of clean input shows none.
+class TCountingDialogs : public TDialogs {
+public:
+    int Boxes = 0;
+    TDialogAnswer MessageDlg(const QString&, TMessageKind, TMessageButtons) override
+    {
+        ++Boxes;
+        return TDialogAnswer::Cancel;
+    }
+    void ShowException(const QString&, const QString&) override { ++Boxes; }
+    bool ExecuteOpen(TFileDialog&) override { return false; }
+    bool ExecuteSave(TFileDialog&) override { return false; }
+};
+
+// days of one-second lines from 1 January 2005 on, two decimals.
+QString MakeInput(const QString& fileName, int days)
+{
+    std::FILE* out = std::fopen(QFile::encodeName(fileName).constData(), "w");
+    if (!out)
+        throw std::runtime_error("Cannot create " + fileName.toStdString());
+    const double pi = std::acos(-1.0);
+    for (int day = 0; day < days; ++day)
+        for (int s = 0; s < 86400; ++s) {
+            const double phase = 2 * pi * s / 86400.0;
+            std::fprintf(out, "2005 01 %02d %02d %02d %02d %.2f %.2f %.2f\r\n", day + 1, s / 3600, s / 60 % 60, s % 60,
+                         17310.0 - 25.0 * std::cos(phase) + 0.3 * std::sin(s / 37.0),
+                         -412.0 + 15.0 * std::sin(phase) + 0.2 * std::cos(s / 53.0),
+                         46480.0 - 8.0 * std::cos(phase) + 0.1 * std::sin(s / 11.0));
+        }
+    std::fclose(out);
+    return fileName;
+}
+
+double PeakMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The program's windows with the example station and the 91-tap filter, in a folder of their own.
+class TBenchWindow {
+public:
+    TBenchWindow()
+    {
+        if (!FDir.isValid())
+            throw std::runtime_error("No temporary folder");
+        SetDialogs(&Dialogs);
+        FWindows = std::make_unique<TProgramWindows>(FDir.filePath(QStringLiteral("imfencoder.ini")), QStringList{});
+        Form().SetRunBaseDir(OutDir());
+        Form().show();
+        QCoreApplication::processEvents(); // the restore
+        SetHeaderTexts("TST", "XYZF", "EDI", "0339", "3567", "000000");
+        SamplingMode = 0;
+        SetFilterCoefficients(LoadFilterTexts(IMF_SOURCE_DIR "/examples/filters/intermagnet-gaussian-1min-91.filter"));
+        if (FilterCoefs.size() != 91)
+            throw std::runtime_error("The 91-tap filter did not load");
+    }
+    ~TBenchWindow()
+    {
+        FWindows.reset();
+        SetDialogs(nullptr);
+    }
+
+    TIntermagnetMainForm& Form() const { return FWindows->MainForm(); }
+    QString OutDir() const { return FDir.filePath(QStringLiteral("out")) + QLatin1Char('/'); }
+    QString Input(int days)
+    {
+        const QString fileName = FDir.filePath(QStringLiteral("input-%1.txt").arg(days));
+        return QFile::exists(fileName) ? fileName : MakeInput(fileName, days);
+    }
+
+    // Start to the release of the worker; seconds.
+    double Run()
+    {
+        QDir(OutDir()).removeRecursively();
+        const auto start = Clock::now();
+        Form().Start1Click();
+        if (!Form().Running())
+            throw std::runtime_error("The run did not start");
+        while (Form().Running() || Form().PendingReleases() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
+    double Load(const QString& fileName)
+    {
+        const auto start = Clock::now();
+        Form().LoadInputFile(fileName);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (Form().DocState() != dsUnchanged)
+            throw std::runtime_error("The file did not load");
+        return seconds;
+    }
+
+    TCountingDialogs Dialogs;
+
+private:
+    QTemporaryDir FDir;
+    std::unique_ptr<TProgramWindows> FWindows;
+};
+
+TBenchWindow* TheWindow = nullptr; // lives in main, within the application
+
+TBenchWindow& Window()
+{
+    return *TheWindow;
+}
+
+void BM_LoadDay(benchmark::State& state)
+{
+    TBenchWindow& window = Window();
+    const QString input = window.Input(1);
+    for (auto _ : state)
+        state.SetIterationTime(window.Load(input));
+    state.counters["lines"] = window.Form().InputLineCount();
+}
+
+// range(0): input lines fetched in one main-thread step (1: a step for every line).
+void BM_RunDay(benchmark::State& state)
+{
+    TBenchWindow& window = Window();
+    window.Load(window.Input(1));
+    window.Form().SetRunFetchLines(static_cast<int>(state.range(0)));
+    const unsigned long stepsBefore = window.Form().MainThreadExecutor().StepsRun();
+    for (auto _ : state)
+        state.SetIterationTime(window.Run());
+    window.Form().SetRunFetchLines(0);
+    state.counters["steps"] = benchmark::Counter(
+        static_cast<double>(window.Form().MainThreadExecutor().StepsRun() - stepsBefore),
+        benchmark::Counter::kAvgIterations);
+    state.counters["boxes"] = window.Dialogs.Boxes;
+    if (window.Dialogs.Boxes > 0)
+        state.SkipWithError("the run showed a box");
+}
+
+void BM_LoadMonth(benchmark::State& state)
+{
+    TBenchWindow& window = Window();
+    const QString input = window.Input(31);
+    for (auto _ : state)
+        state.SetIterationTime(window.Load(input));
+    state.counters["lines"] = window.Form().InputLineCount();
+    state.counters["peak_MiB"] = PeakMiB();
+}
+
+void BM_RunMonth(benchmark::State& state)
+{
+    TBenchWindow& window = Window();
+    if (window.Form().InputLineCount() != 31 * 86400)
+        window.Load(window.Input(31));
+    for (auto _ : state)
+        state.SetIterationTime(window.Run());
+    state.counters["peak_MiB"] = PeakMiB();
+    if (window.Dialogs.Boxes > 0)
+        state.SkipWithError("the run showed a box");
+}
+
+} // namespace
+
+BENCHMARK(BM_LoadDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RunDay)->Arg(4096)->Arg(1)->ArgName("fetch_lines")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RunMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TImfApplication application(argc, argv);
+    FixProcessFormats();
+    QApplication::setQuitOnLastWindowClosed(false);
+    benchmark::Initialize(&argc, argv);
+    {
+        TBenchWindow window;
+        TheWindow = &window;
+        benchmark::RunSpecifiedBenchmarks();
+        TheWindow = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
