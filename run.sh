@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # ./run.sh [INPUT]
-# Installs what is missing, builds, and converts the bundled example day (or
-# INPUT) with imfconvert and examples/imfencoder.ini into ./out/.
+# Installs what is missing and builds. With a display ($DISPLAY or
+# $WAYLAND_DISPLAY), opens the window on the bundled example day (or INPUT) as a
+# command-line run, which converts it at once; the first time, the example
+# settings (examples/imfencoder.ini) are copied beside the program. Without a
+# display, converts the file with imfconvert and examples/imfencoder.ini into ./out/.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -19,6 +22,23 @@ if cmake --build build --target help | grep -q '^\.\.\. imfencoder$'; then
 fi
 cmake --build build -j"$(nproc)" --target "${targets[@]}"
 
+# The window, when there is a display to show it on.
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  if [ -x build/bin/imfencoder ]; then
+    ini=build/bin/imfencoder.ini
+    if [ ! -e "$ini" ]; then
+      cp examples/imfencoder.ini "$ini"
+      echo "run.sh: the example settings (station TST, the 91-tap filter) copied to $root/$ini"
+    fi
+    echo "run.sh: opening the window on $input; its conversion starts at once."
+    echo "The IMFV1.22 day files go under $root/build/bin/INTERMAGNET/ (yyyy/mm/MMMDDYY.TST)."
+    exec build/bin/imfencoder "$(realpath "$input")"
+  fi
+  echo "run.sh: the window program was not built; converting with imfconvert instead." >&2
+else
+  echo "run.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): converting with imfconvert instead of opening the window."
+fi
+
 # The conversion. Lines that cannot be used are reported on standard error and
 # skipped; the echo of every written line is kept in out/last-run.txt.
 mkdir -p out
@@ -35,4 +55,3 @@ echo "The IMFV1.22 day files are under $root/out/INTERMAGNET/ (yyyy/mm/MMMDDYY.T
 echo "the lines echoed during the conversion are in $root/out/last-run.txt."
 echo "A new run over the same day writes the next free name (_0, _1, ...) beside the earlier file."
 
-# The window: a later step opens build/bin/imfencoder here when a display is available.
