@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # ./run.sh [INPUT]
-# Installs what is missing and builds. With a display ($DISPLAY or
+# Installs what is missing and builds (the window too). With a display ($DISPLAY or
 # $WAYLAND_DISPLAY), opens the window on the bundled example day (or INPUT) as a
 # command-line run, which converts it at once; the first time, the example
 # settings (examples/imfencoder.ini) are copied beside the program. Without a
@@ -15,9 +15,10 @@ if [ ! -f "$input" ]; then
 fi
 
 tools/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMF_GUI=ON >/dev/null
 targets=(imfconvert)
-if cmake --build build --target help | grep -q '^\.\.\. imfencoder$'; then
+# grep reads the whole list: an early close of the pipe would fail it under pipefail.
+if cmake --build build --target help | grep '^\.\.\. imfencoder$' >/dev/null; then
   targets+=(imfencoder)
 fi
 cmake --build build -j"$(nproc)" --target "${targets[@]}"
