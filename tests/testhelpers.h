@@ -9,18 +9,23 @@
 #include <string>
 #include <unistd.h>
 
-// Runs statement and checks that it throws exactly ExceptionType with message text.
-#define EXPECT_THROW_MESSAGE(statement, ExceptionType, text)                                             \
+// Runs statement and checks that it throws exactly ExceptionType; checks then
+// runs with the caught exception named e.
+#define EXPECT_THROW_CHECKED(statement, ExceptionType, checks)                                           \
     do {                                                                                                  \
         try {                                                                                             \
             statement;                                                                                    \
             ADD_FAILURE() << "no exception from " #statement;                                            \
         } catch (const ExceptionType& e) {                                                                \
-            EXPECT_EQ(std::string(e.what()), std::string(text));                                          \
-        } catch (const std::exception& e) {                                                               \
-            ADD_FAILURE() << "wrong exception type from " #statement ": " << e.what();                   \
+            checks;                                                                                       \
+        } catch (const std::exception& other) {                                                           \
+            ADD_FAILURE() << "wrong exception type from " #statement ": " << other.what();               \
         }                                                                                                 \
     } while (false)
+
+// Runs statement and checks that it throws exactly ExceptionType with message text.
+#define EXPECT_THROW_MESSAGE(statement, ExceptionType, text)                                             \
+    EXPECT_THROW_CHECKED(statement, ExceptionType, EXPECT_EQ(std::string(e.what()), std::string(text)))
 
 // A fresh folder under the system's temporary folder, removed at the end of the test.
 class TempDir {

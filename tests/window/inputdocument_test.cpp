@@ -13,6 +13,7 @@
 #include "settings/stationsettings.h"
 #include "window/intermagnetmainform.h"
 #include "window/startup.h"
+#include "windowfixture.h"
 #include "windowtesthelpers.h"
 
 namespace {
@@ -38,16 +39,10 @@ QString WasChanged(const QString& fileName)
 
 } // namespace
 
-class InputDocumentTest : public QObject {
+class InputDocumentTest : public QObject, protected TWindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TScriptedDialogs> FDialogs;
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TProgramWindows> FWindows;
-
-    TIntermagnetMainForm& Form() { return FWindows->MainForm(); }
-    QString Path(const QString& name) const { return FDir->filePath(name); }
     QString MakeFile(const QString& name, const QByteArray& bytes)
     {
         const QString fileName = Path(name);
@@ -96,23 +91,15 @@ private:
 private slots:
     void init()
     {
-        ResetSettings();
-        FDialogs = std::make_unique<TScriptedDialogs>();
-        FDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(FDir->isValid());
-        FWindows = std::make_unique<TProgramWindows>(Path(QStringLiteral("imfencoder.ini")), QStringList{});
-        Form().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&Form()));
+        QVERIFY(SetUpFixture());
+        CreateWindows();
+        QVERIFY(ShowMainWindow());
         ExpectState(100);
     }
     void cleanup()
     {
         // Leave without questions: nothing of a test's text is saved at the end.
-        FDialogs->Answers.clear();
-        FWindows.reset();
-        FDialogs.reset();
-        FDir.reset();
-        ResetSettings();
+        TearDownFixture();
     }
 
     void openLoadsTheFile()

@@ -24,6 +24,7 @@
 #include "window/intermagnetmainform.h"
 #include "window/qtmainthread.h"
 #include "window/startup.h"
+#include "windowfixture.h"
 #include "windowtesthelpers.h"
 
 namespace {
@@ -91,16 +92,10 @@ void UseStationSettings(int samplingMode)
 
 } // namespace
 
-class RunControlTest : public QObject {
+class RunControlTest : public QObject, protected TWindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TScriptedDialogs> FDialogs;
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TProgramWindows> FWindows;
-
-    TIntermagnetMainForm& Form() { return FWindows->MainForm(); }
-    QString Path(const QString& name) const { return FDir->filePath(name); }
     QString OutDir() const { return FDir->filePath(QStringLiteral("out")) + QLatin1Char('/'); }
     QString MakeFile(const QString& name, const QStringList& lines)
     {
@@ -112,15 +107,14 @@ private:
     // The program's windows with a command line; the restore (and so a command-line run) happens in show().
     void OpenWindows(const QStringList& arguments = {}, bool showNow = true)
     {
-        FWindows = std::make_unique<TProgramWindows>(Path(QStringLiteral("imfencoder.ini")), arguments);
+        CreateWindows(arguments);
         Form().SetRunBaseDir(OutDir());
         if (showNow)
             Show();
     }
     void Show()
     {
-        Form().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&Form()));
+        QVERIFY(ShowMainWindow());
     }
     // A window with the station settings and the file of lines loaded.
     void Ready(const QStringList& lines, int samplingMode = 0)
@@ -194,19 +188,11 @@ private:
 private slots:
     void init()
     {
-        ResetSettings();
-        FDialogs = std::make_unique<TScriptedDialogs>();
-        FDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(FDir->isValid());
+        QVERIFY(SetUpFixture());
     }
     void cleanup()
     {
-        FDialogs->Answers.clear();
-        FDialogs->OnBox = nullptr;
-        FWindows.reset();
-        FDialogs.reset();
-        FDir.reset();
-        ResetSettings();
+        TearDownFixture();
     }
 
     void startWithoutCoefficientsOnlySays()

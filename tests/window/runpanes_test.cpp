@@ -16,6 +16,7 @@
 #include "window/qtmainthread.h"
 #include "window/startup.h"
 #include "window/windowrunpanes.h"
+#include "windowfixture.h"
 
 namespace {
 
@@ -38,15 +39,10 @@ private:
 
 } // namespace
 
-class RunPanesTest : public QObject {
+class RunPanesTest : public QObject, protected TWindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TScriptedDialogs> FDialogs;
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TProgramWindows> FWindows;
-
-    TIntermagnetMainForm& Form() { return FWindows->MainForm(); }
     void SetInput(const QString& text) { Form().InputMemo->setPlainText(text); }
     void ReplaceLine(int lineIndex, const QString& text)
     {
@@ -58,20 +54,13 @@ private:
 private slots:
     void init()
     {
-        ResetSettings();
-        FDialogs = std::make_unique<TScriptedDialogs>();
-        FDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(FDir->isValid());
-        FWindows = std::make_unique<TProgramWindows>(FDir->filePath(QStringLiteral("imfencoder.ini")), QStringList{});
-        Form().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&Form()));
+        QVERIFY(SetUpFixture());
+        CreateWindows();
+        QVERIFY(ShowMainWindow());
     }
     void cleanup()
     {
-        FWindows.reset();
-        FDialogs.reset();
-        FDir.reset();
-        ResetSettings();
+        TearDownFixture();
     }
 
     void executorRunsStepsOnTheMainThread()
