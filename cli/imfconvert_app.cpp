@@ -130,6 +130,14 @@ void LoadSettings(const TOptions& options, const std::string& exeDir)
                      (options.Filter ? *options.Filter : ini) + "; give a filter file with --filter FILE.");
 }
 
+// The console has no event loop that a step must run in: every step runs on
+// the worker at once, in the order the worker asks for them. This spares the
+// run a thread hand-over for every echoed line.
+class TConsoleSteps final : public IMainThread {
+public:
+    void Run(const std::function<void()>& step) override { step(); }
+};
+
 } // namespace
 
 std::string ImfConvertUsage()
@@ -189,13 +197,12 @@ int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDi
     // The tree goes under DIR as given, with a separator appended: the echoed names keep it relative.
     const std::string baseDir = options.Out ? *options.Out : exeDir + "/";
 
-    TMainThreadQueue mainThread;
+    TConsoleSteps mainThread;
     TConsolePanes panes(streams, onError, !options.Quiet, !options.Quiet && streams.ErrIsTerminal, lineCount);
     TFileProcessingThread run(*input, panes, panes, panes, mainThread, baseDir);
     if (stopSignals)
         stopSignals->SetHandler([&run] { run.Terminate(); });
     run.Start();
-    mainThread.ServeUntil([&] { return run.Finished(); }); // the console is the run's main thread
     run.WaitFor();
     if (stopSignals)
         stopSignals->SetHandler({});

@@ -10,11 +10,12 @@
 //      request wakes a worker that rests in a pause.
 //   3. To wait for the end, the owner's main thread must go on serving the
 //      worker's steps (output, prompts, and last the termination notification),
-//      or the worker may wait on it forever. With TMainThreadQueue:
+//      or the worker may wait on it forever. An owner with a queue of steps:
 //          worker.Terminate();
 //          queue.ServeUntil([&] { return worker.Finished(); });
 //          worker.WaitFor();
-//      A Qt owner runs a local event loop that keeps serving the worker's
+//      An owner whose executor runs each step at once on the worker (the
+//      console) just calls WaitFor(). A Qt owner runs a local event loop that keeps serving the worker's
 //      blocking queued steps until Finished() (OnTerminate can quit that loop).
 //   4. Release the object only after WaitFor() has returned; never from inside
 //      OnTerminate, while the worker still waits for it to return.

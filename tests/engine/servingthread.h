@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "engine/mainthread.h"
+#include "mainthreadqueue.h"
 
 class TServingThread final : public IMainThread {
 public:

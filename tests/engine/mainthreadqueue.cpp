@@ -1,4 +1,4 @@
-#include "engine/mainthread.h"
+#include "mainthreadqueue.h"
 
 TMainThreadQueue::TMainThreadQueue()
     : FMainThreadId(std::this_thread::get_id())
