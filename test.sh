@@ -9,7 +9,9 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMF_GUI=ON -DIMF_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+# Numbers and dates must not depend on the machine's locale: the plain pass
+# runs under a comma-decimal one.
+LC_ALL=de_DE.UTF-8 ctest --test-dir build --output-on-failure -j"$jobs"
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DIMF_SANITIZE=ON -DIMF_GUI=ON -DIMF_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
