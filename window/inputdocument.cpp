@@ -2,12 +2,17 @@
 // questions that guard the text.
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <cstring>
+#include <string_view>
 
+#include "datafiles/basicexception.h"
+#include "settings/atomicfile.h"
 #include "window/inputtext.h"
 #include "window/intermagnetmainform.h"
 
@@ -156,12 +161,17 @@ bool TIntermagnetMainForm::WriteInputText(const QString& fileName)
         bytes += line.toLatin1();
         bytes += "\r\n";
     }
-    QString reason;
-    if (WriteFileAtomically(fileName, bytes, reason))
+    try {
+        WriteFileAtomically(QFile::encodeName(fileName).toStdString(),
+                            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         return true;
-    MessageDlg(QStringLiteral("Could not save ") + fileName + QStringLiteral(":\r\n") + reason, TMessageKind::Error,
-               TMessageButtons::Ok);
-    return false;
+    } catch (const EBasicException& e) {
+        // The box names the file itself; the reason is the system's text for the error.
+        const QString reason = e.ErrorCode != 0 ? QString::fromLocal8Bit(std::strerror(e.ErrorCode)) : QString::fromLocal8Bit(e.what());
+        MessageDlg(QStringLiteral("Could not save ") + fileName + QStringLiteral(":\r\n") + reason,
+                   TMessageKind::Error, TMessageButtons::Ok);
+        return false;
+    }
 }
 
 bool TIntermagnetMainForm::AskSaveChanges()

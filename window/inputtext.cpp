@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <new>
 
 bool ReadSingleByteText(const QString& fileName, QString& text)
@@ -19,25 +18,6 @@ bool ReadSingleByteText(const QString& fileName, QString& text)
             return false;
         text = QString::fromLatin1(bytes);
     } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
-bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes, QString& reason)
-{
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        reason = file.errorString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        reason = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        reason = file.errorString();
         return false;
     }
     return true;

@@ -9,7 +9,3 @@ constexpr qint64 MaxInputFileSize = qint64(1) << 30;
 
 // Reads the whole file; false when it is not a readable file or too large.
 bool ReadSingleByteText(const QString& fileName, QString& text);
-
-// Writes bytes to a temporary file in the target's folder and renames it over the target,
-// so a failed write leaves the old file as it was. False with the reason on failure.
-bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes, QString& reason);
