@@ -22,6 +22,12 @@
 
 namespace {
 
+// The settings file cannot be used; the error itself goes on to the application's handler.
+void ShowIniFileError(const QString& iniFileName)
+{
+    MessageDlg(QStringLiteral("Error in ini-file:") + iniFileName, TMessageKind::Error, TMessageButtons::Ok);
+}
+
 constexpr int FirstLeft = 377, FirstTop = 150, FirstWidth = 619, FirstHeight = 293;
 constexpr int Panel1FirstHeight = 113, PanelMinHeight = 100, PanelMinWidth = 400;
 constexpr int SplitterHeight = 3;
@@ -268,8 +274,7 @@ void TIntermagnetMainForm::RestoreFormStorage()
     try {
         ini = std::make_unique<TProfileFile>(FormStorage1.IniFileName().toStdString());
     } catch (...) {
-        MessageDlg(QStringLiteral("Error in ini-file:") + FormStorage1.IniFileName(), TMessageKind::Error,
-                   TMessageButtons::Ok);
+        ShowIniFileError(FormStorage1.IniFileName());
         throw;
     }
     FormStorage1.RestorePlacement(*ini);
@@ -296,8 +301,7 @@ void TIntermagnetMainForm::FormStorage1RestorePlacement(const TProfileFile& ini)
         RestoreSettings(ini);
     } catch (...) {
         // The restore ends here; the error goes on to the application's handler.
-        MessageDlg(QStringLiteral("Error in ini-file:") + FormStorage1.IniFileName(), TMessageKind::Error,
-                   TMessageButtons::Ok);
+        ShowIniFileError(FormStorage1.IniFileName());
         throw;
     }
     SetDocState(dsNoFile);
