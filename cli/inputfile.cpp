@@ -38,6 +38,17 @@ TInputFile::~TInputFile()
         ::close(FFd);
 }
 
+std::size_t TInputFile::ReadSome(char* buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t got = ::read(FFd, buffer, size);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            Fail("Cannot read", errno);
+    }
+}
+
 void TInputFile::Fail(const std::string& what, int error) const
 {
     throw std::runtime_error(what + " " + FFileName + ": " + std::strerror(error));
@@ -52,16 +63,11 @@ int TInputFile::InputLineCount()
     std::uint64_t breaks = 0;
     char last = '\n';
     for (;;) {
-        const ssize_t got = ::read(FFd, FBuffer.data(), FBuffer.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail("Cannot read", errno);
-        }
+        const std::size_t got = ReadSome(FBuffer.data(), FBuffer.size());
         if (got == 0)
             break;
         breaks += static_cast<std::uint64_t>(std::count(FBuffer.data(), FBuffer.data() + got, '\n'));
-        last = FBuffer[static_cast<std::size_t>(got) - 1];
+        last = FBuffer[got - 1];
     }
     const std::uint64_t lines = breaks + (last == '\n' ? 0 : 1);
     if (lines > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
@@ -91,20 +97,13 @@ bool TInputFile::Fill()
     FBegin = 0;
     if (FEnd == FBuffer.size())
         FBuffer.resize(FBuffer.size() * 2);
-    for (;;) {
-        const ssize_t got = ::read(FFd, FBuffer.data() + FEnd, FBuffer.size() - FEnd);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail("Cannot read", errno);
-        }
-        if (got == 0) {
-            FAtEnd = true;
-            return false;
-        }
-        FEnd += static_cast<std::size_t>(got);
-        return true;
+    const std::size_t got = ReadSome(FBuffer.data() + FEnd, FBuffer.size() - FEnd);
+    if (got == 0) {
+        FAtEnd = true;
+        return false;
     }
+    FEnd += got;
+    return true;
 }
 
 std::string_view TInputFile::NextLine()

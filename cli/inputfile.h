@@ -31,6 +31,7 @@ public:
 private:
     void Rewind();
     bool Fill(); // reads more after the unread rest; false at the end of the file
+    std::size_t ReadSome(char* buffer, std::size_t size); // 0 at the end of the file
     std::string_view NextLine();
     [[noreturn]] void Fail(const std::string& what, int error) const;
 
