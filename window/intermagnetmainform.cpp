@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "engine/fileprocessingthread.h"
-#include "settings/intermagnetform.h"
+#include "window/intermagnetform.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
 #include "window/qtmainthread.h"

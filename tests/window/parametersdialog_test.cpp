@@ -14,7 +14,7 @@
 #include "engine/filter.h"
 #include "qttestmain.h"
 #include "scripteddialogs.h"
-#include "settings/intermagnetform.h"
+#include "window/intermagnetform.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
 #include "window/intermagnetmainform.h"

@@ -1,4 +1,4 @@
-#include "settings/intermagnetform.h"
+#include "window/intermagnetform.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
