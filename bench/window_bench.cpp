@@ -1,8 +1,10 @@
 // The window program on the offscreen platform: loading a day (86,400 lines)
 // and a month (2,678,400 lines) of one-second samples into the input pane, and
 // a whole run of each from Start to the worker's end with the 91-tap
-// INTERMAGNET Gaussian. Wall times, main-thread steps and peak resident memory
-// (the month's figures include the day's, which ran before them).
+// INTERMAGNET Gaussian. Wall times, main-thread steps, peak resident memory
+// (the month's figures include the day's, which ran before them) and the
+// longest time the event loop went without turning (stall_ms: the largest gap
+// between the ticks of a 5 ms timer on the main thread).
 //   window_bench --benchmark_filter=Day   the day alone
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -70,6 +73,40 @@ double PeakMiB()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// The longest gap between two turns of the main thread's event loop while it is measured.
+class TStallMeter {
+public:
+    TStallMeter()
+    {
+        FTimer.setInterval(5);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+    }
+    void Start()
+    {
+        FLongest = 0;
+        FLast = Clock::now();
+        FTimer.start();
+    }
+    // Milliseconds.
+    double Stop()
+    {
+        Tick();
+        FTimer.stop();
+        return FLongest * 1000.0;
+    }
+
+private:
+    void Tick()
+    {
+        const auto now = Clock::now();
+        FLongest = std::max(FLongest, std::chrono::duration<double>(now - FLast).count());
+        FLast = now;
+    }
+    QTimer FTimer;
+    Clock::time_point FLast;
+    double FLongest = 0;
+};
+
 // The program's windows with the example station and the 91-tap filter, in a folder of their own.
 class TBenchWindow {
 public:
@@ -106,26 +143,33 @@ public:
     double Run()
     {
         QDir(OutDir()).removeRecursively();
+        Stalls.Start();
         const auto start = Clock::now();
         Form().Start1Click();
         if (!Form().Running())
             throw std::runtime_error("The run did not start");
         while (Form().Running() || Form().PendingReleases() > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return std::chrono::duration<double>(Clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        LongestStallMs = std::max(LongestStallMs, Stalls.Stop());
+        return seconds;
     }
 
     double Load(const QString& fileName)
     {
+        Stalls.Start();
         const auto start = Clock::now();
         Form().LoadInputFile(fileName);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        LongestStallMs = std::max(LongestStallMs, Stalls.Stop());
         if (Form().DocState() != dsUnchanged)
             throw std::runtime_error("The file did not load");
         return seconds;
     }
 
     TCountingDialogs Dialogs;
+    TStallMeter Stalls;
+    double LongestStallMs = 0; // over the measured calls since last reset
 
 private:
     QTemporaryDir FDir;
@@ -143,9 +187,11 @@ void BM_LoadDay(benchmark::State& state)
 {
     TBenchWindow& window = Window();
     const QString input = window.Input(1);
+    window.LongestStallMs = 0;
     for (auto _ : state)
         state.SetIterationTime(window.Load(input));
     state.counters["lines"] = window.Form().InputLineCount();
+    state.counters["stall_ms"] = window.LongestStallMs;
 }
 
 // range(0): input lines fetched in one main-thread step (1: a step for every line).
@@ -155,6 +201,7 @@ void BM_RunDay(benchmark::State& state)
     window.Load(window.Input(1));
     window.Form().SetRunFetchLines(static_cast<int>(state.range(0)));
     const unsigned long stepsBefore = window.Form().MainThreadExecutor().StepsRun();
+    window.LongestStallMs = 0;
     for (auto _ : state)
         state.SetIterationTime(window.Run());
     window.Form().SetRunFetchLines(0);
@@ -162,6 +209,7 @@ void BM_RunDay(benchmark::State& state)
         static_cast<double>(window.Form().MainThreadExecutor().StepsRun() - stepsBefore),
         benchmark::Counter::kAvgIterations);
     state.counters["boxes"] = window.Dialogs.Boxes;
+    state.counters["stall_ms"] = window.LongestStallMs;
     if (window.Dialogs.Boxes > 0)
         state.SkipWithError("the run showed a box");
 }
@@ -170,10 +218,12 @@ void BM_LoadMonth(benchmark::State& state)
 {
     TBenchWindow& window = Window();
     const QString input = window.Input(31);
+    window.LongestStallMs = 0;
     for (auto _ : state)
         state.SetIterationTime(window.Load(input));
     state.counters["lines"] = window.Form().InputLineCount();
     state.counters["peak_MiB"] = PeakMiB();
+    state.counters["stall_ms"] = window.LongestStallMs;
 }
 
 void BM_RunMonth(benchmark::State& state)
@@ -181,9 +231,11 @@ void BM_RunMonth(benchmark::State& state)
     TBenchWindow& window = Window();
     if (window.Form().InputLineCount() != 31 * 86400)
         window.Load(window.Input(31));
+    window.LongestStallMs = 0;
     for (auto _ : state)
         state.SetIterationTime(window.Run());
     state.counters["peak_MiB"] = PeakMiB();
+    state.counters["stall_ms"] = window.LongestStallMs;
     if (window.Dialogs.Boxes > 0)
         state.SkipWithError("the run showed a box");
 }

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -17,8 +16,11 @@
 #include "engine/fileprocessingthread.h"
 #include "engine/filter.h"
 #include "settings/stationsettings.h"
+#include "window/gauge.h"
 #include "window/intermagnetmainform.h"
 #include "window/qtmainthread.h"
+#include "window/runend.h"
+#include "window/textpane.h"
 #include "window/windowrunpanes.h"
 
 namespace {
@@ -74,6 +76,7 @@ void TIntermagnetMainForm::Start1Click()
 {
     if (FRunning)
         return;
+    ClearRunEnd();
     if (FilterCoefs.empty()) {
         MessageDlg(QStringLiteral("Intermagnet digital filter not defined!\r\nUse Options/Load to define filter."),
                    TMessageKind::Error, TMessageButtons::Ok);
@@ -100,7 +103,7 @@ void TIntermagnetMainForm::Start1Click()
     File1->setEnabled(false);
     Options1->setEnabled(false);
     CreateGauge(lineCount);
-    OutputMemo->clear();
+    OutputMemo->Clear();
 
     FRunPanes = std::make_unique<TWindowRunPanes>(*this, *FMainThread,
                                                   FRunFetchLines > 0 ? FRunFetchLines
@@ -109,6 +112,7 @@ void TIntermagnetMainForm::Start1Click()
                                                       QFile::encodeName(RunBaseDir()).toStdString());
     FThread->OnTerminate = [this] { ThreadDone(); };
     FThread->Start();
+    emit RunStarted();
 }
 
 void TIntermagnetMainForm::Pause1Click()
@@ -170,12 +174,35 @@ void TIntermagnetMainForm::ThreadDone()
 
     // The worker has left its run: what it reports is final.
     if (const std::optional<QString> failure = FailureOf(*FThread))
-        OutputMemo->appendPlainText(*failure);
+        OutputMemo->AppendLine(*failure);
+    ShowRunEnd();
     // Released from the event queue: the worker still waits for this handler to return,
     // and a Stop wait may still look at it.
     FFinishedRuns.push_back({std::move(FRunPanes), std::move(FThread)});
     QMetaObject::invokeMethod(this, &TIntermagnetMainForm::ReleaseFinishedRuns, Qt::QueuedConnection);
     FreeGauge();
+}
+
+void TIntermagnetMainForm::ShowRunEnd()
+{
+    const TFileProcessingThread& thread = *FThread;
+    const std::optional<QString> failure = FailureOf(thread);
+    const TRunEnd end = failure ? TRunEnd::Failed : thread.RunEnd();
+    TRunFigures figures;
+    const int reached = FRunPanes->LinesReached();
+    figures.LinesDone = end == TRunEnd::Cancelled ? reached - 1 : reached;
+    figures.FilesWritten = FRunPanes->FilesAnnounced();
+    RunEndPanel->setText(::RunEndText(end, figures, failure.value_or(QString())));
+}
+
+QString TIntermagnetMainForm::RunEndText() const
+{
+    return RunEndPanel->text();
+}
+
+void TIntermagnetMainForm::ClearRunEnd()
+{
+    RunEndPanel->clear();
 }
 
 void TIntermagnetMainForm::ReleaseFinishedRuns()
@@ -200,18 +227,12 @@ void TIntermagnetMainForm::ReleaseFinishedRuns()
 void TIntermagnetMainForm::CreateGauge(int maxValue)
 {
     FreeGauge();
-    FProgressGauge = new QProgressBar(StatusBar1);
+    FProgressGauge = new TGauge(StatusBar1);
     FProgressGauge->setObjectName(QStringLiteral("ProgressGauge"));
-    FProgressGauge->setOrientation(Qt::Horizontal);
     FProgressGauge->setRange(0, maxValue);
     FProgressGauge->setValue(0);
     // The part done, cut to a whole percentage, as QProgressBar's %p gives it.
     FProgressGauge->setFormat(QStringLiteral("%p%"));
-    FProgressGauge->setTextVisible(true);
-    FProgressGauge->setAlignment(Qt::AlignCenter);
-    FProgressGauge->setStyleSheet(QStringLiteral("QProgressBar { background-color: white; color: black;"
-                                                 " border: none; }"
-                                                 "QProgressBar::chunk { background-color: blue; }"));
     // Over status panel 0: left 2, top 2, the panel's width less 2, the bar's height less 3.
     FProgressGauge->setGeometry(2, 2, StatusPanel0->width() - 2, StatusBar1->height() - 3);
     FProgressGauge->raise();

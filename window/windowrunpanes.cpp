@@ -1,14 +1,12 @@
 #include "window/windowrunpanes.h"
 
-#include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QThread>
 #include <QUtf8StringView>
 
 #include "window/dialogs.h"
 #include "window/intermagnetmainform.h"
+#include "window/textpane.h"
 
 QString CoreText(const std::string& text)
 {
@@ -23,8 +21,7 @@ TWindowRunPanes::TWindowRunPanes(TIntermagnetMainForm& form, IMainThread& mainTh
     , FMainThread(mainThread)
     , FFetchLines(fetchLines > 0 ? fetchLines : 1)
 {
-    FChangeConnection = QObject::connect(FForm.InputMemo->document(), &QTextDocument::contentsChange,
-                                         [this](int, int, int) { ++FGeneration; });
+    FChangeConnection = QObject::connect(FForm.InputMemo, &TTextPane::TextChanged, [this] { ++FGeneration; });
 }
 
 TWindowRunPanes::~TWindowRunPanes()
@@ -41,6 +38,8 @@ int TWindowRunPanes::InputLineCount()
 
 std::string_view TWindowRunPanes::ReadInputLine(int index)
 {
+    if (index + 1 > FLinesReached.load())
+        FLinesReached = index + 1;
     const auto cached = [&] {
         return FCacheValid && FCacheGeneration == FGeneration.load() && index >= FCacheFirst &&
                static_cast<std::size_t>(index - FCacheFirst) < FCacheEnds.size();
@@ -61,29 +60,30 @@ void TWindowRunPanes::Fetch(int index)
     FCacheText.clear();
     FCacheEnds.clear();
     FCacheValid = true;
-    QTextBlock block = FForm.InputMemo->document()->findBlockByNumber(index);
+    const TLineText& text = FForm.InputMemo->Text();
+    int line = index;
     do {
-        if (block.isValid()) {
-            const QByteArray text = block.text().toLatin1();
-            FCacheText.append(text.constData(), static_cast<std::size_t>(text.size()));
-            block = block.next();
-        }
+        if (line < text.LineCount())
+            text.AppendLatin1(line, FCacheText);
         FCacheEnds.push_back(FCacheText.size()); // past the pane's end: an empty line
-    } while (block.isValid() && FCacheEnds.size() < static_cast<std::size_t>(FFetchLines) &&
+        ++line;
+    } while (line < text.LineCount() && FCacheEnds.size() < static_cast<std::size_t>(FFetchLines) &&
              FCacheText.size() < FetchBytes);
 }
 
 int TWindowRunPanes::OutputLineCount()
 {
     int count = 0;
-    FMainThread.Run([&] { count = FForm.OutputMemo->document()->blockCount(); });
+    FMainThread.Run([&] { count = FForm.OutputMemo->LineCount(); });
     return count;
 }
 
 void TWindowRunPanes::AppendOutputLine(const std::string& line)
 {
     Q_ASSERT(QThread::currentThread() == FForm.thread());
-    FForm.OutputMemo->appendPlainText(CoreText(line));
+    if (line.starts_with("New file : "))
+        ++FFilesAnnounced;
+    FForm.OutputMemo->AppendLine(CoreText(line));
 }
 
 void TWindowRunPanes::SetProgress(int position)

@@ -46,6 +46,9 @@ public:
 
     // Main-thread steps taken for input-line blocks so far.
     int Fetches() const { return FFetches; }
+    // Lines up to the furthest one the worker has read, and the new files the run has echoed.
+    int LinesReached() const { return FLinesReached.load(); }
+    int FilesAnnounced() const { return FFilesAnnounced; }
 
 private:
     void Fetch(int index); // on the main thread
@@ -64,6 +67,8 @@ private:
     std::vector<std::size_t> FCacheEnds;
     bool FCacheValid = false;
     int FFetches = 0;
+    std::atomic<int> FLinesReached{0};
+    int FFilesAnnounced = 0;
 };
 
 // A text of the core (UTF-8, or single-byte where it is not valid UTF-8) for a widget.

@@ -3,16 +3,15 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
 
 #include "qttestmain.h"
 #include "scripteddialogs.h"
 #include "settings/stationsettings.h"
 #include "window/intermagnetmainform.h"
 #include "window/startup.h"
+#include "window/textpane.h"
 #include "windowfixture.h"
 #include "windowtesthelpers.h"
 
@@ -56,7 +55,7 @@ private:
     }
     void Type(const QString& text)
     {
-        Form().InputMemo->moveCursor(QTextCursor::End);
+        Form().InputMemo->MoveToEnd();
         QTest::keyClicks(Form().InputMemo, text);
     }
     // Document state, status text and the four save items together.
@@ -116,7 +115,7 @@ private slots:
         ExpectState(200);
         QCOMPARE(Form().InputFileName(), fileName);
         QCOMPARE(Form().InputLabel->text(), Caption + fileName);
-        QCOMPARE(Form().InputMemo->toPlainText(), QStringLiteral("first\nsecond\n"));
+        QCOMPARE(Form().InputMemo->PlainText(), QStringLiteral("first\nsecond\n"));
         QCOMPARE(Form().InputLines(), (QStringList{"first", "second"}));
         QCOMPARE(Form().InputLineCount(), 2);
         QCOMPARE(RecentCaptions(), QStringList{QStringLiteral("&1\t") + fileName});
@@ -137,16 +136,14 @@ private slots:
         const QString fileName = MakeFile(QStringLiteral("day.txt"), "line\r\n");
         Open(fileName);
         ExpectState(200);
-        QTextCursor cursor = Form().InputMemo->textCursor();
-        cursor.select(QTextCursor::Document);
-        Form().InputMemo->setTextCursor(cursor);
+        Form().InputMemo->SelectAll(); // a selection alone changes nothing
         ExpectState(200);
         Type(QStringLiteral("x"));
         ExpectState(300);
         Type(QStringLiteral("y"));
         ExpectState(300);
         // The context menu's items follow the state too.
-        Form().InputMemo->selectAll();
+        Form().InputMemo->SelectAll();
         QTest::keyClick(Form().InputMemo, Qt::Key_Delete);
         ExpectState(300);
     }
@@ -155,7 +152,7 @@ private slots:
     {
         Open(MakeFile(QStringLiteral("day.txt"), "a\r\n"));
         Form().InputMemo->setFocus();
-        Form().InputMemo->moveCursor(QTextCursor::Start);
+        Form().InputMemo->SetCursor({0, 0});
         QTest::keyClick(Form().InputMemo, Qt::Key_Tab);
         QCOMPARE(Form().InputLines(), QStringList{QStringLiteral("\ta")});
     }
@@ -257,7 +254,7 @@ private slots:
         QString paneAtPrompt;
         std::size_t fileDialogsAtPrompt = 0;
         FDialogs->OnBox = [&](const TShownBox&) {
-            paneAtPrompt = Form().InputMemo->toPlainText();
+            paneAtPrompt = Form().InputMemo->PlainText();
             fileDialogsAtPrompt = FDialogs->FileDialogs.size();
         };
         FDialogs->Answers.push_back(save ? TDialogAnswer::Yes : TDialogAnswer::No);
@@ -318,7 +315,7 @@ private slots:
         ExpectState(100);
         QCOMPARE(Form().InputFileName(), QString());
         QCOMPARE(Form().InputLabel->text(), Caption);
-        QCOMPARE(Form().InputMemo->toPlainText(), QString());
+        QCOMPARE(Form().InputMemo->PlainText(), QString());
         QCOMPARE(Recent(), std::vector<std::string>{loaded.toStdString()});
     }
 
@@ -506,8 +503,8 @@ private slots:
         Open(MakeFile(QStringLiteral("day.txt"), "first\r\nsecond line\r\nthird\r\n"));
         Form().OutputMemo->setFocus();
         Form().SelectInputLine(1);
-        QCOMPARE(Form().InputMemo->textCursor().selectedText(), QStringLiteral("second line"));
-        QCOMPARE(Form().InputMemo->textCursor().block().blockNumber(), 1);
+        QCOMPARE(Form().InputMemo->SelectedText(), QStringLiteral("second line"));
+        QCOMPARE(Form().InputMemo->Cursor().Line, 1);
         ExpectState(200);
         const QPalette palette = Form().InputMemo->palette();
         QCOMPARE(palette.color(QPalette::Inactive, QPalette::Highlight),

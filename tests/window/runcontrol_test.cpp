@@ -5,12 +5,11 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
+#include <QWindow>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -24,6 +23,7 @@
 #include "window/intermagnetmainform.h"
 #include "window/qtmainthread.h"
 #include "window/startup.h"
+#include "window/textpane.h"
 #include "windowfixture.h"
 #include "windowtesthelpers.h"
 
@@ -164,16 +164,15 @@ private:
     QStringList OutputLines() const
     {
         QStringList lines;
-        for (QTextBlock block = FWindows->MainForm().OutputMemo->document()->begin(); block.isValid();
-             block = block.next())
-            lines << block.text();
+        const TTextPane* pane = FWindows->MainForm().OutputMemo;
+        for (int i = 0; i < pane->LineCount(); ++i)
+            lines << pane->Line(i);
         return lines;
     }
     void ReplaceLine(int lineIndex, const QString& text)
     {
-        QTextCursor cursor(Form().InputMemo->document()->findBlockByNumber(lineIndex));
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        cursor.insertText(text);
+        Form().InputMemo->ReplaceRange({lineIndex, 0}, {lineIndex, Form().InputMemo->Text().LineLength(lineIndex)},
+                                       text);
     }
     // Answers the first prompt by pausing the run, then OK.
     void PauseAtFirstPrompt()
@@ -199,7 +198,7 @@ private slots:
     {
         OpenWindows();
         Form().LoadInputFile(MakeFile(QStringLiteral("input.txt"), SampleLines(0, 5)));
-        Form().OutputMemo->setPlainText(QStringLiteral("earlier output"));
+        Form().OutputMemo->SetPlainText(QStringLiteral("earlier output"));
         Form().Start1->trigger();
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
         QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
@@ -207,7 +206,7 @@ private slots:
         QCOMPARE(FDialogs->Boxes[0].Buttons, TMessageButtons::Ok);
         ExpectIdle();
         QVERIFY(Form().RunThread() == nullptr);
-        QCOMPARE(Form().OutputMemo->toPlainText(), QStringLiteral("earlier output"));
+        QCOMPARE(Form().OutputMemo->PlainText(), QStringLiteral("earlier output"));
         QVERIFY(!QFileInfo::exists(OutDir()));
     }
 
@@ -233,14 +232,14 @@ private slots:
             Form().LoadInputFile(Path(QStringLiteral("missing.txt")));
             FDialogs->Clear();
         }
-        Form().OutputMemo->setPlainText(QStringLiteral("earlier output"));
+        Form().OutputMemo->SetPlainText(QStringLiteral("earlier output"));
         Form().Start1->trigger();
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
         QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Information"));
         QCOMPARE(FDialogs->Boxes[0].Text, NoText);
         QCOMPARE(FDialogs->Boxes[0].Buttons, TMessageButtons::Ok);
         ExpectIdle();
-        QCOMPARE(Form().OutputMemo->toPlainText(), QStringLiteral("earlier output"));
+        QCOMPARE(Form().OutputMemo->PlainText(), QStringLiteral("earlier output"));
     }
 
     void startRefusesAnObservatoryCodeThatCannotBeAnExtension_data()
@@ -328,7 +327,7 @@ private slots:
         Ready(lines);
         FDialogs->Answers.push_back(TDialogAnswer::Cancel);
         QString selected;
-        FDialogs->OnBox = [&](const TShownBox&) { selected = Form().InputMemo->textCursor().selectedText(); };
+        FDialogs->OnBox = [&](const TShownBox&) { selected = Form().InputMemo->SelectedText(); };
         Form().Start1->trigger();
         WaitForIdle();
         ExpectIdle();
@@ -338,7 +337,7 @@ private slots:
         QCOMPARE(FDialogs->Boxes[0].Buttons, TMessageButtons::OkCancel);
         QCOMPARE(FDialogs->Boxes[0].Text, DecodePrompt(lines[120], 120));
         QCOMPARE(selected, lines[120]);
-        QCOMPARE(Form().InputMemo->textCursor().selectedText(), lines[120]); // the selection stays
+        QCOMPARE(Form().InputMemo->SelectedText(), lines[120]); // the selection stays
         // Nothing of the line was written; the file of the lines before is closed.
         const std::map<QString, QByteArray> written = FilesUnder(OutDir());
         QCOMPARE(written.size(), std::size_t(1));
@@ -484,13 +483,13 @@ private slots:
         QVERIFY(first.size() > 5);
 
         // Fewer lines the second time: a new gauge and a cleared pane.
-        QTextCursor cursor(Form().InputMemo->document()->findBlockByNumber(100));
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
+        TTextPane* input = Form().InputMemo;
+        input->ReplaceRange({100, 0}, {input->LineCount() - 1, input->Text().LineLength(input->LineCount() - 1)},
+                            QString());
         QCOMPARE(Form().InputLineCount(), 100);
         Form().Start1->trigger();
         QCOMPARE(Form().ProgressGauge()->maximum(), 100);
-        QCOMPARE(Form().OutputMemo->toPlainText(), QString());
+        QCOMPARE(Form().OutputMemo->PlainText(), QString());
         WaitForIdle();
         ExpectIdle();
         QVERIFY(FDialogs->Boxes.empty());
@@ -530,7 +529,7 @@ private slots:
         QCOMPARE(FDialogs->Boxes[0].Buttons, TMessageButtons::Ok);
         QCOMPARE(FDialogs->Boxes[0].Text, message);
         QCOMPARE(OutputLines().last(), message);
-        QCOMPARE(Form().OutputMemo->toPlainText().count(message), 1);
+        QCOMPARE(Form().OutputMemo->PlainText().count(message), 1);
         // Nothing more comes from the event queue.
         QCoreApplication::processEvents();
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
@@ -543,13 +542,27 @@ private slots:
         ResetSettings();
         const QString input = MakeFile(QStringLiteral("input.txt"), SampleLines(0, 300));
         OpenWindows({input, Path(QStringLiteral("second-argument.txt"))}, false);
-        Form().show(); // the restore runs here, and with it the command-line run
-        ExpectRunning();
-        QCOMPARE(Form().InputFileName(), input);
+        // What the window is like as the run begins.
+        bool started = false, exposed = false, running = false;
+        int gaugeMaximum = -1;
+        QString fileName;
+        connect(&Form(), &TIntermagnetMainForm::RunStarted, this, [&] {
+            started = true;
+            exposed = Form().windowHandle() && Form().windowHandle()->isExposed();
+            running = Form().Running() && !Form().Start1->isEnabled() && Form().Stop1->isEnabled() &&
+                      !Form().File1->isEnabled() && !Form().Options1->isEnabled();
+            gaugeMaximum = Form().ProgressGauge() ? Form().ProgressGauge()->maximum() : -1;
+            fileName = Form().InputFileName();
+        });
+        Form().show(); // the restore runs here; the command-line run once the window is on the screen
+        QVERIFY(!started);
+        QTRY_VERIFY(started);
+        QVERIFY(exposed);
+        QVERIFY(running);
+        QCOMPARE(gaugeMaximum, 300);
+        QCOMPARE(fileName, input);
         QCOMPARE(Form().DocState(), dsUnchanged);
         QCOMPARE(Form().RecentFiles().Items().front(), input.toStdString());
-        QCOMPARE(Form().ProgressGauge()->maximum(), 300);
-        QVERIFY(QTest::qWaitForWindowExposed(&Form()));
         WaitForIdle();
         ExpectIdle();
         QVERIFY(FDialogs->Boxes.empty());
@@ -560,9 +573,18 @@ private slots:
     void commandLineRunWithoutCoefficients()
     {
         const QString input = MakeFile(QStringLiteral("input.txt"), SampleLines(0, 30));
+        // The file is in the pane, and the window on the screen, when the message comes.
+        bool exposedAtBox = false;
+        int linesAtBox = -1;
+        FDialogs->OnBox = [&](const TShownBox&) {
+            exposedAtBox = Form().windowHandle() && Form().windowHandle()->isExposed() && Form().isVisible();
+            linesAtBox = Form().InputLineCount();
+        };
         OpenWindows({input});
-        QCOMPARE(FDialogs->Texts(), QStringList{NoFilter});
+        QTRY_COMPARE(FDialogs->Texts(), QStringList{NoFilter});
         QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
+        QVERIFY(exposedAtBox);
+        QCOMPARE(linesAtBox, 30);
         QCOMPARE(Form().InputFileName(), input);
         QCOMPARE(Form().DocState(), dsUnchanged);
         QCOMPARE(Form().InputLineCount(), 30);
@@ -583,6 +605,7 @@ private slots:
         ResetSettings();
         QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("folder")));
         OpenWindows({Path(argument)});
+        QCoreApplication::processEvents(); // the command-line step queued as the window appeared
         QVERIFY(FDialogs->Boxes.empty());
         QCOMPARE(Form().DocState(), dsNoFile);
         QCOMPARE(Form().StatusPanel1->text(), QStringLiteral("no file"));
