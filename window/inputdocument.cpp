@@ -19,7 +19,7 @@
 namespace {
 
 // A file is read and split into lines in steps of this many bytes, the event loop turning between them.
-constexpr qint64 LoadStepBytes = qint64(8) << 20;
+constexpr qint64 LoadStepBytes = qint64(4) << 20;
 
 QString ProgramFolder()
 {

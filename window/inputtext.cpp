@@ -15,33 +15,23 @@ bool ReadSingleByteFile(const QString& fileName, std::string& bytes, qint64 step
     if (!file.open(QIODevice::ReadOnly))
         return false;
     try {
-        // The size may change while it is read: read to the end, whatever it says now.
-        bytes.resize(static_cast<std::size_t>(info.size()));
-        qint64 done = 0;
+        // Reserved, not filled: the memory is touched piece by piece as the file comes in.
+        bytes.clear();
+        bytes.reserve(static_cast<std::size_t>(info.size()));
+        std::string piece(static_cast<std::size_t>(std::max<qint64>(step, 1)), '\0');
         for (;;) {
-            if (done == static_cast<qint64>(bytes.size())) {
-                // The end, unless the file has grown since.
-                char more[4096];
-                const qint64 got = file.read(more, sizeof more);
-                if (got < 0 || done + got > MaxInputFileSize)
-                    return false;
-                if (got == 0)
-                    break;
-                bytes.append(more, static_cast<std::size_t>(got));
-                done += got;
-                continue;
-            }
-            const qint64 want = std::min<qint64>(step, static_cast<qint64>(bytes.size()) - done);
-            const qint64 got = file.read(bytes.data() + done, want);
+            const qint64 got = file.read(piece.data(), static_cast<qint64>(piece.size()));
             if (got < 0)
                 return false;
             if (got == 0)
                 break;
-            done += got;
+            // The size may have changed since it was asked.
+            if (static_cast<qint64>(bytes.size()) + got > MaxInputFileSize)
+                return false;
+            bytes.append(piece.data(), static_cast<std::size_t>(got));
             if (progress && info.size() > 0)
-                progress(std::min(1.0, static_cast<double>(done) / static_cast<double>(info.size())));
+                progress(std::min(1.0, static_cast<double>(bytes.size()) / static_cast<double>(info.size())));
         }
-        bytes.resize(static_cast<std::size_t>(done));
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -33,6 +33,7 @@ void TLineText::BeginAssign(std::string bytes)
     FLines.clear();
     FBytes = std::move(bytes);
     FScanning = true;
+    FSized = false;
 }
 
 bool TLineText::ScanSome(std::size_t bytes)
@@ -60,8 +61,15 @@ bool TLineText::ScanSome(std::size_t bytes)
         i += c == '\r' && i + 1 < size && data[i + 1] == '\n' ? 2 : 1;
         FScanned = i;
     }
-    if (i < size)
+    if (i < size) {
+        // The table is sized from the lines seen so far, instead of growing (and copying) as it fills.
+        if (!FSized && !FLines.empty() && FScanned > 0) {
+            FSized = true;
+            const double perLine = static_cast<double>(FScanned) / static_cast<double>(FLines.size());
+            FLines.reserve(static_cast<std::size_t>(static_cast<double>(size) / perLine * 1.05) + 16);
+        }
         return false;
+    }
     // The last line: what follows the last break, empty after a final break or in an empty text.
     const std::size_t length = size - FScanned;
     FLines.push_back({FScanned, static_cast<std::int32_t>(length), -1});

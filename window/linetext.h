@@ -56,5 +56,6 @@ private:
     std::vector<std::int32_t> FFreeOwn;
     std::size_t FScanned = 0; // bytes split into lines so far; FBytes.size() when done
     bool FScanning = false;
+    bool FSized = false; // the line table was reserved from the first step's lines
     int FMaxLength = 0;
 };

@@ -108,9 +108,10 @@ void TIntermagnetMainForm::Start1Click()
     FRunPanes = std::make_unique<TWindowRunPanes>(*this, *FMainThread,
                                                   FRunFetchLines > 0 ? FRunFetchLines
                                                                      : TWindowRunPanes::DefaultFetchLines);
-    FThread = std::make_unique<TFileProcessingThread>(*FRunPanes, *FRunPanes, *FRunPanes, *FRunPanes, *FMainThread,
+    FThread = std::make_unique<TFileProcessingThread>(*FRunPanes, *FRunPanes, *FRunPanes, *FRunPanes, FRunPanes->Steps(),
                                                       QFile::encodeName(RunBaseDir()).toStdString());
-    FThread->OnTerminate = [this] { ThreadDone(); };
+    // The run's steps happen on the worker; its end is the main thread's business.
+    FThread->OnTerminate = [this] { FMainThread->Run([this] { ThreadDone(); }); };
     FThread->Start();
     emit RunStarted();
 }
@@ -173,6 +174,7 @@ void TIntermagnetMainForm::ThreadDone()
     FRunning = false;
 
     // The worker has left its run: what it reports is final.
+    FRunPanes->FlushOutput();
     if (const std::optional<QString> failure = FailureOf(*FThread))
         OutputMemo->AppendLine(*failure);
     ShowRunEnd();
