@@ -14,7 +14,7 @@
 
 #include "datafiles/datafileu.h"
 #include "engine/fileprocessingthread.h"
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "settings/stationsettings.h"
 #include "window/gauge.h"
 #include "window/intermagnetmainform.h"

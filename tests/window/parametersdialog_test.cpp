@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "qttestmain.h"
 #include "scripteddialogs.h"
 #include "window/intermagnetform.h"
