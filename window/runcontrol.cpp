@@ -190,10 +190,12 @@ void TIntermagnetMainForm::ShowRunEnd()
     const TFileProcessingThread& thread = *FThread;
     const std::optional<QString> failure = FailureOf(thread);
     const TRunEnd end = failure ? TRunEnd::Failed : thread.RunEnd();
+    const TRunSummary& summary = thread.Summary();
     TRunFigures figures;
-    const int reached = FRunPanes->LinesReached();
-    figures.LinesDone = end == TRunEnd::Cancelled ? reached - 1 : reached;
-    figures.FilesWritten = FRunPanes->FilesAnnounced();
+    figures.LinesDone = summary.LinesDone;
+    figures.FilesWritten = summary.Output.FilesWritten;
+    figures.GridTimesMissing = summary.Output.GridTimesMissing;
+    figures.ComponentsMissing = summary.Output.ComponentsMissing;
     RunEndPanel->setText(::RunEndText(end, figures, failure.value_or(QString())));
 }
 

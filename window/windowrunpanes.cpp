@@ -45,8 +45,6 @@ int TWindowRunPanes::InputLineCount()
 
 std::string_view TWindowRunPanes::ReadInputLine(int index)
 {
-    if (index + 1 > FLinesReached.load())
-        FLinesReached = index + 1;
     const auto cached = [&] {
         return FCacheValid && FCacheGeneration == FGeneration.load() && index >= FCacheFirst &&
                static_cast<std::size_t>(index - FCacheFirst) < FCacheEnds.size();
@@ -128,8 +126,6 @@ void TWindowRunPanes::FlushOutput()
 
 void TWindowRunPanes::ShowOutputLine(const std::string& line)
 {
-    if (line.starts_with("New file : "))
-        ++FFilesAnnounced;
     FForm.OutputMemo->AppendLine(CoreText(line));
 }
 

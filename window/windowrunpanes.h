@@ -62,9 +62,6 @@ public:
 
     // Main-thread steps taken for input-line blocks so far.
     int Fetches() const { return FFetches; }
-    // Lines up to the furthest one the worker has read, and the new files the run has echoed.
-    int LinesReached() const { return FLinesReached.load(); }
-    int FilesAnnounced() const { return FFilesAnnounced; }
 
 private:
     class TAtOnce final : public IMainThread {
@@ -92,8 +89,6 @@ private:
     std::vector<std::size_t> FCacheEnds;
     bool FCacheValid = false;
     int FFetches = 0;
-    std::atomic<int> FLinesReached{0};
-    int FFilesAnnounced = 0;
 
     // Output lines on their way to the pane, and the pane's line count once they are shown.
     std::mutex FOutputLock;

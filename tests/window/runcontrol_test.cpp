@@ -304,6 +304,38 @@ private slots:
         QCOMPARE(OutputLines(), echoed);
         QVERIFY(echoed.size() > 40);
         QCOMPARE(echoed.first(), QStringLiteral("New file : ") + OutDir() + QStringLiteral("INTERMAGNET/2005/01/Jan0105.TST created"));
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 400 lines converted, 2 files written, 0 grid times "
+                                                     "missing, 0 components written as missing"));
+    }
+
+    void statusBarTellsOfMissingValuesUntilTheNextAction()
+    {
+        // Five minutes without samples inside the day, gone over with OK, and a value at 00:12:00
+        // too large for the file.
+        QStringList lines = SampleLines(0, 300) + SampleLines(600, 300);
+        lines[420] = QStringLiteral("2005 01 01 00 12 00 1.0e300 -412.5 46480.0");
+        Ready(lines);
+        FDialogs->Answers = {TDialogAnswer::Ok};
+        Form().Start1->trigger();
+        WaitForIdle();
+        QCOMPARE(FDialogs->Texts(), QStringList{TimePrompt(lines[300], 300)});
+        QCOMPARE(Form().RunEndText(),
+                 QStringLiteral("Finished: 600 lines converted, 1 file written, 6 grid times missing, 1 component "
+                                "written as missing"));
+        QVERIFY(Form().RunEndPanel->isVisible());
+        // Each of the operator's actions ends the account: a keystroke in the pane ...
+        Form().InputMemo->MoveToEnd();
+        QTest::keyClick(Form().InputMemo, Qt::Key_Space);
+        QCOMPARE(Form().RunEndText(), QString());
+        // ... or a new Start (which then tells of its own end).
+        FDialogs->Answers = {TDialogAnswer::Cancel};
+        Form().Start1->trigger();
+        QCOMPARE(Form().RunEndText(), QString());
+        WaitForIdle();
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Cancelled at line 300"));
+        FDialogs->FileAnswers.push_back(std::nullopt);
+        Form().Open1->trigger();
+        QCOMPARE(Form().RunEndText(), QString());
     }
 
     void runConvertsTheChangedTextWithoutAsking()
@@ -338,6 +370,8 @@ private slots:
         QCOMPARE(FDialogs->Boxes[0].Text, DecodePrompt(lines[120], 120));
         QCOMPARE(selected, lines[120]);
         QCOMPARE(Form().InputMemo->SelectedText(), lines[120]); // the selection stays
+        QVERIFY(Form().InputMemo->IsLineVisible(120));
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Cancelled at line 120"));
         // Nothing of the line was written; the file of the lines before is closed.
         const std::map<QString, QByteArray> written = FilesUnder(OutDir());
         QCOMPARE(written.size(), std::size_t(1));
@@ -383,6 +417,7 @@ private slots:
         ExpectIdle();
         QCOMPARE(Form().PendingReleases(), std::size_t(1));
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(1)); // line 101 was not reached
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Stopped at line 101"));
         // The pane keeps the run's lines (the end of the run completes the open hour block).
         QCOMPARE(OutputLines().mid(0, echoed.size()), echoed);
         WaitForIdle();
@@ -530,6 +565,7 @@ private slots:
         QCOMPARE(FDialogs->Boxes[0].Text, message);
         QCOMPARE(OutputLines().last(), message);
         QCOMPARE(Form().OutputMemo->PlainText().count(message), 1);
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Failed: ") + message);
         // Nothing more comes from the event queue.
         QCoreApplication::processEvents();
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
