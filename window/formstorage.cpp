@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
+#include <QWindow>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
@@ -79,8 +80,10 @@ bool TFormStorage::RestorePlacement(const TProfileFile& ini) const
         const QScreen* screen = QGuiApplication::screenAt(rect.center());
         if (!screen)
             screen = QGuiApplication::primaryScreen();
+        // The frame, where the window system says how wide it is, stays in view too.
+        const QMargins frame = FForm.windowHandle() ? FForm.windowHandle()->frameMargins() : QMargins();
         if (screen)
-            rect = ClampInto(rect, screen->availableGeometry());
+            rect = ClampInto(rect, screen->availableGeometry().marginsRemoved(frame));
         FForm.setGeometry(rect);
     }
     if (FResizable && ini.ReadInteger(FSection, "ShowCmd", ShowNormal) == ShowMaximized)

@@ -1,8 +1,15 @@
 // The input document through the main window's real widgets: states, open,
 // save, save as, the questions that guard the text, the recent files.
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -496,6 +503,117 @@ private slots:
         QVERIFY(Form().isVisible());
         FDialogs->Answers.push_back(TDialogAnswer::No);
         QVERIFY(Form().close());
+    }
+
+    void outputPaneIsReadOnlyWithoutAMenu()
+    {
+        TTextPane* output = Form().OutputMemo;
+        QVERIFY(output->IsReadOnly());
+        QCOMPARE(output->contextMenuPolicy(), Qt::NoContextMenu);
+        output->AppendLine(QStringLiteral("a line of the run"));
+        output->setFocus();
+        QApplication::clipboard()->setText(QStringLiteral("pasted"));
+        QTest::keyClicks(output, QStringLiteral("typed"));
+        for (const Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Return, Qt::Key_Tab})
+            QTest::keyClick(output, key);
+        QTest::keyClick(output, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(output->PlainText(), QStringLiteral("a line of the run"));
+
+        // A right click on the output pane opens nothing; on the input pane, its menu.
+        const auto rightClick = [](TTextPane* pane) {
+            const QPoint at(20, 10);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, pane->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(pane->viewport(), &event);
+        };
+        rightClick(output);
+        QVERIFY(QApplication::activePopupWidget() == nullptr);
+        rightClick(Form().InputMemo);
+        QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(Form().InputPopupMenu1));
+        Form().InputPopupMenu1->close();
+    }
+
+    void yesNoBoxesCloseOnlyByAButton_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+    void yesNoBoxesCloseOnlyByAButton()
+    {
+        QFETCH(bool, yes);
+        const QString fileName = MakeFile(QStringLiteral("day.txt"), "1\r\n");
+        Open(fileName);
+        Type(QStringLiteral("x"));
+        // The program's own boxes, driven as an operator would.
+        SetDialogs(nullptr);
+        QStringList seen;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen << box->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+            seen << (box->isVisible() ? QStringLiteral("open after Esc") : QStringLiteral("closed by Esc"));
+            const bool closed = box->close(); // the close box
+            seen << (!closed && box->isVisible() ? QStringLiteral("open after close") : QStringLiteral("closed"));
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        const bool closed = Form().close();
+        SetDialogs(FDialogs.get());
+        QVERIFY(closed);
+        QCOMPARE(seen, (QStringList{QStringLiteral("Input datafile:") + fileName +
+                                        QStringLiteral("\n was changed.\n Do you want to save it?"),
+                                    QStringLiteral("open after Esc"), QStringLiteral("open after close")}));
+        QCOMPARE(ReadBytes(fileName), yes ? QByteArray("1\r\nx\r\n") : QByteArray("1\r\n"));
+    }
+
+    void okCancelBoxStillClosesWithEsc()
+    {
+        SetDialogs(nullptr);
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                QTest::keyClick(box, Qt::Key_Escape);
+        });
+        const TDialogAnswer answer = MessageDlg(QStringLiteral("go on?"), TMessageKind::Error, TMessageButtons::OkCancel);
+        SetDialogs(FDialogs.get());
+        QVERIFY(answer == TDialogAnswer::Cancel);
+    }
+
+    void charactersBeyondLatin1AreNotSaved()
+    {
+        const QString fileName = MakeFile(QStringLiteral("day.txt"), "first\r\nsecond\r\n");
+        Open(fileName);
+        Form().InputMemo->SetCursor({1, 3});
+        // Typed as a keyboard with these characters types them.
+        for (const QChar c : QString::fromUtf8("\u20ac\u00b5")) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(Form().InputMemo, &press);
+        }
+        ExpectState(300);
+        const QString refused = QStringLiteral("Could not save ") + fileName +
+                                QString::fromUtf8(":\r\nLine 2 holds the character \"\u20ac\" (U+20AC), which a "
+                                                  "single-byte (Latin-1) text file cannot hold. Nothing was saved.");
+        FDialogs->Answers.push_back(TDialogAnswer::Yes); // the overwrite question
+        Form().Save1->trigger();
+        QCOMPARE(FDialogs->Texts(), (QStringList{Overwrite(fileName), refused}));
+        QCOMPARE(FDialogs->Boxes[1].Kind, QStringLiteral("Error"));
+        QCOMPARE(ReadBytes(fileName), QByteArray("first\r\nsecond\r\n"));
+        ExpectState(300);
+        QCOMPARE(Form().InputLines(), (QStringList{"first", QString::fromUtf8("sec\u20ac\u00b5ond")}));
+        // Nor at the question on closing: the window stays, with the text.
+        FDialogs->Clear();
+        FDialogs->Answers.push_back(TDialogAnswer::Yes);
+        QVERIFY(!Form().close());
+        QCOMPARE(FDialogs->Texts(), (QStringList{WasChanged(fileName), refused}));
+        QCOMPARE(ReadBytes(fileName), QByteArray("first\r\nsecond\r\n"));
+        ExpectState(300);
+        // Without the character the text saves, the Latin-1 one kept as its byte.
+        FDialogs->Clear();
+        Form().InputMemo->ReplaceRange({1, 3}, {1, 4}, QString());
+        FDialogs->Answers.push_back(TDialogAnswer::Yes);
+        Form().Save1->trigger();
+        QCOMPARE(ReadBytes(fileName), QByteArray("first\r\nsec\xb5ond\r\n"));
+        ExpectState(200);
     }
 
     void selectInputLine()

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include "window/textpane.h"
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
 #include "window/application.h"
+#include "window/formstorage.h"
 #include "window/intermagnetmainform.h"
 #include "window/startup.h"
 #include "windowtesthelpers.h"
@@ -252,8 +254,8 @@ private slots:
             TProgramWindows windows(FIni, {});
             TIntermagnetMainForm& form = windows.MainForm();
             ShowAndRestore(windows);
-            form.setGeometry(100, 120, 700, 420);
-            QTRY_COMPARE(form.geometry(), QRect(100, 120, 700, 420));
+            form.setGeometry(100, 120, 600, 420); // frame and all on the 800-pixel screen
+            QTRY_COMPARE(form.geometry(), QRect(100, 120, 600, 420));
             form.Splitter1->setSizes({150, form.Splitter1->height() - 153});
             QCOMPARE(form.Panel1->height(), 150);
             form.OpenDialogDATA.InitialDir = openDir;
@@ -273,7 +275,7 @@ private slots:
         TProgramWindows windows(FIni, {});
         TIntermagnetMainForm& form = windows.MainForm();
         ShowAndRestore(windows);
-        QTRY_COMPARE(form.geometry(), QRect(100, 120, 700, 420));
+        QTRY_COMPARE(form.geometry(), QRect(100, 120, 600, 420));
         QTRY_COMPARE(form.Panel1->height(), 150);
         QCOMPARE(form.OpenDialogDATA.InitialDir, openDir);
         QCOMPARE(form.SaveDialog1.InitialDir, saveDir);
@@ -292,6 +294,60 @@ private slots:
         QCOMPARE(dialog.size(), QSize(448, 493));
         const TProfileFile ini(FIni.toStdString());
         QCOMPARE(ini.ReadString("intermagnet", "NormPos", ""), std::string("60,70,508,563"));
+    }
+
+    void placementFromALargerScreenComesBackIntoView_data()
+    {
+        QTest::addColumn<QByteArray>("normPos");
+        QTest::newRow("a second monitor to the right") << QByteArray("3000,200,3700,620");
+        QTest::newRow("far above and left") << QByteArray("-2500,-1800,-1800,-1380");
+        QTest::newRow("larger than the screen") << QByteArray("-100,-100,5000,4000");
+        QTest::newRow("only a corner in view") << QByteArray("740,540,1440,960");
+    }
+    void placementFromALargerScreenComesBackIntoView()
+    {
+        QFETCH(QByteArray, normPos);
+        QVERIFY(WriteBytes(FIni, "[TIntermagnetMainForm]\r\nNormPos=" + normPos + "\r\n[intermagnet]\r\nNormPos=" +
+                                     normPos + "\r\n"));
+        TProgramWindows windows(FIni, {});
+        ShowAndRestore(windows);
+        const QRect area = windows.MainForm().screen()->availableGeometry();
+        const QRect frame = windows.MainForm().frameGeometry();
+        QTRY_VERIFY2(area.contains(windows.MainForm().frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                    .arg(frame.x())
+                                    .arg(frame.y())
+                                    .arg(frame.width())
+                                    .arg(frame.height())
+                                    .arg(area.width())
+                                    .arg(area.height())));
+        // The dialog too, keeping its fixed size.
+        TIntermagnetForm& dialog = windows.Form();
+        QRect shownAt;
+        QTimer::singleShot(0, &dialog, [&] {
+            shownAt = dialog.geometry();
+            dialog.CancelBtn->click();
+        });
+        windows.MainForm().Options1Click();
+        QCOMPARE(shownAt.size(), QSize(448, 493));
+        QVERIFY(area.contains(shownAt));
+    }
+
+    void clampKeepsARectangleThatFits_data()
+    {
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<QRect>("clamped");
+        const QRect area(0, 0, 800, 600);
+        QTest::newRow("inside") << QRect(10, 20, 300, 200) << QRect(10, 20, 300, 200);
+        QTest::newRow("past the right") << QRect(700, 20, 300, 200) << QRect(500, 20, 300, 200);
+        QTest::newRow("above") << QRect(10, -50, 300, 200) << QRect(10, 0, 300, 200);
+        QTest::newRow("too wide") << QRect(-10, 20, 1000, 200) << QRect(0, 20, 800, 200);
+    }
+    void clampKeepsARectangleThatFits()
+    {
+        QFETCH(QRect, rect);
+        QFETCH(QRect, clamped);
+        QCOMPARE(TFormStorage::ClampInto(rect, QRect(0, 0, 800, 600)), clamped);
     }
 
     void maximizedWindowComesBackMaximized()
