@@ -5,12 +5,14 @@
 // (the month's figures include the day's, which ran before them) and the
 // longest time the event loop went without turning (stall_ms: the largest gap
 // between the ticks of a 5 ms timer on the main thread).
+// BM_PauseStopMonth: how long Pause takes until the worker rests, and Stop until it returns.
 //   window_bench --benchmark_filter=Day   the day alone
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <QCoreApplication>
+#include <QProgressBar>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -26,6 +28,7 @@
 #include "window/application.h"
 #include "window/dialogs.h"
 #include "window/intermagnetmainform.h"
+#include "engine/fileprocessingthread.h"
 #include "window/qtmainthread.h"
 #include "window/startup.h"
 
@@ -240,12 +243,49 @@ void BM_RunMonth(benchmark::State& state)
         state.SkipWithError("the run showed a box");
 }
 
+// How soon a month's run answers Pause (until the worker rests) and Stop (until Stop returns, the
+// worker ended), asked a quarter of the way through.
+void BM_PauseStopMonth(benchmark::State& state)
+{
+    TBenchWindow& window = Window();
+    TIntermagnetMainForm& form = window.Form();
+    if (form.InputLineCount() != 31 * 86400)
+        window.Load(window.Input(31));
+    double pauseMs = 0, stopMs = 0;
+    for (auto _ : state) {
+        QDir(window.OutDir()).removeRecursively();
+        form.Start1Click();
+        while (form.Running() && form.ProgressGauge() && form.ProgressGauge()->value() < form.InputLineCount() / 4)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        if (!form.Running()) {
+            state.SkipWithError("the run ended too soon");
+            break;
+        }
+        auto start = Clock::now();
+        form.Pause1Click();
+        while (!form.RunThread()->WaitUntilPaused(std::chrono::milliseconds(0)))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        pauseMs = std::max(pauseMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        form.Pause1Click();
+        start = Clock::now();
+        form.Stop1Click();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        stopMs = std::max(stopMs, seconds * 1000);
+        state.SetIterationTime(seconds);
+        while (form.PendingReleases() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    state.counters["pause_ms"] = pauseMs;
+    state.counters["stop_ms"] = stopMs;
+}
+
 } // namespace
 
 BENCHMARK(BM_LoadDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RunDay)->Arg(4096)->Arg(1)->ArgName("fetch_lines")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RunMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PauseStopMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
