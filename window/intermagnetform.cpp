@@ -33,6 +33,7 @@ namespace {
 constexpr int ClientWidth = 448, ClientHeight = 493;
 constexpr int RowHeight = 24, ColumnWidth = 100;
 constexpr int ValuePadding = 12; // room beside a value's text in its cell
+constexpr int ButtonWidth = 80;
 constexpr int NoCoefficients = -1, HoldsCoefficients = 0;
 const char* const FilterFileTypes = "Filters (*.filter)";
 
@@ -160,7 +161,13 @@ void TIntermagnetForm::BuildControls()
     LoadFilterBtn = MakeButton(GroupBox1, "LoadFilterBtn", QStringLiteral("Load ..."));
     SaveFilterBtn = MakeButton(GroupBox1, "SaveFilterBtn", QStringLiteral("Save ..."));
 
+    // Narrow buttons leave the grid room to show a long value whole.
+    for (QPushButton* button : {OKBtn, CancelBtn, LoadFilterBtn, SaveFilterBtn})
+        button->setFixedWidth(ButtonWidth);
+    for (QPushButton* sign : {AddCoefBtn, DeleteCoefBtn})
+        sign->setFixedWidth((ButtonWidth - 4) / 2);
     auto* signs = new QHBoxLayout;
+    signs->setSpacing(4);
     signs->addWidget(AddCoefBtn);
     signs->addWidget(DeleteCoefBtn);
     auto* buttons = new QVBoxLayout;

@@ -164,6 +164,9 @@ void TIntermagnetMainForm::BuildPanes()
     RunEndPanel = new QLabel(StatusBar1);
     RunEndPanel->setObjectName(QStringLiteral("RunEndPanel"));
     RunEndPanel->setTextFormat(Qt::PlainText);
+    // A long account is cut at the window's edge (its tooltip holds it whole); it never widens the window.
+    RunEndPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    RunEndPanel->setMinimumWidth(0);
     StatusBar1->addWidget(StatusPanel0);
     StatusBar1->addWidget(StatusPanel1);
     StatusBar1->addWidget(RunEndPanel, 1);

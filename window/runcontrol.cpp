@@ -196,7 +196,9 @@ void TIntermagnetMainForm::ShowRunEnd()
     figures.FilesWritten = summary.Output.FilesWritten;
     figures.GridTimesMissing = summary.Output.GridTimesMissing;
     figures.ComponentsMissing = summary.Output.ComponentsMissing;
-    RunEndPanel->setText(::RunEndText(end, figures, failure.value_or(QString())));
+    const QString text = ::RunEndText(end, figures, failure.value_or(QString()));
+    RunEndPanel->setText(text);
+    RunEndPanel->setToolTip(text);
 }
 
 QString TIntermagnetMainForm::RunEndText() const
@@ -207,6 +209,7 @@ QString TIntermagnetMainForm::RunEndText() const
 void TIntermagnetMainForm::ClearRunEnd()
 {
     RunEndPanel->clear();
+    RunEndPanel->setToolTip(QString());
 }
 
 void TIntermagnetMainForm::ReleaseFinishedRuns()

@@ -323,6 +323,9 @@ private slots:
                  QStringLiteral("Finished: 600 lines converted, 1 file written, 6 grid times missing, 1 component "
                                 "written as missing"));
         QVERIFY(Form().RunEndPanel->isVisible());
+        QCOMPARE(Form().RunEndPanel->toolTip(), Form().RunEndText());
+        // However long the account, the window keeps its width.
+        QVERIFY(Form().minimumSizeHint().width() < Form().width());
         // Each of the operator's actions ends the account: a keystroke in the pane ...
         Form().InputMemo->MoveToEnd();
         QTest::keyClick(Form().InputMemo, Qt::Key_Space);
