@@ -295,6 +295,11 @@ void TIntermagnetMainForm::FitFirstPlacementToFrame()
 
 void TIntermagnetMainForm::closeEvent(QCloseEvent* event)
 {
+    // A file coming in is not cut short: the window closes when asked again after.
+    if (FLoading) {
+        event->ignore();
+        return;
+    }
     bool canClose = true;
     FormCloseQuery(canClose);
     if (!canClose) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -614,6 +615,39 @@ private slots:
         Form().Save1->trigger();
         QCOMPARE(ReadBytes(fileName), QByteArray("first\r\nsec\xb5ond\r\n"));
         ExpectState(200);
+    }
+
+    void aLargeFileLoadsInStepsWithTheGauge()
+    {
+        // About 12 MB: more than one step of the load.
+        QByteArray bytes;
+        for (int i = 0; i < 200000; ++i)
+            bytes += "2005 01 01 00 00 00 17310.25 -412.50 46480.75 line " + QByteArray::number(i) + "\r\n";
+        const QString fileName = MakeFile(QStringLiteral("large.txt"), bytes);
+        // The event loop turns while the file comes in, with the gauge up.
+        int turns = 0, turnsWithGauge = 0, lastPercent = -1;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            ++turns;
+            if (QProgressBar* gauge = Form().ProgressGauge()) {
+                ++turnsWithGauge;
+                lastPercent = gauge->value();
+            }
+        });
+        tick.start(0);
+        Form().LoadInputFile(fileName);
+        tick.stop();
+        QVERIFY(turns >= 2);
+        QVERIFY(turnsWithGauge >= 2);
+        QVERIFY(lastPercent > 0);
+        QVERIFY(Form().ProgressGauge() == nullptr);
+        ExpectState(200);
+        QCOMPARE(Form().InputLineCount(), 200000);
+        QCOMPARE(Form().InputLine(199999), QStringLiteral("2005 01 01 00 00 00 17310.25 -412.50 46480.75 line 199999"));
+        const QString copy = Path(QStringLiteral("copy.txt"));
+        FDialogs->FileAnswers.push_back(copy);
+        Form().Saveas1->trigger();
+        QCOMPARE(ReadBytes(copy), bytes);
     }
 
     void selectInputLine()
