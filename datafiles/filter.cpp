@@ -106,7 +106,8 @@ void TFilterWindow::Take(std::int64_t second, std::span<const double> values, in
 
     if (FHolding && second == FNewest) {
         // A repeated time replaces the newest sample; what it decided stays decided.
-        std::copy(values.begin(), values.end(), FValues.begin() + static_cast<std::ptrdiff_t>(SlotOf(second) * MaxComponents));
+        std::copy(values.begin(), values.end(),
+                  FValues.begin() + static_cast<std::ptrdiff_t>(SlotOf(second) * MaxComponents));
         return;
     }
     if (FHolding && second < FNewest)

@@ -610,3 +610,17 @@ TEST_F(FileProcessingThreadTest, LinesOf1850GiveTheirOwnFile)
                                    {{0, Record(0, 10, 20)}, {1, Record(0, 10, 20)}, {2, Record(0, 10, 20)},
                                     {3, Record(0, 10, 20)}})));
 }
+
+TEST(LineSource, DefaultsReadByTheCountAndNumberLinesByTheirIndex)
+{
+    TFakePanes panes({"a", "b"});
+    ILineSource& source = panes;
+    std::string_view line;
+    ASSERT_TRUE(source.TryReadInputLine(0, line));
+    EXPECT_EQ(line, "a");
+    ASSERT_TRUE(source.TryReadInputLine(1, line));
+    EXPECT_EQ(line, "b");
+    EXPECT_FALSE(source.TryReadInputLine(2, line));
+    EXPECT_EQ(source.ProgressPercent(), -1);
+    EXPECT_EQ(source.LineNumberInFile(7), 7);
+}
