@@ -182,13 +182,21 @@ TEST_F(ImfConvertTest, UsageAndSettingsErrorsGiveStatus2)
         std::string err;
     };
     const Case cases[] = {
-        {{}, "imfconvert: no input file given\nTry imfconvert --help\n"},
-        {{"--ini", ini, input, input}, "imfconvert: one input file only, not 2\nTry imfconvert --help\n"},
-        {{"--fast", input}, "imfconvert: unknown option --fast\nTry imfconvert --help\n"},
+        {{}, "imfconvert: INPUT is required\nTry imfconvert --help\n"},
+        {{"--fast", input}, "imfconvert: The following argument was not expected: --fast\nTry imfconvert --help\n"},
         {{"--on-error", "never", input},
-         "imfconvert: --on-error takes ask, skip or abort, not \"never\"\nTry imfconvert --help\n"},
-        {{input, "--out"}, "imfconvert: --out needs a value\nTry imfconvert --help\n"},
-        {{"--ini=", input}, "imfconvert: --ini needs a value\nTry imfconvert --help\n"},
+         "imfconvert: --on-error: never not in {ask,skip,abort}\nTry imfconvert --help\n"},
+        {{input, "--out"}, "imfconvert: --out: 1 required DIR missing\nTry imfconvert --help\n"},
+        {{"--ini=", input}, "imfconvert: --ini: needs a value\nTry imfconvert --help\n"},
+        {{"--filter", "", input}, "imfconvert: --filter: needs a value\nTry imfconvert --help\n"},
+        {{"--days", "2024-02-30", input},
+         "imfconvert: --days: takes FIRST or FIRST..LAST, dates as YYYY-MM-DD, not \"2024-02-30\"\n"
+         "Try imfconvert --help\n"},
+        {{"--days=2024-3-1", input},
+         "imfconvert: --days: takes FIRST or FIRST..LAST, dates as YYYY-MM-DD, not \"2024-3-1\"\n"
+         "Try imfconvert --help\n"},
+        {{"--days", "2024-03-02..2024-03-01", input},
+         "imfconvert: --days: the last day 2024-03-01 is before the first 2024-03-02\nTry imfconvert --help\n"},
         {{"--ini", Data + "none.ini", input}, "imfconvert: settings file " + Data + "none.ini not found\n"},
         {{"--ini", ini, "--filter", Data + "none.filter", input},
          "imfconvert: filter file " + Data + "none.filter not found\n"},
@@ -205,6 +213,8 @@ TEST_F(ImfConvertTest, UsageAndSettingsErrorsGiveStatus2)
          "imfconvert: Cannot open " + Data + "none.txt: No such file or directory\n"},
         {{"--ini", ini, (Dir.Path() / "empty.txt").string()},
          "imfconvert: the input file " + (Dir.Path() / "empty.txt").string() + " holds no lines\n"},
+        {{"--ini", ini, input, Data + "none.txt"},
+         "imfconvert: Cannot open " + Data + "none.txt: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         const TConsoleRun run = Convert(c.args);
@@ -220,8 +230,10 @@ TEST_F(ImfConvertTest, HelpPrintsTheUsage)
     const TConsoleRun run = Convert({"--help"});
     EXPECT_EQ(run.Status, ExitDone);
     EXPECT_EQ(run.Out, ImfConvertUsage());
-    EXPECT_TRUE(run.Out.starts_with("Usage: imfconvert [--ini FILE] [--filter FILE] [--out DIR] "
-                                    "[--on-error ask|skip|abort] [--quiet] INPUT\n"));
+    EXPECT_TRUE(run.Out.starts_with("Usage: imfconvert [OPTIONS] INPUT...\n")) << run.Out;
+    for (const char* option : {"--ini FILE", "--filter FILE", "--out DIR", "--on-error MODE:{ask,skip,abort}",
+                               "--days FIRST[..LAST]", "--replace", "-q,--quiet", "-h,--help"})
+        EXPECT_NE(run.Out.find("\n  " + std::string(option)), std::string::npos) << option;
     EXPECT_EQ(run.Err, "");
 }
 
