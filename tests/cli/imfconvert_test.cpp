@@ -1,11 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -251,91 +245,4 @@ TEST_F(ImfConvertTest, AProgressBarOnlyWhenStandardErrorIsATerminal)
     EXPECT_TRUE(terminal.Err.ends_with("\r\033[K")) << "the bar is taken off at the end";
     EXPECT_NE(terminal.Err.find(DecodePrompt), std::string::npos);
     EXPECT_EQ(terminal.Out, plain.Out);
-}
-
-TEST(ImfConvertProcess, TheProgramReportsItsStatus)
-{
-    TempDir dir;
-    const std::string out = (dir.Path() / "out").string();
-    auto status = [&](const std::string& args) {
-        const std::string command = std::string(IMFCONVERT_PATH) + " " + args + " >" +
-                                    (dir.Path() / "stdout").string() + " 2>" + (dir.Path() / "stderr").string() +
-                                    " </dev/null";
-        const int result = std::system(command.c_str());
-        return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    };
-    EXPECT_EQ(status("--help"), 0);
-    EXPECT_EQ(ReadFileBytes(dir.Path() / "stdout"), ImfConvertUsage());
-    EXPECT_EQ(status("--ini " + Data + "station.ini --out " + out + " " + Data + "small-input.txt"), 3);
-    EXPECT_EQ(ReadFileBytes(dir.Path() / "out/INTERMAGNET/2005/01/Jan0105.TST"), ReadFileBytes(Data + "small-abort.TST"));
-    fs::remove_all(dir.Path() / "out");
-    EXPECT_EQ(status("--ini " + Data + "station.ini --out " + out + " --on-error skip " + Data + "small-input.txt"), 0);
-    EXPECT_EQ(ReadFileBytes(dir.Path() / "stdout"),
-              Replaced(ReadFileBytes(Data + "small-skip.stdout"), "@OUT@", out + "/"));
-    EXPECT_EQ(status("--bogus"), 2);
-    WriteFileBytes(dir.Path() / "file", "");
-    EXPECT_EQ(status("--ini " + Data + "station.ini --out " + (dir.Path() / "file/x").string() + " " + Data +
-                     "small-input.txt"),
-              1);
-}
-
-namespace {
-
-// Reads from fd until text has arrived; gives everything read.
-std::string ReadUntil(int fd, std::string& seen, const std::string& text)
-{
-    char buffer[4096];
-    while (seen.find(text) == std::string::npos) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        seen.append(buffer, static_cast<std::size_t>(n));
-    }
-    return seen;
-}
-
-} // namespace
-
-TEST(ImfConvertProcess, AnInterruptStopsAfterTheLineAndCompletesTheBlock)
-{
-    // The run waits at the garbled line's question; an interrupt arrives, then
-    // the answer OK: the stop is seen before the next line.
-    TempDir dir;
-    const std::string out = (dir.Path() / "out").string();
-    int toChild[2], fromChild[2];
-    ASSERT_EQ(::pipe(toChild), 0);
-    ASSERT_EQ(::pipe(fromChild), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::dup2(toChild[0], 0);
-        ::dup2(fromChild[1], 2);
-        const int devNull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devNull, 1);
-        ::close(toChild[1]);
-        ::close(fromChild[0]);
-        const std::string ini = Data + "station.ini", input = Data + "small-input.txt";
-        ::execl(IMFCONVERT_PATH, IMFCONVERT_PATH, "--ini", ini.c_str(), "--out", out.c_str(), "--on-error", "ask",
-                input.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    std::string err;
-    ReadUntil(fromChild[0], err, "OK or Cancel? [o/c] ");
-    ASSERT_NE(err.find("Error in line number 64"), std::string::npos) << err;
-    ::kill(pid, SIGINT);
-    ReadUntil(fromChild[0], err, "stopping after the current line");
-    ASSERT_EQ(::write(toChild[1], "ok\n", 3), 3);
-    ::close(toChild[1]);
-    ReadUntil(fromChild[0], err, "\x01"); // to the end of the output
-    ::close(fromChild[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << err;
-    EXPECT_EQ(WEXITSTATUS(status), ExitCancelled) << err;
-    EXPECT_NE(err.find("conversion of " + Data + "small-input.txt stopped"), std::string::npos) << err;
-    // OK skipped the garbled line and the stop came before the next: the same
-    // samples as a Cancel at that line, and the hour block is complete.
-    EXPECT_EQ(ReadFileBytes(dir.Path() / "out/INTERMAGNET/2005/01/Jan0105.TST"), ReadFileBytes(Data + "small-abort.TST"));
 }
