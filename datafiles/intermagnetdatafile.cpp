@@ -177,7 +177,7 @@ void TIntermagnetDataFile::WriteData(std::span<const double> values, TDateTime t
         if (!FOpened) {
             CheckFileExtension(FExt);
             const std::string dir = FBaseDir + "INTERMAGNET" + PathDelim + FormatMonthDir(t);
-            SetFileName(MakeFileName(FExt, dir, t, "MMMDDYY"));
+            SetFileName(NewFileName(FExt, dir, t, "MMMDDYY"));
             FLineState = 0;
             FBlockHour = -1;
             OpenFile();
@@ -201,9 +201,8 @@ void TIntermagnetDataFile::WriteData(std::span<const double> values, TDateTime t
         FNextSecond = s + FPeriod;
         FLastTime = t;
         if (++FRecordCount > MaxRecordsPerOpen) {
-            CloseFile();
+            ReopenFile(); // the file stays unfinished under its temporary name
             FRecordCount = 0;
-            AppendFile();
         }
     } catch (const std::exception& e) {
         throw EBasicException(e, 0, "TIntermagnetDataFile", "WriteDataFileT");

@@ -41,6 +41,13 @@ std::string LineMessage(const char* heading, std::string_view line, std::int32_t
     return message;
 }
 
+// Gives up the writer's unfinished day file after a failure; names it for the message.
+std::string DiscardedNote(std::optional<TIntermagnetDataFile>& writer)
+{
+    const std::string name = writer ? writer->DiscardFile() : std::string();
+    return name.empty() ? std::string() : "; the unfinished day file " + name + " was discarded";
+}
+
 } // namespace
 
 TFileProcessingThread::TFileProcessingThread(ILineSource& input, IOutputSink& output, IProgressGauge& gauge,
@@ -73,10 +80,11 @@ void TFileProcessingThread::Execute()
 {
     ClearFilterWindow();
     const int period = SamplingMode == 0 ? 60 : 5;
+    // Outlives the try, so that a failure can give up the unfinished day file and say so.
+    std::optional<TIntermagnetDataFile> output;
     try {
-        // Released at every end; the destructor closes the open file quietly.
-        TIntermagnetDataFile writer(period, HeaderIDC, HeaderCOMP, HeaderGIN, HeaderCOLA, HeaderLONG,
-                                    HeaderDECBAS);
+        TIntermagnetDataFile& writer = output.emplace(period, HeaderIDC, HeaderCOMP, HeaderGIN, HeaderCOLA,
+                                                      HeaderLONG, HeaderDECBAS);
         CheckFileExtension(HeaderIDC); // before anything is opened
         writer.FExt = HeaderIDC;
         writer.OnWriteLine = [this](TTextDataFile& sender, const std::string& line) {
@@ -86,14 +94,15 @@ void TFileProcessingThread::Execute()
             OpenFileHandler(sender, fileName);
         };
         writer.SetBaseDir(FBaseDir);
+        writer.SetReplace(FReplace);
         ProcessLines(writer);
         writer.Finish(); // an orderly end completes the open hour block
     } catch (const std::exception& e) {
         FRunEnd = TRunEnd::Failed;
-        FFailure = e.what();
+        FFailure = e.what() + DiscardedNote(output);
     } catch (...) {
         FRunEnd = TRunEnd::Failed;
-        FFailure = "Unknown failure in the conversion run";
+        FFailure = "Unknown failure in the conversion run" + DiscardedNote(output);
     }
 }
 

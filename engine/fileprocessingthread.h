@@ -36,6 +36,10 @@ public:
                           IMainThread& mainThread, std::string baseDir);
     ~TFileProcessingThread() override;
 
+    // With true, a day file whose final name exists replaces it on completion
+    // instead of taking the next free "_N". Set before Start().
+    void SetReplace(bool replace) { FReplace = replace; }
+
     // Read these after the end (Finished() or WaitFor()).
     TRunEnd RunEnd() const { return FRunEnd; }
     // The message of a failure that ended the run, naming the file and the reason.
@@ -66,6 +70,7 @@ private:
     IProgressGauge& FGauge;
     IRunPrompt& FPrompt;
     const std::string FBaseDir;
+    bool FReplace = false;
 
     std::string FLine;
     std::string FMessage;
