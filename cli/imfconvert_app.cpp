@@ -98,6 +98,7 @@ int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDi
     if (input->FileCount() > 1)
         panes.FileOfLine = [&input](int lineIndex) { return input->FileNameOfLine(lineIndex); };
     TFileProcessingThread run(*input, panes, panes, panes, mainThread, baseDir);
+    run.SetReplace(options.Replace);
     // The stop is requested before it is announced: whoever sees the notice may rely on it.
     if (stopSignals && !stopSignals->BeginRun([&run, &panes] {
             run.Terminate();

@@ -129,6 +129,28 @@ TEST_F(ImfConvertTest, FilterFileTakesThePlaceOfTheSettingsCoefficients)
     EXPECT_EQ(run.Out, "") << "--quiet";
 }
 
+TEST_F(ImfConvertTest, ReplaceWritesOverADayFileOfTheSameName)
+{
+    const std::vector<std::string> skip = {"--ini", Data + "station.ini", "--out", OutDir(), "--on-error", "skip",
+                                           "--quiet", Data + "small-input.txt"};
+    std::vector<std::string> half = skip;
+    half.insert(half.begin(), {"--filter", Data + "half.filter"});
+    std::vector<std::string> halfReplace = half;
+    halfReplace.insert(halfReplace.begin(), "--replace");
+    const fs::path day = Dir.Path() / "out/INTERMAGNET/2005/01";
+
+    ASSERT_EQ(Convert(skip).Status, ExitDone);
+    ASSERT_EQ(Convert(half).Status, ExitDone);
+    EXPECT_EQ(ReadFileBytes(day / "Jan0105.TST"), ReadFileBytes(Data + "small-skip.TST"));
+    EXPECT_EQ(ReadFileBytes(day / "Jan0105_0.TST"), ReadFileBytes(Data + "small-half.TST")) << "without: a copy";
+
+    fs::remove(day / "Jan0105_0.TST");
+    const TConsoleRun replaced = Convert(halfReplace);
+    EXPECT_EQ(replaced.Status, ExitDone) << replaced.Err;
+    EXPECT_EQ(ReadFileBytes(day / "Jan0105.TST"), ReadFileBytes(Data + "small-half.TST"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(day), fs::directory_iterator()), 1) << "no copy, no leftover";
+}
+
 TEST_F(ImfConvertTest, DefaultsAreTheSettingsAndTheFolderOfTheProgram)
 {
     fs::copy_file(Data + "station.ini", Dir.Path() / "imfencoder.ini");
