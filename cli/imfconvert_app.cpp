@@ -129,6 +129,6 @@ int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDi
         break;
     }
     streams.Err << "imfconvert: " << inputs << ": "
-                << (run.Failure() ? *run.Failure() : std::string("the conversion ended without finishing")) << '\n';
+                << (run.FailureWithReason() ? *run.FailureWithReason() : std::string("the conversion ended without finishing")) << '\n';
     return ExitFailure;
 }

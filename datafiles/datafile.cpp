@@ -29,11 +29,16 @@ bool DirectoryExists(const std::string& path)
     return std::filesystem::is_directory(path, ignored);
 }
 
+// False with errno set when the directory cannot be made.
 bool CreateDirectory(const std::string& path)
 {
     if (::mkdir(path.c_str(), 0777) == 0)
         return true;
-    return errno == EEXIST && DirectoryExists(path); // made by someone else meanwhile
+    const int error = errno;
+    if (error == EEXIST && DirectoryExists(path))
+        return true; // made by someone else meanwhile
+    errno = error;
+    return false;
 }
 
 std::string FormatDate(TDateTime time, const std::string& format)
@@ -158,7 +163,7 @@ void TDataFile::OpenFile()
     while (!rest.empty()) {
         path += PopToken(rest, PathDelim);
         if (!path.empty() && !DirectoryExists(path) && !CreateDirectory(path))
-            throw std::runtime_error("Could not create directory " + path);
+            throw ESystemFailure("Could not create directory " + path, errno);
     }
     ReserveName();
     try {

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "datafiles/basicexception.h"
 #include "datafiles/datafileu.h"
 #include "engine/filter.h"
 #include "engine/parseline.h"
@@ -99,10 +100,14 @@ void TFileProcessingThread::Execute()
         writer.Finish(); // an orderly end completes the open hour block
     } catch (const std::exception& e) {
         FRunEnd = TRunEnd::Failed;
-        FFailure = e.what() + DiscardedNote(output);
+        const std::string note = DiscardedNote(output);
+        const std::string reason = SystemReasonOf(e);
+        FFailure = e.what() + note;
+        FFailureWithReason = reason.empty() ? *FFailure : e.what() + (": " + reason) + note;
     } catch (...) {
         FRunEnd = TRunEnd::Failed;
         FFailure = "Unknown failure in the conversion run" + DiscardedNote(output);
+        FFailureWithReason = FFailure;
     }
 }
 

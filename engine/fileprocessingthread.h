@@ -44,6 +44,9 @@ public:
     TRunEnd RunEnd() const { return FRunEnd; }
     // The message of a failure that ended the run, naming the file and the reason.
     const std::optional<std::string>& Failure() const { return FFailure; }
+    // The same with the system's reason after the message where the system gave
+    // one ("... : Permission denied"); the window shows Failure() as it is.
+    const std::optional<std::string>& FailureWithReason() const { return FFailureWithReason; }
 
     // Texts of the prompts; lineIndex is the zero-based line number.
     static std::string DecodeErrorMessage(std::string_view line, std::int32_t lineIndex);
@@ -81,4 +84,5 @@ private:
 
     TRunEnd FRunEnd = TRunEnd::NotEnded;
     std::optional<std::string> FFailure;
+    std::optional<std::string> FFailureWithReason;
 };

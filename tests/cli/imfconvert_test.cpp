@@ -180,12 +180,12 @@ TEST_F(ImfConvertTest, AFolderThatCannotBeCreatedGivesStatus1WithTheReason)
 {
     WriteFileBytes(Dir.Path() / "file", "x");
     const TConsoleRun run = Convert({"--ini", Data + "station.ini", "--out", (Dir.Path() / "file/out").string(),
-                                     "--on-error", "skip", Data + "small-input.txt"});
+                                     "--on-error", "skip", "--quiet", Data + "small-input.txt"});
     EXPECT_EQ(run.Status, ExitFailure);
     EXPECT_EQ(run.Out, "");
-    EXPECT_TRUE(run.Err.starts_with("imfconvert: " + Data + "small-input.txt: Could not create directory " +
-                                    (Dir.Path() / "file").string() + "/"))
-        << run.Err;
+    // The system's reason follows the message.
+    EXPECT_EQ(run.Err, "imfconvert: " + Data + "small-input.txt: Could not create directory " +
+                           (Dir.Path() / "file").string() + "/: File exists\n");
 }
 
 TEST_F(ImfConvertTest, UsageAndSettingsErrorsGiveStatus2)
