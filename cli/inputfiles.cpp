@@ -28,14 +28,11 @@ int TInputFiles::InputLineCount()
 int TInputFiles::CountLines()
 {
     Rewind();
-    std::int64_t count = 0;
-    std::string_view line;
-    for (const auto& file : FFiles) {
-        while (file->NextLine(line))
-            if (++count > std::numeric_limits<int>::max())
-                throw std::runtime_error("Too many lines in the input: more than 2147483647");
-        file->Rewind();
-    }
+    std::uint64_t count = 0;
+    for (const auto& file : FFiles)
+        count += file->CountLines();
+    if (count > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+        throw std::runtime_error("Too many lines in the input: more than 2147483647");
     return static_cast<int>(count);
 }
 

@@ -51,6 +51,7 @@ TEST(InputFile, LinesEndAtLineFeedsWithoutTheirCarriageReturn)
         TempDir dir;
         WriteFileBytes(dir.Path() / "in.txt", c.bytes);
         TInputFile input((dir.Path() / "in.txt").string());
+        EXPECT_EQ(input.CountLines(), c.lines.size()) << c.name;
         EXPECT_EQ(AllLines(input), c.lines) << c.name;
         EXPECT_EQ(input.BytesDone(), c.bytes.size()) << c.name;
         std::string_view line;
