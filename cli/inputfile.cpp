@@ -127,7 +127,9 @@ std::string_view TInputFile::NextLine()
             if (rest == 0)
                 throw std::runtime_error("Line " + std::to_string(FNextIndex) + " is beyond the end of " +
                                          FFileName);
-            const std::string_view line(FBuffer.data() + FBegin, rest); // the last line, without a break
+            // The last line, without a break; a lone CR ends it as CR LF would.
+            const std::size_t length = FBuffer[FBegin + rest - 1] == '\r' ? rest - 1 : rest;
+            const std::string_view line(FBuffer.data() + FBegin, length);
             FBegin = FEnd;
             ++FNextIndex;
             return line;
