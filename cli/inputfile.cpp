@@ -121,7 +121,9 @@ bool TInputFile::NextLine(std::string_view& line)
         if (!Fill()) {
             if (rest == 0)
                 return false;
-            line = std::string_view(FBuffer.data() + FBegin, rest); // the last line, without a break
+            // The last line, without a break; a lone CR ends it as CR LF would.
+            const std::size_t length = FBuffer[FBegin + rest - 1] == '\r' ? rest - 1 : rest;
+            line = std::string_view(FBuffer.data() + FBegin, length);
             FBegin = FEnd;
             return true;
         }

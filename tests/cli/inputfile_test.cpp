@@ -43,7 +43,10 @@ TEST(InputFile, LinesEndAtLineFeedsWithoutTheirCarriageReturn)
         {"two final line breaks: an empty last line", "a\n\n", {"a", ""}},
         {"a lone line break", "\n", {""}},
         {"CR LF", "a b\r\nc\r\n", {"a b", "c"}},
-        {"a CR not before a LF stays", "a\rb\nc\r", {"a\rb", "c\r"}},
+        {"a CR inside a line stays; one that ends the file ends the last line", "a\rb\nc\r", {"a\rb", "c"}},
+        {"a lone CR ending the file as CR LF would", "2005 1 1 0 0 0 1 2 3\r", {"2005 1 1 0 0 0 1 2 3"}},
+        {"CR CR ending the file loses one CR", "a\r\r", {"a\r"}},
+        {"a lone CR", "\r", {""}},
         {"CR CR LF loses one CR", "a\r\r\n", {"a\r"}},
         {"tabs and spaces kept", " \ta \n", {" \ta "}},
     };
