@@ -10,7 +10,7 @@
 #include "cli/options.h"
 #include "cli/stopsignals.h"
 #include "engine/fileprocessingthread.h"
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "engine/mainthread.h"
 #include "settings/filterfile.h"
 #include "settings/stationsettings.h"

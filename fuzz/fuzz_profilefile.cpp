@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "fuzzcheck.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "datafiles/datafileu.h"
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "engine/parseline.h"
 #include "fuzzcheck.h"
 
