@@ -31,12 +31,12 @@ std::string Lowered(std::string text)
 } // namespace
 
 TConsolePanes::TConsolePanes(const TConsoleStreams& streams, TOnError onError, bool echo, bool progressBar,
-                             int lineCount)
+                             int maximum)
     : FStreams(streams)
     , FOnError(onError)
     , FEcho(echo)
     , FProgressBar(progressBar)
-    , FMaximum(lineCount)
+    , FMaximum(maximum)
 {
     if (FProgressBar)
         DrawBar();

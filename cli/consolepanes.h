@@ -21,8 +21,8 @@ struct TConsoleStreams {
 
 class TConsolePanes final : public IOutputSink, public IProgressGauge, public IRunPrompt {
 public:
-    // lineCount is the gauge's maximum. echo false keeps standard output quiet.
-    TConsolePanes(const TConsoleStreams& streams, TOnError onError, bool echo, bool progressBar, int lineCount);
+    // maximum: the gauge's full position. echo false keeps standard output quiet.
+    TConsolePanes(const TConsoleStreams& streams, TOnError onError, bool echo, bool progressBar, int maximum);
 
     int OutputLineCount() override { return FLineCount; }
     void AppendOutputLine(const std::string& line) override;

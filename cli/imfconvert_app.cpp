@@ -1,5 +1,6 @@
 #include "cli/imfconvert_app.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <istream>
 #include <optional>
@@ -9,8 +10,8 @@
 #include "cli/inputfiles.h"
 #include "cli/options.h"
 #include "cli/stopsignals.h"
-#include "engine/fileprocessingthread.h"
 #include "datafiles/filter.h"
+#include "engine/fileprocessingthread.h"
 #include "engine/mainthread.h"
 #include "settings/filterfile.h"
 #include "settings/stationsettings.h"
@@ -54,6 +55,29 @@ std::string InputsText(const std::vector<std::string>& inputs)
     return inputs.front() + " ... " + inputs.back();
 }
 
+// "imfconvert: 2024-03-15 10:20:00 component 1 (X) cannot be shown: written as missing"
+std::string ComponentMissingText(TDateTime time, int component)
+{
+    const TDateParts date = DecodeDate(DayOf(time));
+    const int second = SecondOfDay(time);
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", date.Year, date.Month, date.Day,
+                  second / 3600, second / 60 % 60, second % 60);
+    std::string text = "imfconvert: " + std::string(stamp) + " component " + std::to_string(component + 1);
+    if (component >= 0 && static_cast<std::size_t>(component) < HeaderCOMP.size())
+        text += " (" + HeaderCOMP.substr(static_cast<std::size_t>(component), 1) + ")";
+    return text + " cannot be shown: written as missing";
+}
+
+std::string SummaryText(const TRunSummary& summary)
+{
+    return "imfconvert: files written " + std::to_string(summary.Output.FilesWritten) + ", values written " +
+           std::to_string(summary.Output.ValuesWritten) + ", grid times missing " +
+           std::to_string(summary.Output.GridTimesMissing) + ", components written as missing " +
+           std::to_string(summary.Output.ComponentsMissing) + ", prompts answered " +
+           std::to_string(summary.PromptsAnswered);
+}
+
 // The console has no event loop that a step must run in: every step runs on
 // the worker at once, in the order the worker asks for them. This spares the
 // run a thread hand-over for every echoed line.
@@ -69,7 +93,6 @@ int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDi
 {
     TOptions options;
     std::optional<TInputFiles> input;
-    int lineCount = 0;
     try {
         options = ParseArguments(args);
         if (options.Help) {
@@ -79,7 +102,6 @@ int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDi
         }
         LoadSettings(options, exeDir);
         input.emplace(options.Inputs);
-        lineCount = input->InputLineCount();
     } catch (const EUsage& e) {
         streams.Err << "imfconvert: " << e.what() << "\nTry imfconvert --help\n";
         return ExitUsage;
@@ -94,11 +116,17 @@ int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDi
     const std::string baseDir = options.Out ? *options.Out : exeDir + "/";
 
     TConsoleSteps mainThread;
-    TConsolePanes panes(streams, onError, !options.Quiet, !options.Quiet && streams.ErrIsTerminal, lineCount);
+    // The inputs are not counted ahead: the run sets the gauge to the bytes read, in percent.
+    TConsolePanes panes(streams, onError, !options.Quiet, !options.Quiet && streams.ErrIsTerminal, 100);
     if (input->FileCount() > 1)
         panes.FileOfLine = [&input](int lineIndex) { return input->FileNameOfLine(lineIndex); };
     TFileProcessingThread run(*input, panes, panes, panes, mainThread, baseDir);
     run.SetReplace(options.Replace);
+    if (options.Days)
+        run.SetDayRange(options.Days->First, options.Days->Last);
+    run.OnComponentMissing = [&panes](TDateTime time, int component) {
+        panes.Notice(ComponentMissingText(time, component));
+    };
     // The stop is requested before it is announced: whoever sees the notice may rely on it.
     if (stopSignals && !stopSignals->BeginRun([&run, &panes] {
             run.Terminate();
@@ -114,6 +142,9 @@ int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDi
     panes.ClearProgress();
     if (!panes.FlushEcho())
         streams.Err << "imfconvert: writing standard output failed; the echo was cut there, the conversion went on\n";
+
+    if (!options.Quiet)
+        streams.Err << SummaryText(run.Summary()) << '\n';
 
     const std::string inputs = InputsText(options.Inputs);
     switch (run.RunEnd()) {

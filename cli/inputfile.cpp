@@ -65,22 +65,6 @@ void TInputFile::Rewind()
     FAtEnd = false;
 }
 
-std::uint64_t TInputFile::CountLines()
-{
-    Rewind();
-    std::uint64_t breaks = 0;
-    char last = '\n';
-    for (;;) {
-        const std::size_t got = ReadSome(FBuffer.data(), FBuffer.size());
-        if (got == 0)
-            break;
-        breaks += static_cast<std::uint64_t>(std::count(FBuffer.data(), FBuffer.data() + got, '\n'));
-        last = FBuffer[got - 1];
-    }
-    Rewind();
-    return breaks + (last == '\n' ? 0 : 1);
-}
-
 bool TInputFile::Fill()
 {
     if (FAtEnd)

@@ -22,8 +22,6 @@ public:
     bool NextLine(std::string_view& line);
     // Back to the first line.
     void Rewind();
-    // The number of lines, by a pass over the whole file; then back to the first line.
-    std::uint64_t CountLines();
 
     const std::string& FileName() const { return FFileName; }
     // A regular file has a size; a pipe or a device has none.

@@ -18,24 +18,6 @@ TInputFiles::TInputFiles(const std::vector<std::string>& fileNames)
     FFirstLine.push_back(0);
 }
 
-int TInputFiles::InputLineCount()
-{
-    if (FCount < 0)
-        FCount = CountLines();
-    return FCount;
-}
-
-int TInputFiles::CountLines()
-{
-    Rewind();
-    std::uint64_t count = 0;
-    for (const auto& file : FFiles)
-        count += file->CountLines();
-    if (count > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
-        throw std::runtime_error("Too many lines in the input: more than 2147483647");
-    return static_cast<int>(count);
-}
-
 void TInputFiles::Rewind()
 {
     for (std::size_t i = 0; i <= FCurrent && i < FFiles.size(); ++i)
@@ -44,6 +26,8 @@ void TInputFiles::Rewind()
     FNextIndex = 0;
     FSizeBefore = 0;
     FFirstLine.assign(1, 0);
+    FPercent = 0;
+    FNextPercentAt = 0;
 }
 
 bool TInputFiles::TryReadInputLine(int index, std::string_view& line)
@@ -96,5 +80,10 @@ int TInputFiles::ProgressPercent()
     if (!FSizesKnown || FTotalSize == 0)
         return -1;
     const std::uint64_t done = FSizeBefore + (FCurrent < FFiles.size() ? FFiles[FCurrent]->BytesDone() : 0);
-    return static_cast<int>(std::min<std::uint64_t>(done * 100 / FTotalSize, 100));
+    if (done < FNextPercentAt)
+        return FPercent; // asked every line: divide only when the percentage moves
+    FPercent = static_cast<int>(std::min<std::uint64_t>(done * 100 / FTotalSize, 100));
+    // The least bytes done that give FPercent + 1: ceil((FPercent + 1) * total / 100).
+    FNextPercentAt = (static_cast<std::uint64_t>(FPercent + 1) * FTotalSize + 99) / 100;
+    return FPercent;
 }

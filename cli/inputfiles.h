@@ -18,17 +18,18 @@ public:
     // empty file (it holds no lines).
     explicit TInputFiles(const std::vector<std::string>& fileNames);
 
-    int InputLineCount() override;
+    // UnknownCount: the lines are not counted ahead, the run reads to the end.
+    int InputLineCount() override { return UnknownCount; }
     // Reading in order costs nothing extra; an earlier line rereads from the start.
     // std::runtime_error on a read error or when there is no such line.
     std::string_view ReadInputLine(int index) override;
     // False past the last line of the last file.
-    bool TryReadInputLine(int index, std::string_view& line);
+    bool TryReadInputLine(int index, std::string_view& line) override;
     // The zero-based number of line index within its file (a line already read).
-    int LineNumberInFile(int index);
+    int LineNumberInFile(int index) override;
     // The bytes of all files taken so far, as a whole percentage cut down; -1
     // when a file's size is unknown (not a regular file).
-    int ProgressPercent();
+    int ProgressPercent() override;
 
     std::size_t FileCount() const { return FFiles.size(); }
     // The file that holds line index (a line already read).
@@ -37,7 +38,6 @@ public:
 private:
     std::size_t FileIndexOfLine(int index) const;
     void Rewind();
-    int CountLines();
 
     std::vector<std::unique_ptr<TInputFile>> FFiles;
     std::vector<int> FFirstLine; // index of the first line of each file reached so far
@@ -46,5 +46,6 @@ private:
     std::uint64_t FTotalSize = 0;
     std::uint64_t FSizeBefore = 0; // sizes of the files before FCurrent
     bool FSizesKnown = true;
-    int FCount = -1;
+    int FPercent = 0;                // the percentage last given
+    std::uint64_t FNextPercentAt = 0; // the bytes done from which it is higher
 };

@@ -61,6 +61,13 @@ protected:
     TempDir Dir;
 };
 
+std::string Summary(int files, int values, int gridTimesMissing, int componentsMissing, int prompts)
+{
+    return "imfconvert: files written " + std::to_string(files) + ", values written " + std::to_string(values) +
+           ", grid times missing " + std::to_string(gridTimesMissing) + ", components written as missing " +
+           std::to_string(componentsMissing) + ", prompts answered " + std::to_string(prompts) + "\n";
+}
+
 const std::string DecodePrompt = "Could not decode string:\n<2005 01 01 10 02 02 1OO.22 -5.50 40000.25>\n"
                                  "Error in line number 64\nPress OK to continue and Cancel to abort\n";
 
@@ -73,7 +80,7 @@ TEST_F(ImfConvertTest, SkipConvertsEveryLineWithExactFilesAndEcho)
     EXPECT_EQ(run.Status, ExitDone) << run.Err;
     EXPECT_EQ(Output(), ReadFileBytes(Data + "small-skip.TST"));
     EXPECT_EQ(run.Out, ExpectedStdout("small-skip.stdout"));
-    EXPECT_EQ(run.Err, DecodePrompt + "OK\n");
+    EXPECT_EQ(run.Err, DecodePrompt + "OK\n" + Summary(1, 3, 0, 0, 1));
 }
 
 TEST_F(ImfConvertTest, AbortEndsAtTheGarbledLineWithStatus3)
@@ -83,7 +90,8 @@ TEST_F(ImfConvertTest, AbortEndsAtTheGarbledLineWithStatus3)
     EXPECT_EQ(run.Status, ExitCancelled);
     EXPECT_EQ(Output(), ReadFileBytes(Data + "small-abort.TST"));
     EXPECT_EQ(run.Out, ExpectedStdout("small-abort.stdout"));
-    EXPECT_EQ(run.Err, DecodePrompt + "Cancel\nimfconvert: conversion of " + Data + "small-input.txt cancelled\n");
+    EXPECT_EQ(run.Err, DecodePrompt + "Cancel\n" + Summary(1, 2, 0, 0, 1) + "imfconvert: conversion of " + Data +
+                           "small-input.txt cancelled\n");
 }
 
 TEST_F(ImfConvertTest, WithoutATerminalTheDefaultIsAbort)
@@ -263,8 +271,9 @@ TEST_F(ImfConvertTest, AProgressBarOnlyWhenStandardErrorIsATerminal)
     const TConsoleRun terminal = Convert(args, "", false, true);
     EXPECT_EQ(terminal.Status, ExitDone);
     EXPECT_NE(terminal.Err.find("\r[" + std::string(40, ' ') + "] 0%"), std::string::npos) << terminal.Err;
-    EXPECT_NE(terminal.Err.find("] 99%"), std::string::npos) << terminal.Err; // line 124 of 125
-    EXPECT_TRUE(terminal.Err.ends_with("\r\033[K")) << "the bar is taken off at the end";
+    // The bar counts the bytes read: full once the last line is read.
+    EXPECT_NE(terminal.Err.find("\r[" + std::string(40, '#') + "] 100%"), std::string::npos) << terminal.Err;
+    EXPECT_TRUE(terminal.Err.ends_with("\r\033[K" + Summary(1, 3, 0, 0, 1))) << "the bar is taken off at the end";
     EXPECT_NE(terminal.Err.find(DecodePrompt), std::string::npos);
     EXPECT_EQ(terminal.Out, plain.Out);
 }

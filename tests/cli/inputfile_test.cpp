@@ -54,7 +54,6 @@ TEST(InputFile, LinesEndAtLineFeedsWithoutTheirCarriageReturn)
         TempDir dir;
         WriteFileBytes(dir.Path() / "in.txt", c.bytes);
         TInputFile input((dir.Path() / "in.txt").string());
-        EXPECT_EQ(input.CountLines(), c.lines.size()) << c.name;
         EXPECT_EQ(AllLines(input), c.lines) << c.name;
         EXPECT_EQ(input.BytesDone(), c.bytes.size()) << c.name;
         std::string_view line;
@@ -141,6 +140,6 @@ TEST(InputFiles, SeveralFilesAreOneSeriesNumberedWithinEachFile)
     }
     EXPECT_FALSE(input.TryReadInputLine(7, line));
     EXPECT_EQ(input.LineNumberInFile(4), 1) << "earlier lines keep their numbers";
-    EXPECT_EQ(input.InputLineCount(), 7);
+    EXPECT_EQ(input.InputLineCount(), ILineSource::UnknownCount) << "no counting pass";
     EXPECT_EQ(AllLines(input), (std::vector<std::string>{"a0", "a1", "a2", "b0", "b1", "", "d0"}));
 }
