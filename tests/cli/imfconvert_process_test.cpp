@@ -4,7 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -184,4 +187,139 @@ TEST(ImfConvertProcess, AFullOutputEndsTheEchoNotTheConversion)
     EXPECT_EQ(child.Wait(), ExitDone) << err;
     EXPECT_EQ(Occurrences(err, EchoCut), 1u) << err;
     EXPECT_EQ(ReadFileBytes(dir.Path() / "out/INTERMAGNET/2024/03/Mar1524.TST"), expected);
+}
+
+namespace {
+
+std::string DecodeText()
+{
+    return "Could not decode string:\n<2005 01 01 10 02 02 1OO.22 -5.50 40000.25>\nError in line number 64\n"
+           "Press OK to continue and Cancel to abort\nOK\n";
+}
+
+std::string SummaryLine(int files, int values, int gridTimesMissing, int componentsMissing, int prompts)
+{
+    return "imfconvert: files written " + std::to_string(files) + ", values written " + std::to_string(values) +
+           ", grid times missing " + std::to_string(gridTimesMissing) + ", components written as missing " +
+           std::to_string(componentsMissing) + ", prompts answered " + std::to_string(prompts) + "\n";
+}
+
+// One day of one-second samples as a raw daily file: a slow variation, two decimals.
+void WriteRawDay(const fs::path& path, int day)
+{
+    std::string text;
+    text.reserve(86400 * 44);
+    char line[80];
+    for (int s = 0; s < 86400; ++s) {
+        const int t = (day - 14) * 86400 + s;
+        std::snprintf(line, sizeof line, "2024 03 %02d %02d %02d %02d %.2f %.2f %.2f\n", day, s / 3600, s / 60 % 60,
+                      s % 60, 17300.0 + 20.0 * std::sin(t / 20000.0), -410.0 + 5.0 * std::cos(t / 7000.0),
+                      46480.0 + 0.001 * (t % 1000));
+        text += line;
+    }
+    WriteFileBytes(path, text);
+}
+
+// Every file under folder, relative to it.
+std::vector<std::string> FilesUnder(const fs::path& folder)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (!entry.is_directory())
+            files.push_back(fs::relative(entry.path(), folder).string());
+    return files;
+}
+
+// Runs the program to its end with standard input closed.
+struct TRun {
+    int Status;
+    std::string Out;
+    std::string Err;
+};
+
+TRun RunToEnd(const std::vector<std::string>& args)
+{
+    TChildProcess child(args, {});
+    TChildProcess::Close(child.In);
+    std::string err;
+    std::string out;
+    // Standard error is small; standard output is read after it, so a long echo would block: keep echoes short.
+    err = TChildProcess::ReadAll(child.Err);
+    out = TChildProcess::ReadAll(child.Out);
+    return {child.Wait(), out, err};
+}
+
+} // namespace
+
+TEST(ImfConvertProcess, ThreeDailyFilesAndDaysGiveTheMiddleDayWholeAndNoOtherFile)
+{
+    TempDir dir;
+    std::vector<std::string> args = {Program, "--ini", Examples + "imfencoder.ini", "--out",
+                                     (dir.Path() / "out").string(), "--on-error", "abort", "--quiet",
+                                     "--days", "2024-03-15"};
+    for (const int day : {14, 15, 16}) {
+        const fs::path raw = dir.Path() / ("202403" + std::to_string(day) + ".txt");
+        WriteRawDay(raw, day);
+        args.push_back(raw.string());
+    }
+    const TRun quiet = RunToEnd(args);
+    EXPECT_EQ(quiet.Status, ExitDone) << quiet.Err;
+    EXPECT_EQ(quiet.Err, "") << "--quiet: no summary";
+    EXPECT_EQ(FilesUnder(dir.Path() / "out"), std::vector<std::string>{"INTERMAGNET/2024/03/Mar1524.TST"});
+    const std::string file = ReadFileBytes(dir.Path() / "out/INTERMAGNET/2024/03/Mar1524.TST");
+    EXPECT_EQ(file.size(), 24u * 31u * 64u);
+    EXPECT_EQ(file.find("9999999"), std::string::npos) << "1440 values, 00:00 and 23:59 included";
+
+    // Without --quiet the summary says so too; --replace keeps the one file.
+    args.erase(std::find(args.begin(), args.end(), "--quiet"));
+    args.insert(args.begin() + 1, "--replace");
+    TChildProcess child(args, {});
+    TChildProcess::Close(child.In);
+    std::string echo;
+    ASSERT_TRUE(TChildProcess::ReadUntil(child.Out, echo, "RRRRRRRRRRRRRRRR\n"));
+    EXPECT_TRUE(echo.starts_with("New file : " + dir.Path().string() + "/out/INTERMAGNET/2024/03/Mar1524.TST created\n"))
+        << echo;
+    TChildProcess::ReadAll(child.Out);
+    const std::string err = TChildProcess::ReadAll(child.Err);
+    EXPECT_EQ(child.Wait(), ExitDone) << err;
+    EXPECT_EQ(err, SummaryLine(1, 1440, 0, 0, 0));
+    EXPECT_EQ(FilesUnder(dir.Path() / "out"), std::vector<std::string>{"INTERMAGNET/2024/03/Mar1524.TST"});
+    EXPECT_EQ(ReadFileBytes(dir.Path() / "out/INTERMAGNET/2024/03/Mar1524.TST"), file);
+}
+
+TEST(ImfConvertProcess, APromptInTheSecondInputNamesItsFileAndItsOwnLineNumber)
+{
+    // The small input cut in two after its 60th line: the garbled line 64 is line 4 of the second file.
+    TempDir dir;
+    const std::string whole = ReadFileBytes(Data + "small-input.txt");
+    std::size_t cut = 0;
+    for (int i = 0; i < 60; ++i)
+        cut = whole.find('\n', cut) + 1;
+    const std::string first = (dir.Path() / "first.txt").string(), second = (dir.Path() / "second.txt").string();
+    WriteFileBytes(first, whole.substr(0, cut));
+    WriteFileBytes(second, whole.substr(cut));
+    const TRun run = RunToEnd({Program, "--ini", Data + "station.ini", "--out", (dir.Path() / "out").string(),
+                               "--on-error", "skip", first, second});
+    EXPECT_EQ(run.Status, ExitDone) << run.Err;
+    EXPECT_EQ(run.Err, "In " + second + ":\nCould not decode string:\n<2005 01 01 10 02 02 1OO.22 -5.50 40000.25>\n"
+                       "Error in line number 4\nPress OK to continue and Cancel to abort\nOK\n" +
+                           SummaryLine(1, 3, 0, 0, 1));
+    // One series: the same file and echo as the input in one piece.
+    EXPECT_EQ(ReadFileBytes(dir.Path() / "out/INTERMAGNET/2005/01/Jan0105.TST"), ReadFileBytes(Data + "small-skip.TST"));
+    EXPECT_EQ(run.Out, Replaced(ReadFileBytes(Data + "small-skip.stdout"), "@OUT@", (dir.Path() / "out").string() + "/"));
+}
+
+TEST(ImfConvertProcess, AComponentThatCannotBeShownIsToldAndCounted)
+{
+    TempDir dir;
+    const std::string input = (dir.Path() / "spike.txt").string();
+    WriteFileBytes(input, Replaced(ReadFileBytes(Data + "small-input.txt"), "2005 01 01 10 01 00 100.60",
+                                   "2005 01 01 10 01 00 9.9e9"));
+    const TRun run = RunToEnd({Program, "--ini", Data + "station.ini", "--out", (dir.Path() / "out").string(),
+                               "--on-error", "skip", input});
+    EXPECT_EQ(run.Status, ExitDone) << run.Err;
+    // 10:01 is decided before the garbled line at 10:02:02 is reached.
+    EXPECT_EQ(run.Err, "imfconvert: 2005-01-01 10:01:00 component 1 (X) cannot be shown: written as missing\n" +
+                           DecodeText() + SummaryLine(1, 3, 0, 1, 1));
+    EXPECT_NE(run.Out.find("9999999     -55  400002 999999"), std::string::npos) << run.Out;
 }
