@@ -2,10 +2,12 @@
 // The real imfconvert as a child process whose standard streams the test holds,
 // so that a test waits on what the program says, never on time.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,34 @@ public:
         std::string seen;
         ReadUntil(fd, seen, std::string(1, '\0'));
         return seen;
+    }
+
+    // Reads standard output and standard error (both pipes) together to their
+    // ends, so that neither can fill while the other is read.
+    void ReadBoth(std::string& out, std::string& err)
+    {
+        pollfd fds[2] = {{Out, POLLIN, 0}, {Err, POLLIN, 0}};
+        std::string* texts[2] = {&out, &err};
+        int open = 2;
+        char buffer[4096];
+        while (open > 0) {
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            for (int i = 0; i < 2; ++i) {
+                if (fds[i].fd < 0 || fds[i].revents == 0)
+                    continue;
+                const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    texts[i]->append(buffer, static_cast<std::size_t>(n));
+                } else if (n == 0 || errno != EINTR) {
+                    fds[i].fd = -1;
+                    --open;
+                }
+            }
+        }
     }
 
     // Waits for the end: the exit status, or -1 for an end by a signal.

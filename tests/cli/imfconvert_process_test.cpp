@@ -241,12 +241,10 @@ TRun RunToEnd(const std::vector<std::string>& args)
 {
     TChildProcess child(args, {});
     TChildProcess::Close(child.In);
-    std::string err;
-    std::string out;
-    // Standard error is small; standard output is read after it, so a long echo would block: keep echoes short.
-    err = TChildProcess::ReadAll(child.Err);
-    out = TChildProcess::ReadAll(child.Out);
-    return {child.Wait(), out, err};
+    TRun run{0, "", ""};
+    child.ReadBoth(run.Out, run.Err);
+    run.Status = child.Wait();
+    return run;
 }
 
 } // namespace
