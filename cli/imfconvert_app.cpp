@@ -12,6 +12,7 @@
 #include "engine/filter.h"
 #include "engine/mainthread.h"
 #include "settings/filterfile.h"
+#include "settings/headercheck.h"
 #include "settings/stationsettings.h"
 
 namespace {
@@ -22,6 +23,7 @@ struct TOptions {
     std::optional<std::string> Out;
     std::optional<TOnError> OnError;
     bool Quiet = false;
+    bool Replace = false;
     bool Help = false;
     std::string Input;
 };
@@ -71,6 +73,10 @@ TOptions ParseArguments(const std::vector<std::string>& args)
             options.Quiet = true;
             continue;
         }
+        if (arg == "--replace") {
+            options.Replace = true;
+            continue;
+        }
         // Options with a value: "--name VALUE" or "--name=VALUE".
         std::string name = arg;
         std::optional<std::string> value;
@@ -112,18 +118,29 @@ bool IsFile(const std::string& path)
     return std::filesystem::is_regular_file(path, error);
 }
 
-// Reads the settings (and a filter file) into the globals; exits with a message on error.
-void LoadSettings(const TOptions& options, const std::string& exeDir)
+// Reads the settings (and a filter file) into the globals, warns on err about
+// settings read in a way the operator may not expect, and checks the header
+// texts; exits with a message on error.
+void LoadSettings(const TOptions& options, const std::string& exeDir, std::ostream& err)
 {
     ResetSettings();
     const std::string ini = options.Ini ? *options.Ini : exeDir + "/imfencoder.ini";
     if (options.Ini && !IsFile(ini))
         throw EUsage("settings file " + ini + " not found");
-    RestoreSettingsFromFile(ini); // a missing default file gives the defaults
+    std::vector<TSettingsWarning> warnings;
+    RestoreSettingsFromFile(ini, &warnings); // a missing default file gives the defaults
     if (options.Filter) {
         if (!IsFile(*options.Filter))
             throw EUsage("filter file " + *options.Filter + " not found");
-        SetFilterCoefficients(LoadFilterTexts(*options.Filter));
+        std::erase_if(warnings, [](const TSettingsWarning& w) { return w.Key != SamplingModeKey; }); // unused keys
+        SetFilterCoefficients(LoadFilterTexts(*options.Filter, &warnings));
+    }
+    for (const TSettingsWarning& warning : warnings)
+        err << "imfconvert: warning: " << warning.FileName << ": " << warning.Message << '\n';
+    try {
+        CheckHeaderTexts();
+    } catch (const EHeaderTextError& e) {
+        throw EUsage(std::string(e.what()) + " (key " + e.Key + " in " + ini + ")");
     }
     if (FilterCoefs.empty())
         throw EUsage("Intermagnet digital filter not defined! No filter coefficients in " +
@@ -156,6 +173,8 @@ std::string ImfConvertUsage()
            "                   ask (default when standard input is a terminal), skip (go on),\n"
            "                   abort (default otherwise: end the run)\n"
            "  --quiet          no echo on standard output, no progress bar\n"
+           "  --replace        a day file whose name exists is replaced, once the new one\n"
+           "                   is complete, instead of the new one taking the next _N name\n"
            "  --help           this text\n"
            "\n"
            "Standard output receives every line the window's output pane would show;\n"
@@ -177,7 +196,7 @@ int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDi
             streams.Out.flush();
             return ExitDone;
         }
-        LoadSettings(options, exeDir);
+        LoadSettings(options, exeDir, streams.Err);
         input.emplace(options.Input);
         lineCount = input->InputLineCount();
         if (lineCount == 0)
@@ -200,6 +219,7 @@ int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDi
     TConsoleSteps mainThread;
     TConsolePanes panes(streams, onError, !options.Quiet, !options.Quiet && streams.ErrIsTerminal, lineCount);
     TFileProcessingThread run(*input, panes, panes, panes, mainThread, baseDir);
+    run.SetReplace(options.Replace);
     if (stopSignals)
         stopSignals->SetHandler([&run] { run.Terminate(); });
     run.Start();

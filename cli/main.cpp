@@ -1,5 +1,6 @@
 // imfconvert: the headless converter; everything but the process's own
 // streams and folder lives in imfconvert_app.
+#include <csignal>
 #include <iostream>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@ int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
     TStopSignals stopSignals(std::cerr); // before any other thread starts
+    // A file size limit then fails the write, which the run reports, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::error_code error;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
