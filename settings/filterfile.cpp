@@ -1,7 +1,6 @@
 #include "settings/filterfile.h"
 
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include "settings/atomicfile.h"
@@ -17,26 +16,31 @@ std::string FilterKey(std::size_t index)
 TFilterKeys ReadFilterKeys(const TProfileFile& ini)
 {
     const std::vector<std::pair<std::string, std::string>> values = ini.ReadSectionValues(FilterSection);
+    // The index a key is read under: "C" and the index in decimal without
+    // leading zeros, in either case; -1 for any other key.
+    const auto indexOf = [&values](const std::string& key) -> long long {
+        if (key.size() < 2 || key.size() > 12 || (key[0] != 'C' && key[0] != 'c') ||
+            key.find_first_not_of("0123456789", 1) != std::string::npos || (key[1] == '0' && key.size() > 2))
+            return -1;
+        const long long index = std::stoll(key.substr(1));
+        return index < static_cast<long long>(values.size()) ? index : -1; // no more than all keys can be read
+    };
     const auto isCoefficientKey = [](const std::string& key) {
         return key.size() > 1 && (key[0] == 'C' || key[0] == 'c') &&
                key.find_first_not_of("0123456789", 1) == std::string::npos;
     };
-    // The coefficient keys by the digits after their "C" (the names are unique ignoring case).
-    std::unordered_map<std::string, const std::string*> byDigits;
+    std::vector<const std::string*> byIndex(values.size(), nullptr); // names are unique ignoring case
     for (const auto& [key, value] : values)
-        if (isCoefficientKey(key))
-            byDigits.emplace(key.substr(1), &value);
+        if (const long long index = indexOf(key); index >= 0)
+            byIndex[static_cast<std::size_t>(index)] = &value;
     TFilterKeys keys;
-    for (std::size_t n = 0;; ++n) {
-        const auto found = byDigits.find(std::to_string(n));
-        if (found == byDigits.end())
-            break;
-        keys.Texts.push_back(*found->second);
-        byDigits.erase(found);
-    }
-    for (const auto& [key, value] : values)
-        if (isCoefficientKey(key) && byDigits.contains(key.substr(1)))
+    while (keys.Texts.size() < byIndex.size() && byIndex[keys.Texts.size()])
+        keys.Texts.push_back(*byIndex[keys.Texts.size()]);
+    for (const auto& [key, value] : values) {
+        const long long index = indexOf(key);
+        if (isCoefficientKey(key) && (index < 0 || static_cast<std::size_t>(index) >= keys.Texts.size()))
             keys.Unread.push_back(key);
+    }
     return keys;
 }
 

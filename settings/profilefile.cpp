@@ -199,6 +199,7 @@ std::vector<std::pair<std::string, std::string>> TProfileFile::ReadSectionValues
     if (!range)
         return values;
     std::unordered_set<std::string> seen; // names in lower case
+    seen.reserve(range->End - range->Header);
     for (std::size_t i = range->Header + 1; i < range->End; ++i) {
         const TLine line = ParseLine(FLines[i]);
         if (line.Kind != TLineKind::Key)
