@@ -14,6 +14,7 @@
 #include "engine/fileprocessingthread.h"
 #include "engine/mainthread.h"
 #include "settings/filterfile.h"
+#include "settings/headercheck.h"
 #include "settings/stationsettings.h"
 
 namespace {
@@ -29,22 +30,33 @@ bool IsFile(const std::string& path)
     return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-// Reads the settings (and a filter file) into the globals; exits with a message on error.
-void LoadSettings(const TOptions& options, const std::string& exeDir)
+// Reads the settings (and a filter file) into the globals, warns on err about
+// settings read in a way the operator may not expect, and checks the header
+// texts; std::runtime_error with a message on error.
+void LoadSettings(const TOptions& options, const std::string& exeDir, std::ostream& err)
 {
     ResetSettings();
     const std::string ini = options.Ini ? *options.Ini : exeDir + "/imfencoder.ini";
     if (options.Ini && !IsFile(ini))
         throw std::runtime_error("settings file " + ini + " not found");
-    RestoreSettingsFromFile(ini); // a missing default file gives the defaults
+    std::vector<TSettingsWarning> warnings;
+    RestoreSettingsFromFile(ini, &warnings); // a missing default file gives the defaults
     if (options.Filter) {
         if (!IsFile(*options.Filter))
             throw std::runtime_error("filter file " + *options.Filter + " not found");
-        SetFilterCoefficients(LoadFilterTexts(*options.Filter));
+        std::erase_if(warnings, [](const TSettingsWarning& w) { return w.Key != SamplingModeKey; }); // unused keys
+        SetFilterCoefficients(LoadFilterTexts(*options.Filter, &warnings));
+    }
+    for (const TSettingsWarning& warning : warnings)
+        err << "imfconvert: warning: " << warning.FileName << ": " << warning.Message << '\n';
+    try {
+        CheckHeaderTexts();
+    } catch (const EHeaderTextError& e) {
+        throw std::runtime_error(std::string(e.what()) + " (key " + e.Key + " in " + ini + ")");
     }
     if (FilterCoefs.empty())
         throw std::runtime_error("Intermagnet digital filter not defined! No filter coefficients in " +
-                     (options.Filter ? *options.Filter : ini) + "; give a filter file with --filter FILE.");
+                                 (options.Filter ? *options.Filter : ini) + "; give a filter file with --filter FILE.");
 }
 
 // The inputs as messages name them: the file, or the first and the last.
@@ -100,7 +112,7 @@ int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDi
             streams.Out.flush();
             return ExitDone;
         }
-        LoadSettings(options, exeDir);
+        LoadSettings(options, exeDir, streams.Err);
         input.emplace(options.Inputs);
     } catch (const EUsage& e) {
         streams.Err << "imfconvert: " << e.what() << "\nTry imfconvert --help\n";

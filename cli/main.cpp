@@ -14,6 +14,8 @@ int main(int argc, char** argv)
     // A closed standard output ends the echo, not the conversion: writes fail instead.
     std::signal(SIGPIPE, SIG_IGN);
     std::ios::sync_with_stdio(false);
+    // A file size limit then fails the write, which the run reports, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::error_code error;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
