@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "settings/filterfile.h"
 #include "settings/stationsettings.h"
 
