@@ -47,10 +47,14 @@ void TConsolePanes::AppendOutputLine(const std::string& line)
     ++FLineCount;
     if (!FEcho)
         return;
-    const std::lock_guard lock(FErrMutex);
+    // The lock only while the bar shares the terminal: a stop notice need not
+    // wait for a standard output that blocks.
+    std::unique_lock lock(FErrMutex);
     const bool sharesTerminal = FBarShown && FStreams.OutIsTerminal;
     if (sharesTerminal)
         EraseBar();
+    else
+        lock.unlock();
     FStreams.Out << line << '\n';
     if (sharesTerminal) {
         FStreams.Out.flush();
