@@ -19,8 +19,9 @@ public:
     TInputFile& operator=(const TInputFile&) = delete;
 
     // Lines end at LF; a CR before the LF is not part of the line, nor a lone
-    // CR that ends the file. A final LF starts no further line. Counted once, by a pass over the whole file;
-    // std::runtime_error beyond 2^31 - 1 lines or on a read error.
+    // CR that ends the file. A final LF starts no further line. Counted once,
+    // by a pass over the whole file; std::runtime_error beyond 2^31 - 1 lines
+    // or on a read error.
     int InputLineCount() override;
     // Reading in order costs nothing extra; an earlier line rereads from the start.
     // std::runtime_error on a read error or when the file has no such line (any more).
