@@ -44,7 +44,8 @@ void LoadSettings(const TOptions& options, const std::string& exeDir, std::ostre
     if (options.Filter) {
         if (!IsFile(*options.Filter))
             throw std::runtime_error("filter file " + *options.Filter + " not found");
-        std::erase_if(warnings, [](const TSettingsWarning& w) { return w.Key != SamplingModeKey; }); // unused keys
+        // The filter file's coefficients take the place of the settings file's: no warning about those.
+        std::erase_if(warnings, [](const TSettingsWarning& w) { return w.Key != SamplingModeKey; });
         SetFilterCoefficients(LoadFilterTexts(*options.Filter, &warnings));
     }
     for (const TSettingsWarning& warning : warnings)

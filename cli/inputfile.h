@@ -17,8 +17,9 @@ public:
     TInputFile& operator=(const TInputFile&) = delete;
 
     // The next line: lines end at LF; a CR before the LF is not part of the
-    // line, nor a lone CR that ends the file; a final LF starts no further line. The text stays valid until the
-    // next call. False at the end of the file; std::runtime_error on a read error.
+    // line, nor a lone CR that ends the file; a final LF starts no further
+    // line. The text stays valid until the next call. False at the end of the
+    // file; std::runtime_error on a read error.
     bool NextLine(std::string_view& line);
     // Back to the first line.
     void Rewind();

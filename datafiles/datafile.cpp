@@ -189,8 +189,9 @@ void TDataFile::ReserveName()
                                            : std::string()) +
                                  TempSuffix;
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            throw EBasicException("Could not create file " + FullName() + ": " + Reason(errno), 0, "TDataFile",
+        const int error = errno;
+        if (fd < 0 && error != EEXIST)
+            throw EBasicException("Could not create file " + FullName() + ": " + Reason(error), 0, "TDataFile",
                                   "OpenFile");
         if (fd >= 0) {
             ::close(fd);
@@ -235,8 +236,9 @@ void TDataFile::Complete()
                               "CloseFile");
     const bool renamed = FReplace ? ::rename(FTempPath.c_str(), name.c_str()) == 0
                                   : RenameNoReplace(FTempPath, name);
+    const int renameError = errno;
     if (!renamed)
-        throw EBasicException("Could not complete file " + name + ": " + Reason(errno), 0, "TDataFile",
+        throw EBasicException("Could not complete file " + name + ": " + Reason(renameError), 0, "TDataFile",
                               "CloseFile");
     FTempPath.clear();
 }
