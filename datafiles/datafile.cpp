@@ -162,8 +162,10 @@ void TDataFile::OpenFile()
     std::string path;
     while (!rest.empty()) {
         path += PopToken(rest, PathDelim);
-        if (!path.empty() && !DirectoryExists(path) && !CreateDirectory(path))
-            throw ESystemFailure("Could not create directory " + path, errno);
+        if (!path.empty() && !DirectoryExists(path) && !CreateDirectory(path)) {
+            const int error = errno; // before the message is built
+            throw ESystemFailure("Could not create directory " + path, error);
+        }
     }
     ReserveName();
     try {
