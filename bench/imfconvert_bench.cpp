@@ -1,17 +1,24 @@
 // imfconvert as a whole process on a month of one-second samples (2,678,400
-// lines) with the 91-tap INTERMAGNET Gaussian: wall time and peak resident memory.
+// lines) with the 91-tap INTERMAGNET Gaussian: wall time, processor time and
+// peak resident memory; and beside it the floor, what it costs just to map the
+// file and read the nine numbers of every line.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,6 +53,70 @@ fs::path MonthFile(const fs::path& folder)
     return path;
 }
 
+// The month file, written once for all benchmarks of the run and removed at the end.
+class TMonth {
+public:
+    TMonth()
+        : Folder(fs::temp_directory_path() / ("imf-convert-bench-" + std::to_string(::getpid())))
+    {
+        fs::remove_all(Folder);
+        fs::create_directories(Folder);
+        Input = MonthFile(Folder);
+    }
+    ~TMonth() { fs::remove_all(Folder); }
+    static const TMonth& Get()
+    {
+        static const TMonth month;
+        return month;
+    }
+    fs::path Folder;
+    fs::path Input;
+};
+
+// The floor: map the file and read every one of the nine fields of each line
+// with std::from_chars, nothing else. Gives the lines read.
+long ParseFloor(const fs::path& path, double& checksum)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0)
+        throw std::runtime_error("Cannot open " + path.string());
+    const auto size = static_cast<std::size_t>(info.st_size);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED)
+        throw std::runtime_error("Cannot map " + path.string());
+    ::madvise(mapped, size, MADV_SEQUENTIAL);
+    const char* c = static_cast<const char*>(mapped);
+    const char* const end = c + size;
+    long lines = 0;
+    long integers = 0;
+    double values = 0;
+    auto skipBlanks = [&] {
+        while (c != end && (*c == ' ' || *c == '\n'))
+            ++c;
+    };
+    skipBlanks();
+    while (c != end) {
+        for (int i = 0; i < 6; ++i) {
+            int field = 0;
+            c = std::from_chars(c, end, field).ptr;
+            integers += field;
+            skipBlanks();
+        }
+        for (int i = 0; i < 3; ++i) {
+            double field = 0;
+            c = std::from_chars(c, end, field).ptr;
+            values += field;
+            skipBlanks();
+        }
+        ++lines;
+    }
+    ::munmap(mapped, size);
+    checksum = values + static_cast<double>(integers);
+    return lines;
+}
+
 struct TChildRun {
     double Seconds;
     double CpuSeconds; // user + system, of the child alone
@@ -53,7 +124,19 @@ struct TChildRun {
     int Status;
 };
 
-// Runs the program with stdout to /dev/null, stderr inherited; wait4 gives the child's own peak.
+// Waits for the child; wait4 gives its own processor time and peak.
+TChildRun Reap(pid_t pid, std::chrono::steady_clock::time_point start)
+{
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const auto end = std::chrono::steady_clock::now();
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {std::chrono::duration<double>(end - start).count(), seconds(usage.ru_utime) + seconds(usage.ru_stime),
+            usage.ru_maxrss, status};
+}
+
+// Runs the program with stdout to /dev/null, stderr inherited.
 TChildRun RunChild(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
@@ -66,36 +149,49 @@ TChildRun RunChild(const std::vector<std::string>& args)
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("Cannot start " + args[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const auto end = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return {std::chrono::duration<double>(end - start).count(), seconds(usage.ru_utime) + seconds(usage.ru_stime),
-            usage.ru_maxrss, status};
+    if (spawned != 0)
+        throw std::runtime_error("Cannot start " + args[0]);
+    return Reap(pid, start);
+}
+
+// The floor in a process of its own, measured as the program is: by wait4.
+// (Mapping the file here would also raise the peak the program's children inherit at exec.)
+TChildRun RunFloor(const fs::path& input)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("Cannot fork");
+    if (pid == 0) {
+        double checksum = 0;
+        const long lines = ParseFloor(input, checksum);
+        benchmark::DoNotOptimize(checksum);
+        ::_exit(lines == Days * 86400L ? 0 : 1);
+    }
+    return Reap(pid, start);
+}
+
+std::vector<std::string> MonthArgs(const fs::path& out, bool quiet)
+{
+    std::vector<std::string> args = {IMFCONVERT_PATH, "--ini", IMF_SOURCE_DIR "/examples/imfencoder.ini",
+                                     "--out", out.string(), "--on-error", "abort"};
+    if (quiet)
+        args.push_back("--quiet");
+    args.push_back(TMonth::Get().Input.string());
+    return args;
 }
 
 void BM_ImfConvertMonth(benchmark::State& state)
 {
     const bool quiet = state.range(0) != 0;
-    const fs::path folder = fs::temp_directory_path() / ("imf-convert-bench-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    const fs::path input = MonthFile(folder);
-    const fs::path out = folder / "out";
+    const fs::path out = TMonth::Get().Folder / "out";
     long peakKiB = 0;
     double cpuSeconds = 0;
     for (auto _ : state) {
         fs::remove_all(out);
-        std::vector<std::string> args = {IMFCONVERT_PATH, "--ini", IMF_SOURCE_DIR "/examples/imfencoder.ini",
-                                         "--out", out.string(), "--on-error", "abort"};
-        if (quiet)
-            args.push_back("--quiet");
-        args.push_back(input.string());
-        const TChildRun run = RunChild(args);
+        const TChildRun run = RunChild(MonthArgs(out, quiet));
         if (!WIFEXITED(run.Status) || WEXITSTATUS(run.Status) != 0) {
             state.SkipWithError("imfconvert did not end with status 0");
             break;
@@ -104,14 +200,47 @@ void BM_ImfConvertMonth(benchmark::State& state)
         peakKiB = std::max(peakKiB, run.PeakKiB);
         cpuSeconds += run.CpuSeconds;
     }
+    fs::remove_all(out);
     state.counters["peak_MB"] = static_cast<double>(peakKiB) / 1024.0;
     state.counters["lines"] = Days * 86400.0;
     state.counters["cpu_s"] = benchmark::Counter(cpuSeconds, benchmark::Counter::kAvgIterations);
-    fs::remove_all(folder);
+}
+
+// The month converted with its echo (to /dev/null, as a daily job would) and the
+// floor, in turn in every iteration, so that both meet the same machine:
+// ratio = the conversion's processor time / the floor's.
+void BM_MonthBesideTheFloor(benchmark::State& state)
+{
+    const fs::path out = TMonth::Get().Folder / "out";
+    double floorSeconds = 0, monthSeconds = 0;
+    long peakKiB = 0;
+    for (auto _ : state) {
+        const TChildRun floor = RunFloor(TMonth::Get().Input);
+        if (!WIFEXITED(floor.Status) || WEXITSTATUS(floor.Status) != 0) {
+            state.SkipWithError("the floor did not read every line");
+            break;
+        }
+        floorSeconds += floor.CpuSeconds;
+        fs::remove_all(out);
+        const TChildRun run = RunChild(MonthArgs(out, false));
+        if (!WIFEXITED(run.Status) || WEXITSTATUS(run.Status) != 0) {
+            state.SkipWithError("imfconvert did not end with status 0");
+            break;
+        }
+        monthSeconds += run.CpuSeconds;
+        peakKiB = std::max(peakKiB, run.PeakKiB);
+        state.SetIterationTime(run.Seconds);
+    }
+    fs::remove_all(out);
+    state.counters["month_cpu_s"] = benchmark::Counter(monthSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["floor_cpu_s"] = benchmark::Counter(floorSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = floorSeconds > 0 ? monthSeconds / floorSeconds : 0;
+    state.counters["peak_MB"] = static_cast<double>(peakKiB) / 1024.0;
 }
 
 } // namespace
 
+BENCHMARK(BM_MonthBesideTheFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImfConvertMonth)->Arg(0)->Arg(1)->ArgName("quiet")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -31,12 +31,12 @@ std::string Lowered(std::string text)
 } // namespace
 
 TConsolePanes::TConsolePanes(const TConsoleStreams& streams, TOnError onError, bool echo, bool progressBar,
-                             int lineCount)
+                             int maximum)
     : FStreams(streams)
     , FOnError(onError)
     , FEcho(echo)
     , FProgressBar(progressBar)
-    , FMaximum(lineCount)
+    , FMaximum(maximum)
 {
     if (FProgressBar)
         DrawBar();
@@ -47,20 +47,56 @@ void TConsolePanes::AppendOutputLine(const std::string& line)
     ++FLineCount;
     if (!FEcho)
         return;
+    // The lock only while the bar shares the terminal: a stop notice need not
+    // wait for a standard output that blocks.
+    std::unique_lock lock(FErrMutex);
     const bool sharesTerminal = FBarShown && FStreams.OutIsTerminal;
     if (sharesTerminal)
         EraseBar();
+    else
+        lock.unlock();
     FStreams.Out << line << '\n';
     if (sharesTerminal) {
         FStreams.Out.flush();
         DrawBar();
     }
+    CheckEcho();
+}
+
+void TConsolePanes::CheckEcho()
+{
+    if (FStreams.Out)
+        return;
+    FEcho = false;
+    FEchoCut = true;
+}
+
+bool TConsolePanes::FlushEcho()
+{
+    if (FEcho) {
+        FStreams.Out.flush();
+        CheckEcho();
+    }
+    return !FEchoCut;
 }
 
 void TConsolePanes::SetProgress(int position)
 {
     FPosition = position;
-    if (FProgressBar)
+    if (FProgressBar) {
+        const std::lock_guard lock(FErrMutex);
+        DrawBar();
+    }
+}
+
+void TConsolePanes::Notice(const std::string& line)
+{
+    const std::lock_guard lock(FErrMutex);
+    const bool bar = FBarShown;
+    EraseBar();
+    FStreams.Err << line << '\n';
+    FStreams.Err.flush();
+    if (bar)
         DrawBar();
 }
 
@@ -86,14 +122,18 @@ void TConsolePanes::EraseBar()
 
 void TConsolePanes::ClearProgress()
 {
+    const std::lock_guard lock(FErrMutex);
     EraseBar();
 }
 
-bool TConsolePanes::PromptLineError(int, int, int, const std::string& message)
+bool TConsolePanes::PromptLineError(int lineIndex, int, int, const std::string& message)
 {
+    FlushEcho(); // the echo so far stands before the question
+    std::unique_lock lock(FErrMutex);
     const bool bar = FBarShown;
     EraseBar();
-    FStreams.Out.flush(); // the echo so far stands before the question
+    if (FileOfLine)
+        FStreams.Err << "In " << FileOfLine(lineIndex) << ":\n";
     FStreams.Err << ConsoleText(message) << '\n';
     bool ok = FOnError == TOnError::Skip;
     if (FOnError == TOnError::Ask) {
@@ -102,7 +142,10 @@ bool TConsolePanes::PromptLineError(int, int, int, const std::string& message)
         for (;;) {
             FStreams.Err << "OK or Cancel? [o/c] ";
             FStreams.Err.flush();
-            if (!std::getline(FStreams.In, answer))
+            lock.unlock(); // a stop notice may come while the operator thinks
+            const bool answered = static_cast<bool>(std::getline(FStreams.In, answer));
+            lock.lock();
+            if (!answered)
                 break;
             answer = Lowered(answer);
             if (answer == "o" || answer == "ok") {

@@ -1,133 +1,94 @@
 #include "cli/imfconvert_app.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 
-#include "cli/inputfile.h"
+#include "cli/inputfiles.h"
+#include "cli/options.h"
 #include "cli/stopsignals.h"
-#include "engine/fileprocessingthread.h"
 #include "datafiles/filter.h"
+#include "engine/fileprocessingthread.h"
 #include "engine/mainthread.h"
 #include "settings/filterfile.h"
+#include "settings/headercheck.h"
 #include "settings/stationsettings.h"
 
 namespace {
 
-struct TOptions {
-    std::optional<std::string> Ini;
-    std::optional<std::string> Filter;
-    std::optional<std::string> Out;
-    std::optional<TOnError> OnError;
-    bool Quiet = false;
-    bool Help = false;
-    std::string Input;
-};
+const char* const StopNotice =
+    "imfconvert: stopping after the current line (the open hour block is completed); signal again to end at once";
 
-// An error before the run: of the command line itself (Usage), or of a file it names.
-class EUsage : public std::runtime_error {
-public:
-    explicit EUsage(const std::string& message, bool usage = false)
-        : std::runtime_error(message)
-        , Usage(usage)
-    {
-    }
-    bool Usage;
-};
-
-TOnError ParseOnError(const std::string& text)
-{
-    if (text == "ask")
-        return TOnError::Ask;
-    if (text == "skip")
-        return TOnError::Skip;
-    if (text == "abort")
-        return TOnError::Abort;
-    throw EUsage("--on-error takes ask, skip or abort, not \"" + text + "\"", true);
-}
-
-TOptions ParseArguments(const std::vector<std::string>& args)
-{
-    TOptions options;
-    std::vector<std::string> inputs;
-    bool optionsEnd = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnd || arg.empty() || arg[0] != '-' || arg == "-") {
-            inputs.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnd = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            options.Help = true;
-            continue;
-        }
-        if (arg == "--quiet" || arg == "-q") {
-            options.Quiet = true;
-            continue;
-        }
-        // Options with a value: "--name VALUE" or "--name=VALUE".
-        std::string name = arg;
-        std::optional<std::string> value;
-        if (const std::size_t equals = arg.find('='); equals != std::string::npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-        }
-        if (name != "--ini" && name != "--filter" && name != "--out" && name != "--on-error")
-            throw EUsage("unknown option " + arg, true);
-        if (!value) {
-            if (i + 1 >= args.size())
-                throw EUsage(name + " needs a value", true);
-            value = args[++i];
-        }
-        if (value->empty())
-            throw EUsage(name + " needs a value", true);
-        if (name == "--ini")
-            options.Ini = *value;
-        else if (name == "--filter")
-            options.Filter = *value;
-        else if (name == "--out")
-            options.Out = *value;
-        else
-            options.OnError = ParseOnError(*value);
-    }
-    if (options.Help)
-        return options;
-    if (inputs.empty())
-        throw EUsage("no input file given", true);
-    if (inputs.size() > 1)
-        throw EUsage("one input file only, not " + std::to_string(inputs.size()), true);
-    options.Input = inputs.front();
-    return options;
-}
-
+// A file, or a pipe that gives one: anything but a folder or nothing.
 bool IsFile(const std::string& path)
 {
     std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-// Reads the settings (and a filter file) into the globals; exits with a message on error.
-void LoadSettings(const TOptions& options, const std::string& exeDir)
+// Reads the settings (and a filter file) into the globals, warns on err about
+// settings read in a way the operator may not expect, and checks the header
+// texts; std::runtime_error with a message on error.
+void LoadSettings(const TOptions& options, const std::string& exeDir, std::ostream& err)
 {
     ResetSettings();
     const std::string ini = options.Ini ? *options.Ini : exeDir + "/imfencoder.ini";
     if (options.Ini && !IsFile(ini))
-        throw EUsage("settings file " + ini + " not found");
-    RestoreSettingsFromFile(ini); // a missing default file gives the defaults
+        throw std::runtime_error("settings file " + ini + " not found");
+    std::vector<TSettingsWarning> warnings;
+    RestoreSettingsFromFile(ini, &warnings); // a missing default file gives the defaults
     if (options.Filter) {
         if (!IsFile(*options.Filter))
-            throw EUsage("filter file " + *options.Filter + " not found");
-        SetFilterCoefficients(LoadFilterTexts(*options.Filter));
+            throw std::runtime_error("filter file " + *options.Filter + " not found");
+        // The filter file's coefficients take the place of the settings file's: no warning about those.
+        std::erase_if(warnings, [](const TSettingsWarning& w) { return w.Key != SamplingModeKey; });
+        SetFilterCoefficients(LoadFilterTexts(*options.Filter, &warnings));
+    }
+    for (const TSettingsWarning& warning : warnings)
+        err << "imfconvert: warning: " << warning.FileName << ": " << warning.Message << '\n';
+    try {
+        CheckHeaderTexts();
+    } catch (const EHeaderTextError& e) {
+        throw std::runtime_error(std::string(e.what()) + " (key " + e.Key + " in " + ini + ")");
     }
     if (FilterCoefs.empty())
-        throw EUsage("Intermagnet digital filter not defined! No filter coefficients in " +
-                     (options.Filter ? *options.Filter : ini) + "; give a filter file with --filter FILE.");
+        throw std::runtime_error("Intermagnet digital filter not defined! No filter coefficients in " +
+                                 (options.Filter ? *options.Filter : ini) + "; give a filter file with --filter FILE.");
+}
+
+// The inputs as messages name them: the file, or the first and the last.
+std::string InputsText(const std::vector<std::string>& inputs)
+{
+    if (inputs.size() == 1)
+        return inputs.front();
+    return inputs.front() + " ... " + inputs.back();
+}
+
+// "imfconvert: 2024-03-15 10:20:00 component 1 (X) cannot be shown: written as missing"
+std::string ComponentMissingText(TDateTime time, int component)
+{
+    const TDateParts date = DecodeDate(DayOf(time));
+    const int second = SecondOfDay(time);
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", date.Year, date.Month, date.Day,
+                  second / 3600, second / 60 % 60, second % 60);
+    std::string text = "imfconvert: " + std::string(stamp) + " component " + std::to_string(component + 1);
+    if (component >= 0 && static_cast<std::size_t>(component) < HeaderCOMP.size())
+        text += " (" + HeaderCOMP.substr(static_cast<std::size_t>(component), 1) + ")";
+    return text + " cannot be shown: written as missing";
+}
+
+std::string SummaryText(const TRunSummary& summary)
+{
+    return "imfconvert: files written " + std::to_string(summary.Output.FilesWritten) + ", values written " +
+           std::to_string(summary.Output.ValuesWritten) + ", grid times missing " +
+           std::to_string(summary.Output.GridTimesMissing) + ", components written as missing " +
+           std::to_string(summary.Output.ComponentsMissing) + ", prompts answered " +
+           std::to_string(summary.PromptsAnswered);
 }
 
 // The console has no event loop that a step must run in: every step runs on
@@ -140,36 +101,11 @@ public:
 
 } // namespace
 
-std::string ImfConvertUsage()
-{
-    return "Usage: imfconvert [--ini FILE] [--filter FILE] [--out DIR] [--on-error ask|skip|abort] [--quiet] INPUT\n"
-           "\n"
-           "Converts INPUT, a text file of one-second samples (year month day hour minute\n"
-           "second and three field components a line), into INTERMAGNET IMFV1.22 day files\n"
-           "under DIR/INTERMAGNET/yyyy/mm/.\n"
-           "\n"
-           "  --ini FILE       settings file (default: imfencoder.ini beside the program,\n"
-           "                   the window's own settings)\n"
-           "  --filter FILE    take the filter coefficients from a *.filter file\n"
-           "  --out DIR        base folder of the output tree (default: the program's folder)\n"
-           "  --on-error MODE  at a line that cannot be decoded or a break in the time series:\n"
-           "                   ask (default when standard input is a terminal), skip (go on),\n"
-           "                   abort (default otherwise: end the run)\n"
-           "  --quiet          no echo on standard output, no progress bar\n"
-           "  --help           this text\n"
-           "\n"
-           "Standard output receives every line the window's output pane would show;\n"
-           "prompts and errors go to standard error.\n"
-           "Exit status: 0 all lines done, 1 a failure during the conversion,\n"
-           "2 usage, settings or input errors, 3 ended by Cancel.\n";
-}
-
 int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDir, const TConsoleStreams& streams,
                   TStopSignals* stopSignals)
 {
     TOptions options;
-    std::optional<TInputFile> input;
-    int lineCount = 0;
+    std::optional<TInputFiles> input;
     try {
         options = ParseArguments(args);
         if (options.Help) {
@@ -177,15 +113,10 @@ int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDi
             streams.Out.flush();
             return ExitDone;
         }
-        LoadSettings(options, exeDir);
-        input.emplace(options.Input);
-        lineCount = input->InputLineCount();
-        if (lineCount == 0)
-            throw EUsage("the input file " + options.Input + " holds no lines");
+        LoadSettings(options, exeDir, streams.Err);
+        input.emplace(options.Inputs);
     } catch (const EUsage& e) {
-        streams.Err << "imfconvert: " << e.what() << '\n';
-        if (e.Usage)
-            streams.Err << "Try imfconvert --help\n";
+        streams.Err << "imfconvert: " << e.what() << "\nTry imfconvert --help\n";
         return ExitUsage;
     } catch (const std::exception& e) {
         streams.Err << "imfconvert: " << e.what() << '\n';
@@ -198,30 +129,50 @@ int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDi
     const std::string baseDir = options.Out ? *options.Out : exeDir + "/";
 
     TConsoleSteps mainThread;
-    TConsolePanes panes(streams, onError, !options.Quiet, !options.Quiet && streams.ErrIsTerminal, lineCount);
+    // The inputs are not counted ahead: the run sets the gauge to the bytes read, in percent.
+    TConsolePanes panes(streams, onError, !options.Quiet, !options.Quiet && streams.ErrIsTerminal, 100);
+    if (input->FileCount() > 1)
+        panes.FileOfLine = [&input](int lineIndex) { return input->FileNameOfLine(lineIndex); };
     TFileProcessingThread run(*input, panes, panes, panes, mainThread, baseDir);
-    if (stopSignals)
-        stopSignals->SetHandler([&run] { run.Terminate(); });
+    run.SetReplace(options.Replace);
+    if (options.Days)
+        run.SetDayRange(options.Days->First, options.Days->Last);
+    run.OnComponentMissing = [&panes](TDateTime time, int component) {
+        panes.Notice(ComponentMissingText(time, component));
+    };
+    // The stop is requested before it is announced: whoever sees the notice may rely on it.
+    if (stopSignals && !stopSignals->BeginRun([&run, &panes] {
+            run.Terminate();
+            panes.Notice(StopNotice);
+        })) {
+        streams.Err << "imfconvert: stopped before the conversion began\n";
+        return ExitCancelled;
+    }
     run.Start();
     run.WaitFor();
     if (stopSignals)
-        stopSignals->SetHandler({});
+        stopSignals->EndRun();
     panes.ClearProgress();
-    streams.Out.flush();
+    if (!panes.FlushEcho())
+        streams.Err << "imfconvert: writing standard output failed; the echo was cut there, the conversion went on\n";
 
+    if (!options.Quiet)
+        streams.Err << SummaryText(run.Summary()) << '\n';
+
+    const std::string inputs = InputsText(options.Inputs);
     switch (run.RunEnd()) {
     case TRunEnd::AllLines:
         return ExitDone;
     case TRunEnd::Cancelled:
     case TRunEnd::Stopped:
-        streams.Err << "imfconvert: conversion of " << options.Input
+        streams.Err << "imfconvert: conversion of " << inputs
                     << (run.RunEnd() == TRunEnd::Stopped ? " stopped\n" : " cancelled\n");
         return ExitCancelled;
     case TRunEnd::Failed:
     case TRunEnd::NotEnded:
         break;
     }
-    streams.Err << "imfconvert: " << options.Input << ": "
-                << (run.Failure() ? *run.Failure() : std::string("the conversion ended without finishing")) << '\n';
+    streams.Err << "imfconvert: " << inputs << ": "
+                << (run.FailureWithReason() ? *run.FailureWithReason() : std::string("the conversion ended without finishing")) << '\n';
     return ExitFailure;
 }

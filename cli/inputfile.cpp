@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +27,9 @@ TInputFile::TInputFile(std::string fileName)
         FFd = -1;
         Fail("Cannot open", error);
     }
+    FRegular = S_ISREG(info.st_mode);
+    if (FRegular)
+        FSize = static_cast<std::uint64_t>(info.st_size);
     ::posix_fadvise(FFd, 0, 0, POSIX_FADV_SEQUENTIAL);
     FBuffer.resize(ChunkSize);
 }
@@ -54,36 +56,13 @@ void TInputFile::Fail(const std::string& what, int error) const
     throw std::runtime_error(what + " " + FFileName + ": " + std::strerror(error));
 }
 
-int TInputFile::InputLineCount()
-{
-    if (FCount >= 0)
-        return FCount;
-    if (::lseek(FFd, 0, SEEK_SET) < 0)
-        Fail("Cannot read", errno);
-    std::uint64_t breaks = 0;
-    char last = '\n';
-    for (;;) {
-        const std::size_t got = ReadSome(FBuffer.data(), FBuffer.size());
-        if (got == 0)
-            break;
-        breaks += static_cast<std::uint64_t>(std::count(FBuffer.data(), FBuffer.data() + got, '\n'));
-        last = FBuffer[got - 1];
-    }
-    const std::uint64_t lines = breaks + (last == '\n' ? 0 : 1);
-    if (lines > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
-        throw std::runtime_error("Too many lines in " + FFileName + ": more than 2147483647");
-    FCount = static_cast<int>(lines);
-    Rewind();
-    return FCount;
-}
-
 void TInputFile::Rewind()
 {
     if (::lseek(FFd, 0, SEEK_SET) < 0)
         Fail("Cannot read", errno);
     FBegin = FEnd = 0;
+    FBytesBefore = 0;
     FAtEnd = false;
-    FNextIndex = 0;
 }
 
 bool TInputFile::Fill()
@@ -93,6 +72,7 @@ bool TInputFile::Fill()
     // Keep the unread rest at the front; grow only for a line longer than the buffer.
     std::copy(FBuffer.begin() + static_cast<std::ptrdiff_t>(FBegin),
               FBuffer.begin() + static_cast<std::ptrdiff_t>(FEnd), FBuffer.begin());
+    FBytesBefore += FBegin;
     FEnd -= FBegin;
     FBegin = 0;
     if (FEnd == FBuffer.size())
@@ -106,7 +86,7 @@ bool TInputFile::Fill()
     return true;
 }
 
-std::string_view TInputFile::NextLine()
+bool TInputFile::NextLine(std::string_view& line)
 {
     std::size_t searched = FBegin;
     for (;;) {
@@ -117,32 +97,20 @@ std::string_view TInputFile::NextLine()
             std::size_t length = lineEnd - FBegin;
             if (length > 0 && text[lineEnd - 1] == '\r')
                 --length;
-            const std::string_view line(text + FBegin, length);
+            line = std::string_view(text + FBegin, length);
             FBegin = lineEnd + 1;
-            ++FNextIndex;
-            return line;
+            return true;
         }
         const std::size_t rest = FEnd - FBegin;
         if (!Fill()) {
             if (rest == 0)
-                throw std::runtime_error("Line " + std::to_string(FNextIndex) + " is beyond the end of " +
-                                         FFileName);
-            const std::string_view line(FBuffer.data() + FBegin, rest); // the last line, without a break
+                return false;
+            // The last line, without a break; a lone CR ends it as CR LF would.
+            const std::size_t length = FBuffer[FBegin + rest - 1] == '\r' ? rest - 1 : rest;
+            line = std::string_view(FBuffer.data() + FBegin, length);
             FBegin = FEnd;
-            ++FNextIndex;
-            return line;
+            return true;
         }
         searched = FBegin + rest;
     }
-}
-
-std::string_view TInputFile::ReadInputLine(int index)
-{
-    if (index < 0)
-        throw std::out_of_range("Line index " + std::to_string(index) + " out of range in " + FFileName);
-    if (index < FNextIndex)
-        Rewind();
-    while (FNextIndex < index)
-        NextLine();
-    return NextLine();
 }

@@ -1,17 +1,21 @@
 // imfconvert: the headless converter; everything but the process's own
-// streams and folder lives in imfconvert_app.
+// streams, signals and folder lives in imfconvert_app.
+#include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <unistd.h>
-
-#include <filesystem>
 
 #include "cli/imfconvert_app.h"
 #include "cli/stopsignals.h"
 
 int main(int argc, char** argv)
 {
+    TStopSignals stopSignals(ExitCancelled); // before any other thread starts
+    // A closed standard output ends the echo, not the conversion: writes fail instead.
+    std::signal(SIGPIPE, SIG_IGN);
     std::ios::sync_with_stdio(false);
-    TStopSignals stopSignals(std::cerr); // before any other thread starts
+    // A file size limit then fails the write, which the run reports, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::error_code error;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)

@@ -1,31 +1,83 @@
 #include "cli/stopsignals.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
-TStopSignals::TStopSignals(std::ostream& notices)
-    : FNotices(notices)
+namespace {
+
+constexpr int StopSignals[2] = {SIGINT, SIGTERM};
+
+volatile sig_atomic_t ExitBeforeRun = 1;
+
+// Only async-signal-safe calls: nothing has been written, so ending here is whole.
+extern "C" void EndBeforeRun(int)
 {
+    static const char text[] = "imfconvert: stopped before the conversion began\n";
+    [[maybe_unused]] const ssize_t written = ::write(2, text, sizeof text - 1);
+    ::_exit(ExitBeforeRun);
+}
+
+} // namespace
+
+TStopSignals::TStopSignals(int exitStatus)
+{
+    ExitBeforeRun = exitStatus;
     sigemptyset(&FSignals);
-    sigaddset(&FSignals, SIGINT);
-    sigaddset(&FSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &FSignals, &FOldMask);
-    FWaiter = std::thread([this] { Wait(); });
+    for (int i = 0; i < 2; ++i) {
+        struct sigaction action {};
+        action.sa_handler = EndBeforeRun;
+        sigemptyset(&action.sa_mask);
+        sigaction(StopSignals[i], nullptr, &FOldActions[i]);
+        if (FOldActions[i].sa_handler == SIG_IGN)
+            continue; // started in the background by a shell that wants it so
+        sigaction(StopSignals[i], &action, nullptr);
+        sigaddset(&FSignals, StopSignals[i]);
+    }
+    pthread_sigmask(SIG_UNBLOCK, &FSignals, nullptr);
 }
 
 TStopSignals::~TStopSignals()
 {
-    FQuit = true;
-    pthread_kill(FWaiter.native_handle(), SIGTERM);
-    FWaiter.join();
-    pthread_sigmask(SIG_SETMASK, &FOldMask, nullptr);
+    EndRun();
+    if (FWaiter.joinable()) {
+        {
+            const std::lock_guard lock(FMutex);
+            FQuit = true;
+        }
+        for (const int signal : StopSignals)
+            if (sigismember(&FSignals, signal)) {
+                pthread_kill(FWaiter.native_handle(), signal); // wakes the waiter
+                break;
+            }
+        FWaiter.join();
+    }
 }
 
-void TStopSignals::SetHandler(std::function<void()> onStop)
+bool TStopSignals::BeginRun(std::function<void()> onStop)
+{
+    // Blocked here, a signal that has not yet reached the handler stays pending:
+    // then it came before the run, and the run must not begin.
+    pthread_sigmask(SIG_BLOCK, &FSignals, nullptr);
+    sigset_t pending;
+    sigpending(&pending);
+    for (const int signal : StopSignals)
+        if (sigismember(&FSignals, signal) && sigismember(&pending, signal))
+            return false;
+    {
+        const std::lock_guard lock(FMutex);
+        FOnStop = std::move(onStop);
+    }
+    if (!FWaiter.joinable() && !sigisemptyset(&FSignals))
+        FWaiter = std::thread([this] { Wait(); }); // inherits the blocked signals
+    return true;
+}
+
+void TStopSignals::EndRun()
 {
     const std::lock_guard lock(FMutex);
-    FOnStop = std::move(onStop);
+    FOnStop = nullptr;
 }
 
 void TStopSignals::Wait()
@@ -35,15 +87,12 @@ void TStopSignals::Wait()
         int signal = 0;
         if (sigwait(&FSignals, &signal) != 0)
             continue;
+        const std::lock_guard lock(FMutex);
         if (FQuit)
             return;
         if (stopping)
             std::_Exit(128 + signal); // the operator insists
         stopping = true;
-        const std::lock_guard lock(FMutex);
-        FNotices << "imfconvert: stopping after the current line (the open hour block is completed); "
-                    "signal again to end at once\n";
-        FNotices.flush();
         if (FOnStop)
             FOnStop();
     }

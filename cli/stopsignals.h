@@ -1,37 +1,41 @@
 #pragma once
-// Turns SIGINT and SIGTERM into a stop request, so that an interrupted
+// SIGINT and SIGTERM for imfconvert. Before the run begins (settings read,
+// inputs opened) nothing has been written, so a signal ends the program at
+// once. During the run a signal becomes a stop request, so that an interrupted
 // conversion still completes its open hour block and closes its file, as Stop
-// does in the window. A second signal ends the process at once.
+// does in the window; a second signal ends the process at once.
 #include <signal.h>
 
-#include <atomic>
 #include <functional>
 #include <mutex>
-#include <ostream>
 #include <thread>
 
 class TStopSignals {
 public:
-    // Construct on the main thread before any other thread starts: the signals
-    // are blocked there and in every thread started later, and one waiter
-    // thread takes them. notices receives a line at the first signal.
-    explicit TStopSignals(std::ostream& notices);
+    // Construct on the main thread before any other thread starts. From here
+    // until BeginRun a signal writes a line to standard error and ends the
+    // program with exitStatus. A signal the program was started to ignore stays ignored.
+    explicit TStopSignals(int exitStatus);
+    // The signals stay blocked: the program is ending.
     ~TStopSignals();
     TStopSignals(const TStopSignals&) = delete;
     TStopSignals& operator=(const TStopSignals&) = delete;
 
-    // onStop runs on the waiter thread at the first signal. Once SetHandler
-    // returns, the previous handler is no longer running nor will it run again.
-    void SetHandler(std::function<void()> onStop);
+    // Call on the main thread before the run's thread starts. From here on a
+    // waiter thread takes the signals: the first runs onStop there (it must
+    // request the stop before it says so), a second ends the process at once.
+    // False, and onStop is not kept, when a signal came before: do not begin.
+    bool BeginRun(std::function<void()> onStop);
+    // Once EndRun returns, onStop is no longer running nor will it run again.
+    void EndRun();
 
 private:
     void Wait();
 
-    std::ostream& FNotices;
     sigset_t FSignals{};
-    sigset_t FOldMask{};
+    struct sigaction FOldActions[2]{};
     std::mutex FMutex;
-    std::function<void()> FOnStop;
-    std::atomic<bool> FQuit{false};
+    std::function<void()> FOnStop; // under FMutex
+    bool FQuit = false;            // under FMutex
     std::thread FWaiter;
 };

@@ -1,5 +1,6 @@
 #include "datafiles/basicexception.h"
 
+#include <cstring>
 #include <utility>
 
 EBasicException::EBasicException(const std::string& message, int code, std::string className,
@@ -16,4 +17,20 @@ EBasicException::EBasicException(const std::exception& other, int code, std::str
                                  std::string methodName)
     : EBasicException(std::string(other.what()), code, std::move(className), std::move(methodName))
 {
+    SystemReason = SystemReasonOf(other);
+}
+
+ESystemFailure::ESystemFailure(const std::string& message, int error)
+    : std::runtime_error(message)
+    , FReason(std::strerror(error))
+{
+}
+
+std::string SystemReasonOf(const std::exception& e)
+{
+    if (const auto* system = dynamic_cast<const ESystemFailure*>(&e))
+        return system->Reason();
+    if (const auto* basic = dynamic_cast<const EBasicException*>(&e))
+        return basic->SystemReason;
+    return {};
 }

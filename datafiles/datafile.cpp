@@ -1,5 +1,8 @@
 // The abstract data file: directories, fresh date-based names, open and close.
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -26,11 +29,16 @@ bool DirectoryExists(const std::string& path)
     return std::filesystem::is_directory(path, ignored);
 }
 
+// False with errno set when the directory cannot be made.
 bool CreateDirectory(const std::string& path)
 {
     if (::mkdir(path.c_str(), 0777) == 0)
         return true;
-    return errno == EEXIST && DirectoryExists(path); // made by someone else meanwhile
+    const int error = errno;
+    if (error == EEXIST && DirectoryExists(path))
+        return true; // made by someone else meanwhile
+    errno = error;
+    return false;
 }
 
 std::string FormatDate(TDateTime time, const std::string& format)
@@ -40,9 +48,26 @@ std::string FormatDate(TDateTime time, const std::string& format)
     throw std::invalid_argument("Unknown file name date format \"" + format + "\"");
 }
 
-// Names of the entries of folder that start with prefix and are no directory;
-// a missing folder holds none.
-std::vector<std::string> FileNamesStartingWith(const std::string& folder, const std::string& prefix)
+constexpr const char* TempPrefix = ".";
+constexpr const char* TempSuffix = ".part";
+
+// The name a temporary file stands for: ".Jan0105.part" for Jan0105; empty for
+// any other name.
+std::string ReservedName(const std::string& name)
+{
+    const std::string prefix = TempPrefix, suffix = TempSuffix;
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return {};
+    return name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+}
+
+// Names that start with prefix and so may take it: the entries of folder that
+// are no directory, and the names that temporary files stand for (another
+// writer's unfinished file, or one left by a run that was killed). The entry
+// named skip does not count. A missing folder holds none.
+std::vector<std::string> NamesStartingWith(const std::string& folder, const std::string& prefix,
+                                           const std::string& skip = {})
 {
     namespace fs = std::filesystem;
     const fs::path where = folder.empty() ? fs::path(".") : fs::path(folder);
@@ -56,23 +81,60 @@ std::vector<std::string> FileNamesStartingWith(const std::string& folder, const 
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : entries) {
         std::string name = entry.path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0)
+        if (name == skip)
             continue;
-        std::error_code ignored;
-        if (!entry.is_directory(ignored))
+        if (std::string reserved = ReservedName(name); !reserved.empty())
+            name = std::move(reserved);
+        else if (std::error_code ignored; entry.is_directory(ignored))
+            continue;
+        if (name.compare(0, prefix.size(), prefix) == 0)
             names.push_back(std::move(name));
     }
     return names;
 }
 
 // Whether a name matches the pattern base + ".*": the base itself, or the base, a dot and anything.
+bool Matches(const std::string& name, const std::string& base)
+{
+    return name.size() >= base.size() && name.compare(0, base.size(), base) == 0 &&
+           (name.size() == base.size() || name[base.size()] == '.');
+}
+
 bool AnyMatches(const std::vector<std::string>& names, const std::string& base)
 {
     for (const std::string& name : names)
-        if (name.size() >= base.size() && name.compare(0, base.size(), base) == 0 &&
-            (name.size() == base.size() || name[base.size()] == '.'))
+        if (Matches(name, base))
             return true;
     return false;
+}
+
+// The name after name in the "_N" row: Jan0105 gives Jan0105_0, Jan0105_0 gives Jan0105_1.
+std::string NextNumberedName(const std::string& name)
+{
+    const std::size_t underscore = name.rfind('_');
+    if (underscore != std::string::npos && underscore + 1 < name.size() && underscore + 10 > name.size() &&
+        name.find_first_not_of("0123456789", underscore + 1) == std::string::npos)
+        return name.substr(0, underscore + 1) + std::to_string(std::stoul(name.substr(underscore + 1)) + 1);
+    return name + "_0";
+}
+
+std::string Reason(int error)
+{
+    return std::generic_category().message(error);
+}
+
+// Renames without replacing: fails with EEXIST when to exists.
+bool RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    // A file system without that rename: a hard link is just as exclusive.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
 }
 
 } // namespace
@@ -86,6 +148,12 @@ std::string PopToken(std::string& text, char delimiter)
     return token;
 }
 
+TDataFile::~TDataFile()
+{
+    if (!FTempPath.empty())
+        ::unlink(FTempPath.c_str());
+}
+
 void TDataFile::OpenFile()
 {
     if (FOpened)
@@ -94,13 +162,55 @@ void TDataFile::OpenFile()
     std::string path;
     while (!rest.empty()) {
         path += PopToken(rest, PathDelim);
-        if (!path.empty() && !DirectoryExists(path) && !CreateDirectory(path))
-            throw std::runtime_error("Could not create directory " + path);
+        if (!path.empty() && !DirectoryExists(path) && !CreateDirectory(path)) {
+            const int error = errno; // before the message is built
+            throw ESystemFailure("Could not create directory " + path, error);
+        }
     }
-    FOpenforWrite();
+    ReserveName();
+    try {
+        FOpenforWrite();
+    } catch (...) {
+        DiscardFile();
+        throw;
+    }
     FOpened = true;
     if (OnOpenFile)
         OnOpenFile(*this, FullName());
+}
+
+void TDataFile::ReserveName()
+{
+    if (!FTempPath.empty()) // an earlier file that was never finished
+        DiscardFile();
+    for (unsigned attempt = 0;; ++attempt) {
+        // Replacing reserves nothing: a name of its own for each writer, renamed over the old file.
+        const std::string temp = FDir + TempPrefix + FName +
+                                 (FReplace ? "." + FExt + "." + std::to_string(::getpid()) + "-" +
+                                                 std::to_string(attempt)
+                                           : std::string()) +
+                                 TempSuffix;
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int error = errno;
+        if (fd < 0 && error != EEXIST)
+            throw EBasicException("Could not create file " + FullName() + ": " + Reason(error), 0, "TDataFile",
+                                  "OpenFile");
+        if (fd >= 0) {
+            ::close(fd);
+            FTempPath = temp;
+            if (FReplace)
+                return;
+            // Reserved; still taken when a file of the name was finished before.
+            const std::vector<std::string> taken =
+                NamesStartingWith(FDir, FName, temp.substr(FDir.size())); // not the reservation just made
+            struct stat info {};
+            if (!AnyMatches(taken, FName) && ::lstat(FullName().c_str(), &info) != 0)
+                return;
+            DiscardFile();
+        }
+        if (!FReplace)
+            FName = NextNumberedName(FName);
+    }
 }
 
 void TDataFile::CloseFile()
@@ -109,6 +219,50 @@ void TDataFile::CloseFile()
         throw EBasicException("File is already closed", 0, "TDataFile", "CloseFile");
     FCloseFile();
     FOpened = false;
+    if (!FTempPath.empty())
+        Complete();
+}
+
+void TDataFile::Complete()
+{
+    const std::string name = FullName();
+    // The bytes reach the disk before the name does, so that no crash leaves a
+    // final name on a file that is not whole.
+    const int fd = ::open(FTempPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
+    const int syncError = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        throw EBasicException("Could not complete file " + name + ": " + Reason(syncError), 0, "TDataFile",
+                              "CloseFile");
+    const bool renamed = FReplace ? ::rename(FTempPath.c_str(), name.c_str()) == 0
+                                  : RenameNoReplace(FTempPath, name);
+    const int renameError = errno;
+    if (!renamed)
+        throw EBasicException("Could not complete file " + name + ": " + Reason(renameError), 0, "TDataFile",
+                              "CloseFile");
+    FTempPath.clear();
+}
+
+std::string TDataFile::DiscardFile() noexcept
+{
+    FCloseQuietly();
+    FOpened = false;
+    if (FTempPath.empty())
+        return {};
+    ::unlink(FTempPath.c_str());
+    FTempPath.clear();
+    try {
+        return FullName();
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string TDataFile::WritePath() const
+{
+    return FTempPath.empty() ? FullName() : FTempPath;
 }
 
 std::string TDataFile::MakeFileName(const std::string& ext, const std::string& dir, TDateTime time,
@@ -118,7 +272,7 @@ std::string TDataFile::MakeFileName(const std::string& ext, const std::string& d
         const std::string suffix = "." + ext;
         const std::string dirPart = WithTrailingDelim(dir);
         const std::string base = FormatDate(time, format);
-        const std::vector<std::string> taken = FileNamesStartingWith(dirPart, base);
+        const std::vector<std::string> taken = NamesStartingWith(dirPart, base);
         if (!AnyMatches(taken, base))
             return dirPart + base + suffix;
         for (unsigned long n = 0;; ++n) {
@@ -126,6 +280,18 @@ std::string TDataFile::MakeFileName(const std::string& ext, const std::string& d
             if (!AnyMatches(taken, numbered))
                 return dirPart + numbered + suffix;
         }
+    } catch (const std::exception& e) {
+        throw EBasicException(e, 0, "TDataFile", "MakeFileName");
+    }
+}
+
+std::string TDataFile::NewFileName(const std::string& ext, const std::string& dir, TDateTime time,
+                                   const std::string& format) const
+{
+    if (!FReplace)
+        return MakeFileName(ext, dir, time, format);
+    try {
+        return WithTrailingDelim(dir) + FormatDate(time, format) + "." + ext;
     } catch (const std::exception& e) {
         throw EBasicException(e, 0, "TDataFile", "MakeFileName");
     }

@@ -22,20 +22,40 @@ using TWriteLineEvent = std::function<void(TTextDataFile& sender, const std::str
 // delimiter (delimiter included) or the whole text when there is none.
 std::string PopToken(std::string& text, char delimiter);
 
+// A day file is written under a temporary name in its folder, "." + FName +
+// ".part" (a leading dot, so no reader or name search takes it for a day file),
+// and put under its final name, FullName(), only when it is complete. The
+// temporary file also reserves the final name against other writers: it is
+// created exclusively, and a writer that finds it, or a file of the final name,
+// takes the next free "_N" instead.
 class TDataFile {
 public:
     TDataFile() = default;
     TDataFile(const TDataFile&) = delete;
     TDataFile& operator=(const TDataFile&) = delete;
-    virtual ~TDataFile() = default; // descendants close an open file quietly
+    virtual ~TDataFile(); // an unfinished file is removed; descendants close it quietly first
 
+    // Creates the missing directories, reserves the final name (FName may move
+    // on to the next free "_N", see above) and opens the temporary file.
+    // OnOpenFile names the final name.
     void OpenFile();
+    // Closes the file; a file begun by OpenFile is synced and renamed to its
+    // final name. FReplace: an existing file of that name is replaced.
     void CloseFile();
+    // Gives an unfinished file up: closes it, ignoring any failure, and removes
+    // its temporary file. Gives the final name it would have had, or an
+    // empty text when no file was unfinished.
+    std::string DiscardFile() noexcept;
     static std::string MakeFileName(const std::string& ext, const std::string& dir, TDateTime time,
                                     const std::string& format);
+    // The name a new file gets: MakeFileName's, or with FReplace the date's own
+    // name without "_N" (so that an existing file is replaced).
+    std::string NewFileName(const std::string& ext, const std::string& dir, TDateTime time,
+                            const std::string& format) const;
     void SetFileName(const std::string& path);
     void SetDir(const std::string& dir);
     std::string FullName() const;
+    void SetReplace(bool replace) { FReplace = replace; }
 
     virtual void FOpenforWrite() = 0;
     virtual void FCloseFile() = 0;
@@ -46,7 +66,20 @@ public:
     std::string FDir;
     std::string FName;
     std::string FExt;
+    bool FReplace = false; // a final name that exists is replaced on completion, not avoided
     TOpenFileEvent OnOpenFile;
+
+protected:
+    // Where the bytes go: the temporary file while the file is unfinished, else FullName().
+    std::string WritePath() const;
+    // Closes the handle, ignoring any failure.
+    virtual void FCloseQuietly() noexcept = 0;
+
+private:
+    void ReserveName();
+    void Complete();
+
+    std::string FTempPath; // the unfinished file's temporary file, or empty
 };
 
 class TTextDataFile : public TDataFile {
@@ -58,19 +91,24 @@ public:
     void Write(const std::string& text) override;
     void WriteLine(const std::string& text) override;
     void AppendFile();
+    // Closes the file and opens it again at its end, unfinished as it was, so
+    // that what was written so far reaches the disk.
+    void ReopenFile();
 
     std::string FLineBuffer;
     TWriteLineEvent OnWriteLine;
 
 protected:
+    void FCloseQuietly() noexcept override;
+
     std::FILE* FFile = nullptr; // buffered; flushed only when full and at close
 
 private:
     static constexpr std::size_t BufferSize = 1 << 16;
 
     void UseBuffer();
+    void OpenForAppend();
     void PutText(const char* text, std::size_t size);
-    void CloseQuietly() noexcept;
 
     std::unique_ptr<char[]> FBuffer; // the text file's buffer, shared by every open in turn
     std::string FBoundName;          // the full name the text file was bound to
@@ -93,7 +131,7 @@ class TIntermagnetDataFile : public TTextWithTimeDataFile {
 public:
     TIntermagnetDataFile(int period, const std::string& idc, const std::string& comp, const std::string& gin,
                          const std::string& cola, const std::string& longitude, const std::string& decbas);
-    ~TIntermagnetDataFile() override; // closes an open file quietly, completing nothing
+    ~TIntermagnetDataFile() override; // an unfinished file is removed (DiscardFile)
 
     void SetBaseDir(const std::string& dir);
     // Filters one sample (three components) and writes the grid values it
@@ -103,8 +141,9 @@ public:
     // The same for a sample at whole seconds from day 0 (day * 86400 + second of the day).
     void WriteSample(std::span<const double> values, std::int64_t second, std::string& line);
     // Ends the run's output: decides the grid times still open, completes the
-    // open hour block with missing records and closes the file. Called at every
-    // orderly end of a run (all lines, Cancel, Stop), before release.
+    // open hour block with missing records and closes the file, which puts it
+    // under its final name. Called at every orderly end of a run (all lines,
+    // Cancel, Stop), before release.
     void Finish();
 
     // Only grid times of the days firstDay to lastDay (inclusive day numbers,

@@ -235,7 +235,7 @@ void TIntermagnetDataFile::OpenDayFile(std::int64_t second)
     CheckFileExtension(FExt);
     const TDateTime t = DateTimeOfSeconds(second);
     const std::string dir = FBaseDir + "INTERMAGNET" + PathDelim + FormatMonthDir(t);
-    SetFileName(MakeFileName(FExt, dir, t, "MMMDDYY"));
+    SetFileName(NewFileName(FExt, dir, t, "MMMDDYY"));
     FLineState = 0;
     FBlockHour = -1;
     FFileHasRecord = false;
@@ -284,9 +284,8 @@ void TIntermagnetDataFile::WriteValue(const TGridValue& value)
     FMissingSinceRecord = 0;
     FFileHasRecord = true;
     if (++FRecordCount > MaxRecordsPerOpen) {
-        CloseFile();
+        ReopenFile(); // the file stays unfinished under its temporary name
         FRecordCount = 0;
-        AppendFile();
     }
 }
 

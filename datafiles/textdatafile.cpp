@@ -21,10 +21,10 @@ std::string Reason(int error)
 
 TTextDataFile::~TTextDataFile()
 {
-    CloseQuietly();
+    FCloseQuietly();
 }
 
-void TTextDataFile::CloseQuietly() noexcept
+void TTextDataFile::FCloseQuietly() noexcept
 {
     if (FFile)
         std::fclose(std::exchange(FFile, nullptr));
@@ -39,9 +39,9 @@ void TTextDataFile::UseBuffer()
 
 void TTextDataFile::FOpenforWrite()
 {
-    CloseQuietly();
-    const std::string name = FullName();
-    std::FILE* file = std::fopen(name.c_str(), "wb");
+    FCloseQuietly();
+    const std::string name = FullName(); // failures name the final name, whatever is written
+    std::FILE* file = std::fopen(WritePath().c_str(), "wb");
     if (!file) {
         const int error = errno;
         throw EBasicException("Could not create file " + name + ": " + Reason(error), 0, "TTextDateFile",
@@ -66,8 +66,20 @@ void TTextDataFile::FCloseFile()
 
 void TTextDataFile::AppendFile()
 {
+    OpenForAppend();
+    FOpened = true;
+}
+
+void TTextDataFile::ReopenFile()
+{
+    FCloseFile();
+    OpenForAppend();
+}
+
+void TTextDataFile::OpenForAppend()
+{
     const std::string name = FullName();
-    const int descriptor = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int descriptor = ::open(WritePath().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     std::FILE* file = descriptor < 0 ? nullptr : ::fdopen(descriptor, "ab");
     if (!file) {
         const int error = errno;
@@ -76,11 +88,10 @@ void TTextDataFile::AppendFile()
         throw EBasicException("Could not open file " + name + " for appending: " + Reason(error), 0,
                               "TTextDateFile", "AppendFile");
     }
-    CloseQuietly(); // a handle still bound is written out before the buffer is reused
+    FCloseQuietly(); // a handle still bound is written out before the buffer is reused
     FFile = file;
     FBoundName = name;
     UseBuffer();
-    FOpened = true;
 }
 
 void TTextDataFile::PutText(const char* text, std::size_t size)

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 
+#include "datafiles/basicexception.h"
 #include "datafiles/datafileu.h"
 #include "datafiles/filter.h"
 #include "engine/parseline.h"
@@ -33,6 +34,13 @@ std::string LineMessage(const char* heading, std::string_view line, std::int32_t
     message += std::to_string(lineIndex);
     message += "\r\nPress OK to continue and Cancel to abort";
     return message;
+}
+
+// Gives up the writer's unfinished day file after a failure; names it for the message.
+std::string DiscardedNote(std::optional<TIntermagnetDataFile>& writer)
+{
+    const std::string name = writer ? writer->DiscardFile() : std::string();
+    return name.empty() ? std::string() : "; the unfinished day file " + name + " was discarded";
 }
 
 } // namespace
@@ -73,35 +81,40 @@ void TFileProcessingThread::Execute()
 {
     ClearFilterWindow();
     const int period = SamplingMode == 0 ? 60 : 5;
-    // Released at every end; the destructor closes the open file quietly.
-    std::unique_ptr<TIntermagnetDataFile> writer;
+    // Outlives the try, so that a failure can give up the unfinished day file and say so.
+    std::optional<TIntermagnetDataFile> output;
     try {
-        writer = std::make_unique<TIntermagnetDataFile>(period, HeaderIDC, HeaderCOMP, HeaderGIN, HeaderCOLA,
-                                                        HeaderLONG, HeaderDECBAS);
+        TIntermagnetDataFile& writer = output.emplace(period, HeaderIDC, HeaderCOMP, HeaderGIN, HeaderCOLA,
+                                                      HeaderLONG, HeaderDECBAS);
         CheckFileExtension(HeaderIDC); // before anything is opened
-        writer->FExt = HeaderIDC;
-        writer->OnWriteLine = [this](TTextDataFile& sender, const std::string& line) {
+        writer.FExt = HeaderIDC;
+        writer.OnWriteLine = [this](TTextDataFile& sender, const std::string& line) {
             WriteLineHandler(sender, line);
         };
-        writer->OnOpenFile = [this](TDataFile& sender, const std::string& fileName) {
+        writer.OnOpenFile = [this](TDataFile& sender, const std::string& fileName) {
             OpenFileHandler(sender, fileName);
         };
-        writer->OnGridValue = OnGridValue;
-        writer->OnComponentMissing = OnComponentMissing;
-        writer->SetDayRange(FFirstDay, FLastDay);
-        writer->SetBaseDir(FBaseDir);
-        ProcessLines(*writer);
-        writer->Finish(); // an orderly end decides the last grid times and completes the open hour block
+        writer.OnGridValue = OnGridValue;
+        writer.OnComponentMissing = OnComponentMissing;
+        writer.SetDayRange(FFirstDay, FLastDay);
+        writer.SetBaseDir(FBaseDir);
+        writer.SetReplace(FReplace);
+        ProcessLines(writer);
+        writer.Finish(); // an orderly end decides the last grid times and completes the open hour block
     } catch (const std::exception& e) {
         FRunEnd = TRunEnd::Failed;
-        FFailure = e.what();
+        const std::string note = DiscardedNote(output);
+        const std::string reason = SystemReasonOf(e);
+        FFailure = e.what() + note;
+        FFailureWithReason = reason.empty() ? *FFailure : e.what() + (": " + reason) + note;
     } catch (...) {
         FRunEnd = TRunEnd::Failed;
-        FFailure = "Unknown failure in the conversion run";
+        FFailure = "Unknown failure in the conversion run" + DiscardedNote(output);
+        FFailureWithReason = FFailure;
     }
     FSummary.LinesDone = FLineIndex;
-    if (writer)
-        FSummary.Output = writer->Summary();
+    if (output)
+        FSummary.Output = output->Summary();
 }
 
 void TFileProcessingThread::ProcessLines(TIntermagnetDataFile& writer)

@@ -50,6 +50,9 @@ public:
     ~TFileProcessingThread() override;
 
     // Set these before Start().
+    // With true, a day file whose final name exists replaces it on completion
+    // instead of taking the next free "_N".
+    void SetReplace(bool replace) { FReplace = replace; }
     // Only grid times of the days firstDay to lastDay (inclusive day numbers,
     // day 0 = 30 December 1899) are written; samples of other days still feed the filter.
     void SetDayRange(std::int64_t firstDay, std::int64_t lastDay);
@@ -65,6 +68,9 @@ public:
     const TRunSummary& Summary() const { return FSummary; }
     // The message of a failure that ended the run, naming the file and the reason.
     const std::optional<std::string>& Failure() const { return FFailure; }
+    // The same with the system's reason after the message where the system gave
+    // one ("... : Permission denied"); the window shows Failure() as it is.
+    const std::optional<std::string>& FailureWithReason() const { return FFailureWithReason; }
 
     // Texts of the prompts; lineIndex is the line's number (within its file, zero-based).
     static std::string DecodeErrorMessage(std::string_view line, std::int32_t lineIndex);
@@ -93,6 +99,7 @@ private:
     IProgressGauge& FGauge;
     IRunPrompt& FPrompt;
     const std::string FBaseDir;
+    bool FReplace = false;
 
     std::string FLine;
     std::string FMessage;
@@ -112,4 +119,5 @@ private:
     TRunSummary FSummary;
     TRunEnd FRunEnd = TRunEnd::NotEnded;
     std::optional<std::string> FFailure;
+    std::optional<std::string> FFailureWithReason;
 };

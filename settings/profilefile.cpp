@@ -1,5 +1,6 @@
 #include "settings/profilefile.h"
 
+#include <unordered_set>
 #include <utility>
 
 #include "datafiles/basicexception.h"
@@ -186,15 +187,30 @@ int TProfileFile::ReadInteger(const std::string& section, const std::string& key
 std::vector<std::string> TProfileFile::ReadSection(const std::string& section) const
 {
     std::vector<std::string> keys;
+    for (auto& [key, value] : ReadSectionValues(section))
+        keys.push_back(std::move(key));
+    return keys;
+}
+
+std::vector<std::pair<std::string, std::string>> TProfileFile::ReadSectionValues(const std::string& section) const
+{
+    std::vector<std::pair<std::string, std::string>> values;
     const std::optional<TRange> range = FindSection(section);
     if (!range)
-        return keys;
+        return values;
+    std::unordered_set<std::string> seen; // names in lower case
+    seen.reserve(range->End - range->Header);
     for (std::size_t i = range->Header + 1; i < range->End; ++i) {
         const TLine line = ParseLine(FLines[i]);
-        if (line.Kind == TLineKind::Key && FindKey(*range, line.Name) == i)
-            keys.emplace_back(line.Name);
+        if (line.Kind != TLineKind::Key)
+            continue;
+        std::string lower(line.Name);
+        for (char& c : lower)
+            c = LowerAscii(c);
+        if (seen.insert(std::move(lower)).second)
+            values.emplace_back(std::string(line.Name), std::string(line.Value));
     }
-    return keys;
+    return values;
 }
 
 std::vector<std::string> TProfileFile::ReadSections() const

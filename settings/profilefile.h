@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TProfileFile {
@@ -34,6 +35,9 @@ public:
     int ReadInteger(const std::string& section, const std::string& key, int def) const;
     // Key names of a section in file order, each once.
     std::vector<std::string> ReadSection(const std::string& section) const;
+    // The keys of a section with their texts, in file order, each name once (its
+    // first line counts), read in one pass over the section.
+    std::vector<std::pair<std::string, std::string>> ReadSectionValues(const std::string& section) const;
     // Section names in file order, each once.
     std::vector<std::string> ReadSections() const;
 

@@ -130,27 +130,38 @@ bool FilterSectionRestored()
     return GFilterSettled;
 }
 
-void RestoreSettings(const TProfileFile& ini)
+void RestoreSettings(const TProfileFile& ini, std::vector<TSettingsWarning>* warnings)
 {
     GFilterSettled = false;
     SamplingMode = ini.ReadInteger(IntermagnetSection, SamplingModeKey, 0);
+    if (warnings) {
+        const std::optional<std::string> rate = ini.ReadValue(IntermagnetSection, SamplingModeKey);
+        const bool integer = ini.ReadInteger(IntermagnetSection, SamplingModeKey, 0) ==
+                             ini.ReadInteger(IntermagnetSection, SamplingModeKey, 1);
+        if (rate && !integer)
+            warnings->push_back({ini.FileName(), SamplingModeKey,
+                                 std::string("key ") + SamplingModeKey + " of section [" + IntermagnetSection +
+                                     "] holds \"" + *rate + "\", not an integer: read as 0, one value a minute"});
+    }
     for (const THeaderKey& header : HeaderKeys)
         *header.Global = CutText(ini.ReadString(IntermagnetSection, header.Key, header.Key), header.Length);
 
     FilterCoefTexts.clear();
     FilterCoefs.clear();
-    for (std::size_t i = 0;; ++i) {
-        const std::optional<std::string> text = ini.ReadValue(FilterSection, FilterKey(i));
-        if (!text)
-            break;
+    const TFilterKeys keys = ReadFilterKeys(ini); // one pass, whatever the number of keys
+    FilterCoefTexts.reserve(keys.Texts.size());
+    FilterCoefs.reserve(keys.Texts.size());
+    for (std::size_t i = 0; i < keys.Texts.size(); ++i) {
+        const std::string& text = keys.Texts[i];
         double value = 0;
-        const bool number = TryTextToNumber(*text, value);
-        FilterCoefTexts.push_back(*text);
+        const bool number = TryTextToNumber(text, value);
+        FilterCoefTexts.push_back(text);
         FilterCoefs.push_back(number ? value : 0.0);
         if (!number)
             throw EIniFileError(FullPath(ini.FileName()), static_cast<int>(i),
-                                CoefficientDetail(static_cast<int>(i), *text));
+                                CoefficientDetail(static_cast<int>(i), text));
     }
+    AddUnreadKeysWarning(ini, keys, warnings);
     GFilterSettled = true;
 }
 
@@ -163,7 +174,7 @@ void SaveSettings(TProfileFile& ini)
         WriteFilterTexts(ini, FilterCoefTexts);
 }
 
-void RestoreSettingsFromFile(const std::string& fileName)
+void RestoreSettingsFromFile(const std::string& fileName, std::vector<TSettingsWarning>* warnings)
 {
     std::optional<TProfileFile> ini;
     try {
@@ -173,7 +184,7 @@ void RestoreSettingsFromFile(const std::string& fileName)
         throw EIniFileError(FullPath(fileName), -1,
                             "Cannot read the file (" + std::system_category().message(e.ErrorCode) + ")");
     }
-    RestoreSettings(*ini);
+    RestoreSettings(*ini, warnings);
 }
 
 void SaveSettingsToFile(const std::string& fileName)

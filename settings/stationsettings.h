@@ -71,10 +71,19 @@ void SetFilterCoefficients(const std::vector<std::string>& texts);
 // Lets the next save write the "Filter" section from the arrays as they stand.
 void MarkFilterSettled();
 
+// A setting read as the rules say, but perhaps not as the operator expects:
+// "Filter" keys after a gap, a rate that is not an integer.
+struct TSettingsWarning {
+    std::string FileName; // as given
+    std::string Key;
+    std::string Message;  // names the key and how it was read
+};
+
 // Restore steps 1 to 4 into the globals. A coefficient that is not a number
 // keeps what was read so far (the bad text with 0 as its number) and raises
-// EIniFileError with the settings file's full path and the index.
-void RestoreSettings(const TProfileFile& ini);
+// EIniFileError with the settings file's full path and the index. Settings
+// read in a way the operator may not expect add to warnings, when given.
+void RestoreSettings(const TProfileFile& ini, std::vector<TSettingsWarning>* warnings = nullptr);
 // Save steps 1 to 4 (no UpdateFile). After a restore that did not complete, the
 // "Filter" section is left untouched: no key written, none deleted.
 void SaveSettings(TProfileFile& ini);
@@ -83,6 +92,6 @@ bool FilterSectionRestored();
 
 // Opens the settings file and restores from it; a file that cannot be read also
 // raises EIniFileError (CoefIndex -1).
-void RestoreSettingsFromFile(const std::string& fileName);
+void RestoreSettingsFromFile(const std::string& fileName, std::vector<TSettingsWarning>* warnings = nullptr);
 // Opens the settings file, saves into it and writes it (EBasicException when it cannot be written).
 void SaveSettingsToFile(const std::string& fileName);

@@ -15,6 +15,7 @@
 #include "datafiles/datafileu.h"
 #include "engine/fileprocessingthread.h"
 #include "datafiles/filter.h"
+#include "settings/headercheck.h"
 #include "settings/stationsettings.h"
 #include "window/gauge.h"
 #include "window/intermagnetmainform.h"
@@ -88,9 +89,9 @@ void TIntermagnetMainForm::Start1Click()
                    TMessageButtons::Ok);
         return;
     }
-    // The observatory code becomes the output files' extension: refused here, before any thread starts.
+    // Header texts that would spoil the day files are refused here, before any thread starts.
     try {
-        CheckFileExtension(HeaderIDC);
+        CheckHeaderTexts();
     } catch (const std::exception& e) {
         MessageDlg(CoreText(e.what()), TMessageKind::Error, TMessageButtons::Ok);
         return;

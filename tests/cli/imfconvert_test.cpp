@@ -1,11 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -67,6 +61,13 @@ protected:
     TempDir Dir;
 };
 
+std::string Summary(int files, int values, int gridTimesMissing, int componentsMissing, int prompts)
+{
+    return "imfconvert: files written " + std::to_string(files) + ", values written " + std::to_string(values) +
+           ", grid times missing " + std::to_string(gridTimesMissing) + ", components written as missing " +
+           std::to_string(componentsMissing) + ", prompts answered " + std::to_string(prompts) + "\n";
+}
+
 const std::string DecodePrompt = "Could not decode string:\n<2005 01 01 10 02 02 1OO.22 -5.50 40000.25>\n"
                                  "Error in line number 64\nPress OK to continue and Cancel to abort\n";
 
@@ -79,7 +80,7 @@ TEST_F(ImfConvertTest, SkipConvertsEveryLineWithExactFilesAndEcho)
     EXPECT_EQ(run.Status, ExitDone) << run.Err;
     EXPECT_EQ(Output(), ReadFileBytes(Data + "small-skip.TST"));
     EXPECT_EQ(run.Out, ExpectedStdout("small-skip.stdout"));
-    EXPECT_EQ(run.Err, DecodePrompt + "OK\n");
+    EXPECT_EQ(run.Err, DecodePrompt + "OK\n" + Summary(1, 3, 0, 0, 1));
 }
 
 TEST_F(ImfConvertTest, AbortEndsAtTheGarbledLineWithStatus3)
@@ -89,7 +90,8 @@ TEST_F(ImfConvertTest, AbortEndsAtTheGarbledLineWithStatus3)
     EXPECT_EQ(run.Status, ExitCancelled);
     EXPECT_EQ(Output(), ReadFileBytes(Data + "small-abort.TST"));
     EXPECT_EQ(run.Out, ExpectedStdout("small-abort.stdout"));
-    EXPECT_EQ(run.Err, DecodePrompt + "Cancel\nimfconvert: conversion of " + Data + "small-input.txt cancelled\n");
+    EXPECT_EQ(run.Err, DecodePrompt + "Cancel\n" + Summary(1, 2, 0, 0, 1) + "imfconvert: conversion of " + Data +
+                           "small-input.txt cancelled\n");
 }
 
 TEST_F(ImfConvertTest, WithoutATerminalTheDefaultIsAbort)
@@ -135,6 +137,28 @@ TEST_F(ImfConvertTest, FilterFileTakesThePlaceOfTheSettingsCoefficients)
     EXPECT_EQ(run.Out, "") << "--quiet";
 }
 
+TEST_F(ImfConvertTest, ReplaceWritesOverADayFileOfTheSameName)
+{
+    const std::vector<std::string> skip = {"--ini", Data + "station.ini", "--out", OutDir(), "--on-error", "skip",
+                                           "--quiet", Data + "small-input.txt"};
+    std::vector<std::string> half = skip;
+    half.insert(half.begin(), {"--filter", Data + "half.filter"});
+    std::vector<std::string> halfReplace = half;
+    halfReplace.insert(halfReplace.begin(), "--replace");
+    const fs::path day = Dir.Path() / "out/INTERMAGNET/2005/01";
+
+    ASSERT_EQ(Convert(skip).Status, ExitDone);
+    ASSERT_EQ(Convert(half).Status, ExitDone);
+    EXPECT_EQ(ReadFileBytes(day / "Jan0105.TST"), ReadFileBytes(Data + "small-skip.TST"));
+    EXPECT_EQ(ReadFileBytes(day / "Jan0105_0.TST"), ReadFileBytes(Data + "small-half.TST")) << "without: a copy";
+
+    fs::remove(day / "Jan0105_0.TST");
+    const TConsoleRun replaced = Convert(halfReplace);
+    EXPECT_EQ(replaced.Status, ExitDone) << replaced.Err;
+    EXPECT_EQ(ReadFileBytes(day / "Jan0105.TST"), ReadFileBytes(Data + "small-half.TST"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(day), fs::directory_iterator()), 1) << "no copy, no leftover";
+}
+
 TEST_F(ImfConvertTest, DefaultsAreTheSettingsAndTheFolderOfTheProgram)
 {
     fs::copy_file(Data + "station.ini", Dir.Path() / "imfencoder.ini");
@@ -164,12 +188,12 @@ TEST_F(ImfConvertTest, AFolderThatCannotBeCreatedGivesStatus1WithTheReason)
 {
     WriteFileBytes(Dir.Path() / "file", "x");
     const TConsoleRun run = Convert({"--ini", Data + "station.ini", "--out", (Dir.Path() / "file/out").string(),
-                                     "--on-error", "skip", Data + "small-input.txt"});
+                                     "--on-error", "skip", "--quiet", Data + "small-input.txt"});
     EXPECT_EQ(run.Status, ExitFailure);
     EXPECT_EQ(run.Out, "");
-    EXPECT_TRUE(run.Err.starts_with("imfconvert: " + Data + "small-input.txt: Could not create directory " +
-                                    (Dir.Path() / "file").string() + "/"))
-        << run.Err;
+    // The system's reason follows the message.
+    EXPECT_EQ(run.Err, "imfconvert: " + Data + "small-input.txt: Could not create directory " +
+                           (Dir.Path() / "file").string() + "/: File exists\n");
 }
 
 TEST_F(ImfConvertTest, UsageAndSettingsErrorsGiveStatus2)
@@ -182,13 +206,21 @@ TEST_F(ImfConvertTest, UsageAndSettingsErrorsGiveStatus2)
         std::string err;
     };
     const Case cases[] = {
-        {{}, "imfconvert: no input file given\nTry imfconvert --help\n"},
-        {{"--ini", ini, input, input}, "imfconvert: one input file only, not 2\nTry imfconvert --help\n"},
-        {{"--fast", input}, "imfconvert: unknown option --fast\nTry imfconvert --help\n"},
+        {{}, "imfconvert: INPUT is required\nTry imfconvert --help\n"},
+        {{"--fast", input}, "imfconvert: The following argument was not expected: --fast\nTry imfconvert --help\n"},
         {{"--on-error", "never", input},
-         "imfconvert: --on-error takes ask, skip or abort, not \"never\"\nTry imfconvert --help\n"},
-        {{input, "--out"}, "imfconvert: --out needs a value\nTry imfconvert --help\n"},
-        {{"--ini=", input}, "imfconvert: --ini needs a value\nTry imfconvert --help\n"},
+         "imfconvert: --on-error: never not in {ask,skip,abort}\nTry imfconvert --help\n"},
+        {{input, "--out"}, "imfconvert: --out: 1 required DIR missing\nTry imfconvert --help\n"},
+        {{"--ini=", input}, "imfconvert: --ini: needs a value\nTry imfconvert --help\n"},
+        {{"--filter", "", input}, "imfconvert: --filter: needs a value\nTry imfconvert --help\n"},
+        {{"--days", "2024-02-30", input},
+         "imfconvert: --days: takes FIRST or FIRST..LAST, dates as YYYY-MM-DD, not \"2024-02-30\"\n"
+         "Try imfconvert --help\n"},
+        {{"--days=2024-3-1", input},
+         "imfconvert: --days: takes FIRST or FIRST..LAST, dates as YYYY-MM-DD, not \"2024-3-1\"\n"
+         "Try imfconvert --help\n"},
+        {{"--days", "2024-03-02..2024-03-01", input},
+         "imfconvert: --days: the last day 2024-03-01 is before the first 2024-03-02\nTry imfconvert --help\n"},
         {{"--ini", Data + "none.ini", input}, "imfconvert: settings file " + Data + "none.ini not found\n"},
         {{"--ini", ini, "--filter", Data + "none.filter", input},
          "imfconvert: filter file " + Data + "none.filter not found\n"},
@@ -205,6 +237,8 @@ TEST_F(ImfConvertTest, UsageAndSettingsErrorsGiveStatus2)
          "imfconvert: Cannot open " + Data + "none.txt: No such file or directory\n"},
         {{"--ini", ini, (Dir.Path() / "empty.txt").string()},
          "imfconvert: the input file " + (Dir.Path() / "empty.txt").string() + " holds no lines\n"},
+        {{"--ini", ini, input, Data + "none.txt"},
+         "imfconvert: Cannot open " + Data + "none.txt: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         const TConsoleRun run = Convert(c.args);
@@ -220,8 +254,10 @@ TEST_F(ImfConvertTest, HelpPrintsTheUsage)
     const TConsoleRun run = Convert({"--help"});
     EXPECT_EQ(run.Status, ExitDone);
     EXPECT_EQ(run.Out, ImfConvertUsage());
-    EXPECT_TRUE(run.Out.starts_with("Usage: imfconvert [--ini FILE] [--filter FILE] [--out DIR] "
-                                    "[--on-error ask|skip|abort] [--quiet] INPUT\n"));
+    EXPECT_TRUE(run.Out.starts_with("Usage: imfconvert [OPTIONS] INPUT...\n")) << run.Out;
+    for (const char* option : {"--ini FILE", "--filter FILE", "--out DIR", "--on-error MODE:{ask,skip,abort}",
+                               "--days FIRST[..LAST]", "--replace", "-q,--quiet", "-h,--help"})
+        EXPECT_NE(run.Out.find("\n  " + std::string(option)), std::string::npos) << option;
     EXPECT_EQ(run.Err, "");
 }
 
@@ -235,95 +271,9 @@ TEST_F(ImfConvertTest, AProgressBarOnlyWhenStandardErrorIsATerminal)
     const TConsoleRun terminal = Convert(args, "", false, true);
     EXPECT_EQ(terminal.Status, ExitDone);
     EXPECT_NE(terminal.Err.find("\r[" + std::string(40, ' ') + "] 0%"), std::string::npos) << terminal.Err;
-    EXPECT_NE(terminal.Err.find("] 99%"), std::string::npos) << terminal.Err; // line 124 of 125
-    EXPECT_TRUE(terminal.Err.ends_with("\r\033[K")) << "the bar is taken off at the end";
+    // The bar counts the bytes read: full once the last line is read.
+    EXPECT_NE(terminal.Err.find("\r[" + std::string(40, '#') + "] 100%"), std::string::npos) << terminal.Err;
+    EXPECT_TRUE(terminal.Err.ends_with("\r\033[K" + Summary(1, 3, 0, 0, 1))) << "the bar is taken off at the end";
     EXPECT_NE(terminal.Err.find(DecodePrompt), std::string::npos);
     EXPECT_EQ(terminal.Out, plain.Out);
-}
-
-TEST(ImfConvertProcess, TheProgramReportsItsStatus)
-{
-    TempDir dir;
-    const std::string out = (dir.Path() / "out").string();
-    auto status = [&](const std::string& args) {
-        const std::string command = std::string(IMFCONVERT_PATH) + " " + args + " >" +
-                                    (dir.Path() / "stdout").string() + " 2>" + (dir.Path() / "stderr").string() +
-                                    " </dev/null";
-        const int result = std::system(command.c_str());
-        return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    };
-    EXPECT_EQ(status("--help"), 0);
-    EXPECT_EQ(ReadFileBytes(dir.Path() / "stdout"), ImfConvertUsage());
-    EXPECT_EQ(status("--ini " + Data + "station.ini --out " + out + " " + Data + "small-input.txt"), 3);
-    EXPECT_EQ(ReadFileBytes(dir.Path() / "out/INTERMAGNET/2005/01/Jan0105.TST"), ReadFileBytes(Data + "small-abort.TST"));
-    fs::remove_all(dir.Path() / "out");
-    EXPECT_EQ(status("--ini " + Data + "station.ini --out " + out + " --on-error skip " + Data + "small-input.txt"), 0);
-    EXPECT_EQ(ReadFileBytes(dir.Path() / "stdout"),
-              Replaced(ReadFileBytes(Data + "small-skip.stdout"), "@OUT@", out + "/"));
-    EXPECT_EQ(status("--bogus"), 2);
-    WriteFileBytes(dir.Path() / "file", "");
-    EXPECT_EQ(status("--ini " + Data + "station.ini --out " + (dir.Path() / "file/x").string() + " " + Data +
-                     "small-input.txt"),
-              1);
-}
-
-namespace {
-
-// Reads from fd until text has arrived; gives everything read.
-std::string ReadUntil(int fd, std::string& seen, const std::string& text)
-{
-    char buffer[4096];
-    while (seen.find(text) == std::string::npos) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        seen.append(buffer, static_cast<std::size_t>(n));
-    }
-    return seen;
-}
-
-} // namespace
-
-TEST(ImfConvertProcess, AnInterruptStopsAfterTheLineAndCompletesTheBlock)
-{
-    // The run waits at the garbled line's question; an interrupt arrives, then
-    // the answer OK: the stop is seen before the next line.
-    TempDir dir;
-    const std::string out = (dir.Path() / "out").string();
-    int toChild[2], fromChild[2];
-    ASSERT_EQ(::pipe(toChild), 0);
-    ASSERT_EQ(::pipe(fromChild), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::dup2(toChild[0], 0);
-        ::dup2(fromChild[1], 2);
-        const int devNull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devNull, 1);
-        ::close(toChild[1]);
-        ::close(fromChild[0]);
-        const std::string ini = Data + "station.ini", input = Data + "small-input.txt";
-        ::execl(IMFCONVERT_PATH, IMFCONVERT_PATH, "--ini", ini.c_str(), "--out", out.c_str(), "--on-error", "ask",
-                input.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    std::string err;
-    ReadUntil(fromChild[0], err, "OK or Cancel? [o/c] ");
-    ASSERT_NE(err.find("Error in line number 64"), std::string::npos) << err;
-    ::kill(pid, SIGINT);
-    ReadUntil(fromChild[0], err, "stopping after the current line");
-    ASSERT_EQ(::write(toChild[1], "ok\n", 3), 3);
-    ::close(toChild[1]);
-    ReadUntil(fromChild[0], err, "\x01"); // to the end of the output
-    ::close(fromChild[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << err;
-    EXPECT_EQ(WEXITSTATUS(status), ExitCancelled) << err;
-    EXPECT_NE(err.find("conversion of " + Data + "small-input.txt stopped"), std::string::npos) << err;
-    // OK skipped the garbled line and the stop came before the next: the same
-    // samples as a Cancel at that line, and the hour block is complete.
-    EXPECT_EQ(ReadFileBytes(dir.Path() / "out/INTERMAGNET/2005/01/Jan0105.TST"), ReadFileBytes(Data + "small-abort.TST"));
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/inputfile.h"
+#include "cli/inputfiles.h"
 #include "testhelpers.h"
 
 namespace {
@@ -12,9 +13,17 @@ namespace {
 std::vector<std::string> AllLines(TInputFile& input)
 {
     std::vector<std::string> lines;
-    const int count = input.InputLineCount();
-    for (int i = 0; i < count; ++i)
-        lines.emplace_back(input.ReadInputLine(i));
+    for (std::string_view line; input.NextLine(line);)
+        lines.emplace_back(line);
+    return lines;
+}
+
+std::vector<std::string> AllLines(TInputFiles& input)
+{
+    std::vector<std::string> lines;
+    std::string_view line;
+    for (int i = 0; input.TryReadInputLine(i, line); ++i)
+        lines.emplace_back(line);
     return lines;
 }
 
@@ -34,7 +43,10 @@ TEST(InputFile, LinesEndAtLineFeedsWithoutTheirCarriageReturn)
         {"two final line breaks: an empty last line", "a\n\n", {"a", ""}},
         {"a lone line break", "\n", {""}},
         {"CR LF", "a b\r\nc\r\n", {"a b", "c"}},
-        {"a CR not before a LF stays", "a\rb\nc\r", {"a\rb", "c\r"}},
+        {"a CR inside a line stays; one that ends the file ends the last line", "a\rb\nc\r", {"a\rb", "c"}},
+        {"a lone CR ending the file as CR LF would", "2005 1 1 0 0 0 1 2 3\r", {"2005 1 1 0 0 0 1 2 3"}},
+        {"CR CR ending the file loses one CR", "a\r\r", {"a\r"}},
+        {"a lone CR", "\r", {""}},
         {"CR CR LF loses one CR", "a\r\r\n", {"a\r"}},
         {"tabs and spaces kept", " \ta \n", {" \ta "}},
     };
@@ -42,8 +54,10 @@ TEST(InputFile, LinesEndAtLineFeedsWithoutTheirCarriageReturn)
         TempDir dir;
         WriteFileBytes(dir.Path() / "in.txt", c.bytes);
         TInputFile input((dir.Path() / "in.txt").string());
-        EXPECT_EQ(input.InputLineCount(), static_cast<int>(c.lines.size())) << c.name;
         EXPECT_EQ(AllLines(input), c.lines) << c.name;
+        EXPECT_EQ(input.BytesDone(), c.bytes.size()) << c.name;
+        std::string_view line;
+        EXPECT_FALSE(input.NextLine(line)) << c.name << ": the end stays the end";
     }
 }
 
@@ -59,12 +73,13 @@ TEST(InputFile, LongLinesAcrossTheBufferAndRereading)
     lines.push_back(std::string(3u << 20, 'z')); // longer than the buffer, last, without a break
     bytes += lines.back();
     WriteFileBytes(dir.Path() / "in.txt", bytes);
-    TInputFile input((dir.Path() / "in.txt").string());
-    ASSERT_EQ(input.InputLineCount(), 3001);
+    TInputFiles input({(dir.Path() / "in.txt").string()});
     EXPECT_EQ(AllLines(input), lines);
+    EXPECT_EQ(input.ProgressPercent(), 100);
     EXPECT_EQ(input.ReadInputLine(7), lines[7]); // back to an earlier line
     EXPECT_EQ(input.ReadInputLine(2999), lines[2999]);
     EXPECT_EQ(input.ReadInputLine(3000), lines[3000]);
+    EXPECT_THROW_MESSAGE(input.ReadInputLine(3001), std::runtime_error, "Line 3001 is beyond the end of the input");
 }
 
 TEST(InputFile, FailuresNameTheFileAndTheReason)
@@ -76,11 +91,55 @@ TEST(InputFile, FailuresNameTheFileAndTheReason)
     EXPECT_THROW_MESSAGE(TInputFile{dir.Path().string()}, std::runtime_error,
                          "Cannot open " + dir.Path().string() + ": Is a directory");
 
-    const std::string name = (dir.Path() / "short.txt").string();
-    WriteFileBytes(name, "a\nb\n");
-    TInputFile input(name);
-    ASSERT_EQ(input.InputLineCount(), 2);
-    WriteFileBytes(name, "a\n"); // shortened after the count
-    EXPECT_EQ(input.ReadInputLine(0), "a");
-    EXPECT_THROW_MESSAGE(input.ReadInputLine(1), std::runtime_error, "Line 1 is beyond the end of " + name);
+    const std::string good = (dir.Path() / "good.txt").string();
+    const std::string empty = (dir.Path() / "empty.txt").string();
+    WriteFileBytes(good, "a\n");
+    WriteFileBytes(empty, "");
+    EXPECT_THROW_MESSAGE((TInputFiles{{good, missing}}), std::runtime_error,
+                         "Cannot open " + missing + ": No such file or directory");
+    EXPECT_THROW_MESSAGE((TInputFiles{{good, empty}}), std::runtime_error,
+                         "the input file " + empty + " holds no lines");
+}
+
+TEST(InputFiles, SeveralFilesAreOneSeriesNumberedWithinEachFile)
+{
+    TempDir dir;
+    struct File {
+        const char* name;
+        std::string bytes;
+    };
+    // The second file ends without a line break: the file's end still ends its line.
+    const File files[] = {{"a.txt", "a0\na1\na2\n"}, {"b.txt", "b0\r\nb1"}, {"c.txt", "\n"}, {"d.txt", "d0\n"}};
+    std::vector<std::string> names;
+    std::uint64_t total = 0;
+    for (const File& f : files) {
+        names.push_back((dir.Path() / f.name).string());
+        WriteFileBytes(names.back(), f.bytes);
+        total += f.bytes.size();
+    }
+    TInputFiles input(names);
+    EXPECT_EQ(input.FileCount(), 4u);
+    EXPECT_EQ(input.ProgressPercent(), 0);
+    struct Line {
+        const char* text;
+        int numberInFile;
+        int file;
+        int percent; // bytes taken so far
+    };
+    const Line expected[] = {{"a0", 0, 0, 3 * 100 / 19},  {"a1", 1, 0, 6 * 100 / 19}, {"a2", 2, 0, 9 * 100 / 19},
+                             {"b0", 0, 1, 13 * 100 / 19}, {"b1", 1, 1, 15 * 100 / 19}, {"", 0, 2, 16 * 100 / 19},
+                             {"d0", 0, 3, 100}};
+    ASSERT_EQ(total, 19u);
+    std::string_view line;
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_TRUE(input.TryReadInputLine(i, line)) << i;
+        EXPECT_EQ(line, expected[i].text) << i;
+        EXPECT_EQ(input.LineNumberInFile(i), expected[i].numberInFile) << i;
+        EXPECT_EQ(input.FileNameOfLine(i), names[static_cast<std::size_t>(expected[i].file)]) << i;
+        EXPECT_EQ(input.ProgressPercent(), expected[i].percent) << i;
+    }
+    EXPECT_FALSE(input.TryReadInputLine(7, line));
+    EXPECT_EQ(input.LineNumberInFile(4), 1) << "earlier lines keep their numbers";
+    EXPECT_EQ(input.InputLineCount(), ILineSource::UnknownCount) << "no counting pass";
+    EXPECT_EQ(AllLines(input), (std::vector<std::string>{"a0", "a1", "a2", "b0", "b1", "", "d0"}));
 }

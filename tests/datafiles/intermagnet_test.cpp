@@ -331,6 +331,7 @@ TEST_F(IntermagnetTest, The801stRecordReopensTheFileAndItsLineGoesOn)
 {
     auto writer = MakeWriter();
     const std::string name = PathOf("2005/01", "Jan0105.OBS");
+    const std::string unfinished = PathOf("2005/01", ".Jan0105.part");
     std::map<int, std::map<int, std::string>> hours;
     for (int minute = 0; minute < 802; ++minute) {
         const std::string record = Rec(minute, -minute, 7);
@@ -338,7 +339,7 @@ TEST_F(IntermagnetTest, The801stRecordReopensTheFileAndItsLineGoesOn)
         EXPECT_EQ(Put(*writer, T(2005, 1, 1, minute / 60, minute % 60), minute / 10.0, -minute / 10.0, 0.7),
                   record);
         if (minute == 799) { // 800 records: all of it still in the buffer
-            EXPECT_EQ(fs::file_size(name), 0u);
+            EXPECT_EQ(fs::file_size(unfinished), 0u);
         }
         if (minute == 800) {
             // The 801st record (13:20) is the first of its line; the file was closed after it.
@@ -349,7 +350,8 @@ TEST_F(IntermagnetTest, The801stRecordReopensTheFileAndItsLineGoesOn)
             for (int m = 0; m < 20; m += 2)
                 written += hours[13][m] + "  " + hours[13][m + 1] + "\r\n";
             written += hours[13][20];
-            EXPECT_EQ(ReadFileBytes(name), written);
+            EXPECT_EQ(ReadFileBytes(unfinished), written);
+            EXPECT_FALSE(fs::exists(name)) << "still unfinished";
             EXPECT_EQ(writer->FRecordCount, 0);
             EXPECT_TRUE(writer->FOpened);
         }
@@ -359,6 +361,7 @@ TEST_F(IntermagnetTest, The801stRecordReopensTheFileAndItsLineGoesOn)
     for (int hour = 0; hour < 14; ++hour)
         expected += Block("JAN0105", 1, hour, hours[hour]);
     EXPECT_EQ(ReadFileBytes(name), expected);
+    EXPECT_FALSE(fs::exists(unfinished));
     EXPECT_EQ(Joined(Lines), expected);
     EXPECT_EQ(Opened, std::vector<std::string>{name}); // the reopen raises no event
 }
@@ -555,15 +558,18 @@ TEST_F(IntermagnetTest, PlacingARecordOnAClosedFileCarriesTheRecordContext)
     EXPECT_NO_THROW(writer->WriteMissingRecords(-3));
 }
 
-TEST_F(IntermagnetTest, ReleasingTheWriterClosesQuietlyAndCompletesNothing)
+TEST_F(IntermagnetTest, ReleasingTheWriterUnfinishedLeavesNoFile)
 {
     {
         auto writer = MakeWriter();
-        Put(*writer, T(2005, 1, 1, 10, 4), 1.0, 2.0, 3.0); // alone on its line
+        Put(*writer, T(2005, 1, 1, 23, 59), 1.0, 2.0, 3.0);
+        Put(*writer, T(2005, 1, 2, 10, 4), 1.0, 2.0, 3.0); // the first day is complete
     }
-    EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"),
-              Header("JAN0105", 1, 10) + "\r\n" + M + "  " + M + "\r\n" + M + "  " + M + "\r\n" + Rec(10, 20, 30));
-    EXPECT_EQ(Lines.size(), 3u);
+    std::map<int, std::string> lastMinute{{59, Rec(10, 20, 30)}};
+    EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"), Block("JAN0105", 1, 23, lastMinute));
+    EXPECT_FALSE(fs::exists(PathOf("2005/01", "Jan0205.OBS")));
+    EXPECT_FALSE(fs::exists(PathOf("2005/01", ".Jan0205.part")));
+    EXPECT_EQ(Lines.size(), 31u + 3u) << "what was echoed stays echoed: a whole block, a header, two lines";
 }
 
 TEST_F(IntermagnetTest, ReleasingAFailedWriterNeverThrows)

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <set>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -201,9 +206,11 @@ TEST(TextDataFile, LinesStayInTheBufferUntilClose)
     file.OpenFile();
     for (int i = 0; i < 100; ++i)
         file.WriteLine("0123456789");
-    EXPECT_EQ(fs::file_size(tmp.Path() / "a.txt"), 0u); // no flush per line
+    EXPECT_EQ(fs::file_size(tmp.Path() / ".a.part"), 0u); // no flush per line
+    EXPECT_FALSE(fs::exists(tmp.Path() / "a.txt"));
     file.CloseFile();
     EXPECT_EQ(fs::file_size(tmp.Path() / "a.txt"), 1200u);
+    EXPECT_FALSE(fs::exists(tmp.Path() / ".a.part"));
 }
 
 TEST(TextDataFile, LongTextPassesTheBufferWhole)
@@ -259,13 +266,28 @@ TEST(DataFile, ADirectoryThatCannotBeCreatedIsAPlainError)
 TEST(TextDataFile, AFileThatCannotBeCreatedNamesFileAndReason)
 {
     TempDir tmp;
-    fs::create_directory(tmp.Path() / "taken.OBS"); // a directory of the file's name
+    const std::string name = tmp.Dir() + std::string(300, 'n') + ".OBS";
     RecordingFile f;
-    f.File.SetFileName(tmp.Dir() + "taken.OBS");
-    EXPECT_BASIC_EXCEPTION(f.File.OpenFile(), "Could not create file " + tmp.Dir() + "taken.OBS: " + IoReason(EISDIR),
-                           "TTextDateFile", "FOpenforWrite");
+    f.File.SetFileName(name);
+    EXPECT_BASIC_EXCEPTION(f.File.OpenFile(), "Could not create file " + name + ": " + IoReason(ENAMETOOLONG),
+                           "TDataFile", "OpenFile");
     EXPECT_FALSE(f.File.FOpened);
     EXPECT_TRUE(f.Opened.empty());
+    EXPECT_TRUE(fs::is_empty(tmp.Path()));
+}
+
+TEST(DataFile, AFolderOfTheFinalNameTakesTheNameToo)
+{
+    TempDir tmp;
+    fs::create_directory(tmp.Path() / "taken.OBS");
+    RecordingFile f;
+    f.File.SetFileName(tmp.Dir() + "taken.OBS");
+    f.File.OpenFile();
+    f.File.WriteLine("x");
+    f.File.CloseFile();
+    EXPECT_EQ(f.Opened, std::vector<std::string>{tmp.Dir() + "taken_0.OBS"});
+    EXPECT_EQ(ReadFileBytes(tmp.Path() / "taken_0.OBS"), "x\r\n");
+    EXPECT_TRUE(fs::is_directory(tmp.Path() / "taken.OBS"));
 }
 
 TEST(TextDataFile, AnUnwritableDirectoryNamesFileAndReason)
@@ -278,20 +300,126 @@ TEST(TextDataFile, AnUnwritableDirectoryNamesFileAndReason)
     TTextDataFile file;
     file.SetFileName(tmp.Dir() + "locked/a.OBS");
     EXPECT_BASIC_EXCEPTION(file.OpenFile(), "Could not create file " + tmp.Dir() + "locked/a.OBS: " + IoReason(EACCES),
-                           "TTextDateFile", "FOpenforWrite");
+                           "TDataFile", "OpenFile");
     fs::permissions(tmp.Path() / "locked", fs::perms::owner_all);
 }
 
-TEST(DataFile, OpenTruncatesAnExistingFile)
+TEST(DataFile, AnExistingFileIsLeftAloneOrWithReplaceReplacedWhenTheNewOneIsComplete)
+{
+    struct Case {
+        bool replace;
+        std::string written; // the name the new file gets
+    };
+    for (const Case& c : {Case{false, "a_0.txt"}, Case{true, "a.txt"}}) {
+        TempDir tmp;
+        WriteFileBytes(tmp.Path() / "a.txt", "old content that is longer");
+        RecordingFile f;
+        f.File.SetReplace(c.replace);
+        f.File.SetFileName(tmp.Dir() + "a.txt");
+        f.File.OpenFile();
+        f.File.WriteLine("new");
+        f.File.ReopenFile();
+        f.File.WriteLine("more");
+        EXPECT_EQ(ReadFileBytes(tmp.Path() / "a.txt"), "old content that is longer") << c.replace;
+        f.File.CloseFile();
+        EXPECT_EQ(f.Opened, std::vector<std::string>{tmp.Dir() + c.written}) << c.replace;
+        EXPECT_EQ(ReadFileBytes(tmp.Path() / c.written), "new\r\nmore\r\n") << c.replace;
+        if (!c.replace) {
+            EXPECT_EQ(ReadFileBytes(tmp.Path() / "a.txt"), "old content that is longer");
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), c.replace ? 1 : 2)
+            << "no temporary file left";
+    }
+}
+
+TEST(DataFile, AFailedOrUnfinishedReplacementLeavesTheOldFile)
 {
     TempDir tmp;
-    WriteFileBytes(tmp.Path() / "a.txt", "old content that is longer");
+    WriteFileBytes(tmp.Path() / "a.txt", "old");
+    {
+        TTextDataFile file;
+        file.SetReplace(true);
+        file.SetFileName(tmp.Dir() + "a.txt");
+        file.OpenFile();
+        file.WriteLine("new");
+        EXPECT_EQ(file.DiscardFile(), tmp.Dir() + "a.txt");
+        EXPECT_FALSE(file.FOpened);
+        EXPECT_EQ(file.DiscardFile(), "") << "nothing more to discard";
+        file.OpenFile();
+        file.WriteLine("newer");
+    } // released unfinished
+    EXPECT_EQ(ReadFileBytes(tmp.Path() / "a.txt"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(DataFile, TheTemporaryFileReservesTheNameAndNeverCountsAsAFile)
+{
+    // A temporary file left by a killed run still holds its name; the next file takes the next one.
+    TempDir tmp;
+    WriteFileBytes(tmp.Path() / ".a.part", "half a file");
+    RecordingFile f;
+    f.File.SetFileName(tmp.Dir() + "a.txt");
+    f.File.OpenFile();
+    EXPECT_TRUE(fs::exists(tmp.Path() / ".a_0.part"));
+    f.File.CloseFile();
+    EXPECT_EQ(f.Opened, std::vector<std::string>{tmp.Dir() + "a_0.txt"});
+    EXPECT_EQ(ReadFileBytes(tmp.Path() / "a_0.txt"), "");
+    EXPECT_EQ(ReadFileBytes(tmp.Path() / ".a.part"), "half a file");
+    EXPECT_FALSE(fs::exists(tmp.Path() / "a.txt"));
+}
+
+TEST(DataFile, ANameTakenWhileTheFileWasWrittenIsNotOverwritten)
+{
+    TempDir tmp;
     TTextDataFile file;
     file.SetFileName(tmp.Dir() + "a.txt");
     file.OpenFile();
-    file.WriteLine("new");
-    file.CloseFile();
-    EXPECT_EQ(ReadFileBytes(tmp.Path() / "a.txt"), "new\r\n");
+    file.WriteLine("mine");
+    WriteFileBytes(tmp.Path() / "a.txt", "someone else's"); // a writer that reserves nothing
+    EXPECT_BASIC_EXCEPTION(file.CloseFile(), "Could not complete file " + tmp.Dir() + "a.txt: " + IoReason(EEXIST),
+                           "TDataFile", "CloseFile");
+    EXPECT_FALSE(file.FOpened);
+    EXPECT_EQ(ReadFileBytes(tmp.Path() / "a.txt"), "someone else's");
+    EXPECT_EQ(file.DiscardFile(), tmp.Dir() + "a.txt");
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(DataFile, WritersRacingForOneNameEachGetANameOfTheirOwn)
+{
+    // Both writers chose the same free name; the reservation sends one on to the next.
+    constexpr int Rounds = 50;
+    for (int round = 0; round < Rounds; ++round) {
+        TempDir tmp;
+        const std::string chosen = TDataFile::MakeFileName("OBS", tmp.Dir(), EncodeDateTime(2005, 1, 1, 0, 0, 0),
+                                                           "MMMDDYY");
+        std::atomic<int> ready{0};
+        std::vector<std::string> opened(2);
+        auto write = [&](int writer) {
+            TTextDataFile file;
+            file.OnOpenFile = [&, writer](TDataFile&, const std::string& name) { opened[static_cast<std::size_t>(writer)] = name; };
+            file.SetFileName(chosen);
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            file.OpenFile();
+            for (int line = 0; line < 100; ++line)
+                file.WriteLine("writer " + std::to_string(writer) + " line " + std::to_string(line));
+            file.CloseFile();
+        };
+        std::thread first(write, 0), second(write, 1);
+        first.join();
+        second.join();
+        ASSERT_NE(opened[0], opened[1]) << "round " << round;
+        for (int writer = 0; writer < 2; ++writer) {
+            std::string expected;
+            for (int line = 0; line < 100; ++line)
+                expected += "writer " + std::to_string(writer) + " line " + std::to_string(line) + "\r\n";
+            EXPECT_EQ(ReadFileBytes(opened[static_cast<std::size_t>(writer)]), expected) << "round " << round;
+        }
+        EXPECT_EQ(std::set<std::string>({opened[0], opened[1]}),
+                  std::set<std::string>({tmp.Dir() + "Jan0105.OBS", tmp.Dir() + "Jan0105_0.OBS"}));
+        EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 2);
+    }
 }
 
 TEST(TextDataFile, AppendContinuesTheSameFileWithoutAnOpenEvent)
@@ -323,7 +451,7 @@ TEST(TextDataFile, AppendToAMissingFileFailsAndLeavesTheStateAlone)
     EXPECT_FALSE(fs::exists(tmp.Path() / "missing.txt"));
 }
 
-TEST(TextDataFile, DestroyingAnOpenFileClosesItWithoutEvents)
+TEST(TextDataFile, DestroyingAnUnfinishedFileRemovesItWithoutEvents)
 {
     TempDir tmp;
     std::vector<std::string> events;
@@ -336,7 +464,7 @@ TEST(TextDataFile, DestroyingAnOpenFileClosesItWithoutEvents)
         file.WriteLine("one");
         file.Write("pending");
     }
-    EXPECT_EQ(ReadFileBytes(tmp.Path() / "a.txt"), "one\r\npending");
+    EXPECT_TRUE(fs::is_empty(tmp.Path())) << "neither the final nor the temporary file";
     EXPECT_EQ(events, (std::vector<std::string>{"open " + tmp.Dir() + "a.txt", "line one"}));
 }
 
@@ -356,27 +484,36 @@ TEST(TextDataFile, AFailingLineHandlerKeepsTheLine)
 
 TEST(TextDataFile, AFullDiskShowsWhenTheBufferIsWrittenOut)
 {
+    // A file size limit acts as a full disk for this process alone.
     TempDir tmp;
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
-    fs::create_symlink("/dev/full", tmp.Path() / "full.OBS");
     const std::string name = tmp.Dir() + "full.OBS";
     TTextDataFile file;
     file.SetFileName(name);
     file.OpenFile();
-    file.WriteLine("buffered"); // fits the buffer
-    EXPECT_BASIC_EXCEPTION(file.CloseFile(), "Could not close file " + name + ": " + IoReason(ENOSPC),
+    struct rlimit previous {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = previous;
+    limit.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    file.WriteLine(std::string(2000, 'x')); // fits the buffer
+    EXPECT_BASIC_EXCEPTION(file.CloseFile(), "Could not close file " + name + ": " + IoReason(EFBIG),
                            "TTextDateFile", "FCloseFile");
     EXPECT_TRUE(file.FOpened); // the failed close leaves the file open ...
-    file.CloseFile();          // ... and the next close has nothing left to write
+    EXPECT_FALSE(fs::exists(name)) << "not whole, so not under its name";
+    file.DiscardFile();
     EXPECT_FALSE(file.FOpened);
 
     file.OpenFile();
     file.FLineBuffer = "kept";
     const std::string big(1 << 20, 'x');
-    EXPECT_BASIC_EXCEPTION(file.Write(big), "Could not write file " + name + ": " + IoReason(ENOSPC),
+    EXPECT_BASIC_EXCEPTION(file.Write(big), "Could not write file " + name + ": " + IoReason(EFBIG),
                            "TTextDateFile", "WriteDateFile");
     EXPECT_EQ(file.FLineBuffer, "kept");
+    file.DiscardFile();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &previous), 0);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(fs::is_empty(tmp.Path())) << "no temporary file left";
 }
 
 TEST(DataFile, MakeFileNameAvoidsEveryExistingExtension)
@@ -394,6 +531,11 @@ TEST(DataFile, MakeFileNameAvoidsEveryExistingExtension)
         {{"Jan0105_1.ABC"}, "Jan0105.ABC"},
         {{"Jan0105.ABC/"}, "Jan0105.ABC"}, // a directory does not count
         {{"Jan01050.ABC", "Jan0105x"}, "Jan0105.ABC"},
+        // Temporary files of unfinished files hold their names; other hidden files do not count.
+        {{".Jan0105.part"}, "Jan0105_0.ABC"},
+        {{"Jan0105.ABC", ".Jan0105_0.part"}, "Jan0105_1.ABC"},
+        {{".Jan0105.ABC.77-0.part"}, "Jan0105_0.ABC"},
+        {{".Jan0105", ".Jan0105.ABC", ".part", "..part", ".Jan0105x.part"}, "Jan0105.ABC"},
         {{"Jan0105.ABC", "Jan0105_0.ABC", "Jan0105_1.ABC", "Jan0105_2.ABC", "Jan0105_3.ABC", "Jan0105_4.ABC",
           "Jan0105_5.ABC", "Jan0105_6.ABC", "Jan0105_7.ABC", "Jan0105_8.ABC", "Jan0105_9.ABC"},
          "Jan0105_10.ABC"},

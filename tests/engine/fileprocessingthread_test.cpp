@@ -394,7 +394,7 @@ TEST_F(FileProcessingThreadTest, AFolderThatCannotBeCreatedEndsTheRunWithItsFail
     EXPECT_EQ(result.Notifications, 1);
 }
 
-TEST_F(FileProcessingThreadTest, AFailureInAMainThreadStepEndsTheRunAndKeepsWhatWasWritten)
+TEST_F(FileProcessingThreadTest, AFailureInAMainThreadStepEndsTheRunAndDiscardsTheUnfinishedFile)
 {
     class TBrokenPane final : public IOutputSink {
     public:
@@ -417,13 +417,12 @@ TEST_F(FileProcessingThreadTest, AFailureInAMainThreadStepEndsTheRunAndKeepsWhat
     ASSERT_TRUE(notes.WaitForOne());
     thread.WaitFor();
     EXPECT_EQ(thread.RunEnd(), TRunEnd::Failed);
-    EXPECT_EQ(thread.Failure(), std::optional<std::string>("output pane full"));
+    EXPECT_EQ(thread.Failure(), std::optional<std::string>("output pane full; the unfinished day file " +
+                                                           FilePath("Jan0105.TST") + " was discarded"));
     // New file, blank, header, first data line (00 and 01); the echo of the
-    // second data line failed: the file keeps what was written, no completion.
+    // second data line failed: the unfinished file is given up, not left broken.
     ASSERT_EQ(output.Lines.size(), 4u);
-    const std::vector<std::string> block = BlockLines(Header10, {{0, Record(0, -50, 400000)}, {1, Record(100, -50, 400000)},
-                                                                 {2, Record(200, -50, 400000)}, {3, Record(300, -50, 400000)}});
-    EXPECT_EQ(ReadFileBytes(FilePath("Jan0105.TST")), FileBytes({block[0], block[1], block[2]}));
+    EXPECT_TRUE(fs::is_empty(fs::path(FilePath("Jan0105.TST")).parent_path()));
     EXPECT_EQ(notes.Count, 1);
 }
 

@@ -121,3 +121,54 @@ TEST(FilterFile, SaveThatCannotWriteNamesFileAndReason)
     EXPECT_THROW_MESSAGE(SaveFilterTexts(folder.string(), {"1"}), EBasicException,
                          "Cannot read " + folder.string() + ": " + ErrorText(EISDIR));
 }
+
+TEST(FilterFile, KeysLeftUnreadAreNamedInOneWarning)
+{
+    struct Case {
+        const char* Name;
+        std::string File;
+        std::vector<std::string> Texts;
+        std::string Warning; // empty: none
+    };
+    const Case cases[] = {
+        {"no gap", "[Filter]\r\nC0=1\r\nC1=2\r\nOther=3\r\n", {"1", "2"}, ""},
+        {"C0 and C2", "[Filter]\r\nC0=1\r\nC2=2\r\n", {"1"},
+         "key C2 of section [Filter] is not read: the coefficients end at the first missing key, C1"},
+        {"no C0", "[Filter]\r\nc1=1\r\n", {},
+         "key c1 of section [Filter] is not read: the coefficients end at the first missing key, C0"},
+        {"several, in file order", "[Filter]\r\nC9=1\r\nC0=1\r\nC01=2\r\nC1=3\r\nC3=4\r\n", {"1", "3"},
+         "keys C9 and 2 more of section [Filter] are not read: the coefficients end at the first missing key, C2"},
+        {"the first of a name counts", "[Filter]\r\nC0=1\r\nc0=5\r\nC1=2\r\n", {"1", "2"}, ""},
+        {"only the first Filter section", "[Filter]\r\nC0=1\r\n[Filter]\r\nC1=2\r\n", {"1"}, ""},
+    };
+    TempDir dir;
+    const std::string path = (dir.Path() / "gap.filter").string();
+    for (const Case& c : cases) {
+        WriteFileBytes(path, c.File);
+        std::vector<TSettingsWarning> warnings;
+        EXPECT_EQ(LoadFilterTexts(path, &warnings), c.Texts) << c.Name;
+        if (c.Warning.empty()) {
+            EXPECT_TRUE(warnings.empty()) << c.Name;
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u) << c.Name;
+        EXPECT_EQ(warnings[0].FileName, path);
+        EXPECT_EQ(warnings[0].Message, c.Warning) << c.Name;
+        EXPECT_EQ(LoadFilterTexts(path), c.Texts) << "no warnings asked for";
+    }
+}
+
+TEST(FilterFile, ALongFilterReadsEveryCoefficientInOrder)
+{
+    // Keys written backwards and in mixed case: order and case do not matter.
+    TempDir dir;
+    const std::string path = (dir.Path() / "long.filter").string();
+    std::string file = "[Filter]\r\n";
+    std::vector<std::string> expected(20000);
+    for (std::size_t i = expected.size(); i-- > 0;) {
+        expected[i] = std::to_string(i) + "e-5";
+        file += (i % 2 ? "C" : "c") + std::to_string(i) + "=" + expected[i] + "\r\n";
+    }
+    WriteFileBytes(path, file);
+    EXPECT_EQ(LoadFilterTexts(path), expected);
+}

@@ -65,6 +65,11 @@ TEST(ProfileFile, ReadsCrLfAndLfAlike)
         EXPECT_TRUE(ini.SectionExists("FILTER"));
         EXPECT_FALSE(ini.SectionExists("Nope"));
         EXPECT_EQ(ini.ReadSection("intermagnet"), (std::vector<std::string>{"IDC", "comp", "Empty", "Eq", "dup"}));
+        using TValues = std::vector<std::pair<std::string, std::string>>;
+        EXPECT_EQ(ini.ReadSectionValues("intermagnet"),
+                  (TValues{{"IDC", "ABC"}, {"comp", "HDZF"}, {"Empty", ""}, {"Eq", "a=b"}, {"dup", "first"}}));
+        EXPECT_EQ(ini.ReadSectionValues("Filter"), (TValues{{"c0", "+5.0e-1"}, {"C1", "0.5 x"}}));
+        EXPECT_EQ(ini.ReadSectionValues("Nope"), TValues{});
         EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Intermagnet", "Filter"}));
         EXPECT_EQ(ini.ReadValue("intermagnet", "Last"), std::nullopt);
         EXPECT_FALSE(ini.Modified());

@@ -351,3 +351,49 @@ TEST_F(StationSettings, HeaderTextsAreCutWhereverAssigned)
     SetHeaderTexts("", "XY", "", "", "", "");
     EXPECT_EQ(Headers(), (THeaders{"", "XY", "", "", "", ""}));
 }
+
+TEST_F(StationSettings, SettingsReadInAnUnexpectedWayAreWarnedAbout)
+{
+    struct Case {
+        const char* Name;
+        std::string File;
+        int Rate;
+        std::size_t Coefficients;
+        std::vector<std::string> Warnings; // key: message
+    };
+    const Case cases[] = {
+        {"all as expected", "[Intermagnet]\r\nminuteor5seconds=1\r\n[Filter]\r\nC0=1\r\n", 1, 1, {}},
+        {"no rate key", "[Filter]\r\nC0=1\r\n", 0, 1, {}},
+        {"a rate that is no integer",
+         "[Intermagnet]\r\nminuteor5seconds=5s\r\n",
+         0,
+         0,
+         {"minuteor5seconds: key minuteor5seconds of section [Intermagnet] holds \"5s\", not an integer: read as 0, "
+          "one value a minute"}},
+        {"an empty rate",
+         "[Intermagnet]\r\nminuteor5seconds=\r\n",
+         0,
+         0,
+         {"minuteor5seconds: key minuteor5seconds of section [Intermagnet] holds \"\", not an integer: read as 0, "
+          "one value a minute"}},
+        {"a gap in the filter",
+         "[Filter]\r\nC0=0.5\r\nC2=0.5\r\n",
+         0,
+         1,
+         {"C2: key C2 of section [Filter] is not read: the coefficients end at the first missing key, C1"}},
+    };
+    for (const Case& c : cases) {
+        ResetSettings();
+        const std::string path = Write(c.File);
+        std::vector<TSettingsWarning> warnings;
+        RestoreSettingsFromFile(path, &warnings);
+        EXPECT_EQ(SamplingMode, c.Rate) << c.Name;
+        EXPECT_EQ(FilterCoefs.size(), c.Coefficients) << c.Name;
+        std::vector<std::string> texts;
+        for (const TSettingsWarning& warning : warnings) {
+            EXPECT_EQ(warning.FileName, path);
+            texts.push_back(warning.Key + ": " + warning.Message);
+        }
+        EXPECT_EQ(texts, c.Warnings) << c.Name;
+    }
+}

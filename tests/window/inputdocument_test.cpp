@@ -436,6 +436,14 @@ private slots:
         QCOMPARE(ReadBytes(copy), QByteArray("a b\r\nc\r\n\r\nlast\r\n"));
     }
 
+    void aLoneCarriageReturnEndsTheLastLine()
+    {
+        Open(MakeFile(QStringLiteral("cr.txt"), "2005 1 1 0 0 0 1 2 3\r\n2005 1 1 0 0 1 1 2 3\r"));
+        QCOMPARE(Form().InputLines(), (QStringList{"2005 1 1 0 0 0 1 2 3", "2005 1 1 0 0 1 1 2 3"}));
+        QCOMPARE(Form().InputLineCount(), 2);
+        QCOMPARE(Form().InputLine(1), QStringLiteral("2005 1 1 0 0 1 1 2 3"));
+    }
+
     void saveFailureKeepsTheText_data()
     {
         QTest::addColumn<QString>("target");

@@ -265,6 +265,19 @@ private slots:
         QVERIFY(!QFileInfo::exists(OutDir()));
     }
 
+    void startRefusesAHeaderTextShorterThanItsField()
+    {
+        Ready(SampleLines(0, 5));
+        SetHeaderTexts("TST", "XYZF", "EDI", "45", "3567", "000000");
+        Form().Start1->trigger();
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
+        QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
+        QCOMPARE(FDialogs->Boxes[0].Text, QStringLiteral("Colatitude \"45\" is shorter than its field of 4 characters"));
+        ExpectIdle();
+        QVERIFY(Form().RunThread() == nullptr);
+        QVERIFY(!QFileInfo::exists(OutDir()));
+    }
+
     void runWritesWhatImfconvertWrites_data()
     {
         QTest::addColumn<int>("samplingMode");

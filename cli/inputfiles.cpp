@@ -1,0 +1,89 @@
+#include "cli/inputfiles.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+TInputFiles::TInputFiles(const std::vector<std::string>& fileNames)
+{
+    for (const std::string& name : fileNames) {
+        FFiles.push_back(std::make_unique<TInputFile>(name));
+        const TInputFile& file = *FFiles.back();
+        if (!file.IsRegular())
+            FSizesKnown = false;
+        else if (file.Size() == 0)
+            throw std::runtime_error("the input file " + name + " holds no lines");
+        FTotalSize += file.Size();
+    }
+    FFirstLine.push_back(0);
+}
+
+void TInputFiles::Rewind()
+{
+    for (std::size_t i = 0; i <= FCurrent && i < FFiles.size(); ++i)
+        FFiles[i]->Rewind();
+    FCurrent = 0;
+    FNextIndex = 0;
+    FSizeBefore = 0;
+    FFirstLine.assign(1, 0);
+    FPercent = 0;
+    FNextPercentAt = 0;
+}
+
+bool TInputFiles::TryReadInputLine(int index, std::string_view& line)
+{
+    if (index < 0)
+        throw std::out_of_range("Line index " + std::to_string(index) + " out of range in the input");
+    if (index < FNextIndex)
+        Rewind();
+    while (FCurrent < FFiles.size()) {
+        if (!FFiles[FCurrent]->NextLine(line)) {
+            FSizeBefore += FFiles[FCurrent]->Size();
+            if (++FCurrent < FFiles.size())
+                FFirstLine.push_back(FNextIndex);
+            continue;
+        }
+        if (FNextIndex == std::numeric_limits<int>::max())
+            throw std::runtime_error("Too many lines in the input: more than 2147483647");
+        if (FNextIndex++ == index)
+            return true;
+    }
+    return false;
+}
+
+std::string_view TInputFiles::ReadInputLine(int index)
+{
+    std::string_view line;
+    if (!TryReadInputLine(index, line))
+        throw std::runtime_error("Line " + std::to_string(index) + " is beyond the end of the input");
+    return line;
+}
+
+std::size_t TInputFiles::FileIndexOfLine(int index) const
+{
+    const auto after = std::upper_bound(FFirstLine.begin(), FFirstLine.end(), index);
+    return static_cast<std::size_t>(after - FFirstLine.begin()) - 1;
+}
+
+int TInputFiles::LineNumberInFile(int index)
+{
+    return index - FFirstLine[FileIndexOfLine(index)];
+}
+
+const std::string& TInputFiles::FileNameOfLine(int index) const
+{
+    return FFiles[std::min(FileIndexOfLine(index), FFiles.size() - 1)]->FileName();
+}
+
+int TInputFiles::ProgressPercent()
+{
+    if (!FSizesKnown || FTotalSize == 0)
+        return -1;
+    const std::uint64_t done = FSizeBefore + (FCurrent < FFiles.size() ? FFiles[FCurrent]->BytesDone() : 0);
+    if (done < FNextPercentAt)
+        return FPercent; // asked every line: divide only when the percentage moves
+    FPercent = static_cast<int>(std::min<std::uint64_t>(done * 100 / FTotalSize, 100));
+    // The least bytes done that give FPercent + 1: ceil((FPercent + 1) * total / 100).
+    FNextPercentAt = (static_cast<std::uint64_t>(FPercent + 1) * FTotalSize + 99) / 100;
+    return FPercent;
+}

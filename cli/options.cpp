@@ -1,0 +1,183 @@
+#include "cli/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <memory>
+
+#include "datafiles/datetime.h"
+
+namespace {
+
+const char* const Description =
+    "Converts the INPUT files, read in the order given as one series of one-second\n"
+    "samples (year month day hour minute second and three field components a line),\n"
+    "into INTERMAGNET IMFV1.22 day files under DIR/INTERMAGNET/yyyy/mm/.\n";
+
+const char* const Footer =
+    "Standard output receives every line the window's output pane would show;\n"
+    "prompts, errors and, unless --quiet, a summary go to standard error. A prompt\n"
+    "gives the line number within its file and, with several inputs, names the file.\n"
+    "Exit status: 0 all lines done, 1 a failure during the conversion,\n"
+    "2 usage, settings or input errors, 3 ended by Cancel or a signal.\n";
+
+// Usage first, then what the program does, the arguments and the rest.
+class TFormatter final : public CLI::Formatter {
+public:
+    std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode) const override
+    {
+        return make_usage(app, name) + "\n" + Description + make_positionals(app) +
+               make_groups(app, CLI::AppFormatMode::Normal) + "\n" + Footer;
+    }
+};
+
+// The options write into these; the texts are turned into values after parsing.
+struct TParsed {
+    TOptions Options;
+    std::string OnError;
+    std::string Days;
+    std::string Ini, Filter, Out;
+};
+
+std::string NotEmpty(std::string& value)
+{
+    return value.empty() ? "needs a value" : "";
+}
+
+std::string DaysCheck(std::string& value)
+{
+    std::string error;
+    ParseDays(value, error);
+    return error;
+}
+
+std::unique_ptr<CLI::App> MakeApp(TParsed& parsed)
+{
+    auto app = std::make_unique<CLI::App>("", "imfconvert");
+    app->formatter(std::make_shared<TFormatter>());
+    app->get_formatter()->column_width(24);
+    app->get_formatter()->label("REQUIRED", "");
+    const CLI::Validator notEmpty(NotEmpty, "", "");
+    // A repeated option takes its last value, as it always has.
+    const auto last = CLI::MultiOptionPolicy::TakeLast;
+    app->add_option("--ini", parsed.Ini,
+                    "settings file (default: imfencoder.ini beside the\n"
+                    "program, the window's own settings)")
+        ->type_name("FILE")->check(notEmpty)->multi_option_policy(last);
+    app->add_option("--filter", parsed.Filter, "take the filter coefficients from a *.filter file")
+        ->type_name("FILE")->check(notEmpty)->multi_option_policy(last);
+    app->add_option("--out", parsed.Out, "base folder of the output tree (default: the program's\n"
+                    "folder)")
+        ->type_name("DIR")->check(notEmpty)->multi_option_policy(last);
+    app->add_option("--on-error", parsed.OnError,
+                    "at a line that cannot be decoded or a break in the time\n"
+                    "series: ask (default when standard input is a terminal),\n"
+                    "skip (go on), abort (default otherwise: end the run)")
+        ->type_name("MODE")->check(CLI::IsMember({"ask", "skip", "abort"}))->multi_option_policy(last);
+    app->add_option("--days", parsed.Days,
+                    "write only the values of these UT days (YYYY-MM-DD)\n"
+                    "and only their files; samples outside still feed the\n"
+                    "filter, so neighbouring inputs complete the days' edges")
+        ->type_name("FIRST[..LAST]")->check(CLI::Validator(DaysCheck, "", ""))->multi_option_policy(last);
+    app->add_flag("--replace", parsed.Options.Replace,
+                  "replace a day file of the same name instead of writing\n"
+                  "the next _N copy");
+    app->add_flag("-q,--quiet", parsed.Options.Quiet, "no echo on standard output, no progress bar, no summary");
+    app->set_help_flag("-h,--help", "this text");
+    app->add_option("INPUT", parsed.Options.Inputs, "input text data files, converted as one series")
+        ->required()->type_name("");
+    return app;
+}
+
+// "--ini=" with nothing after the "=" would take the next argument as its value.
+void RefuseEmptyAssignments(const std::vector<std::string>& args)
+{
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            return;
+        if (arg.starts_with("--") && arg.size() > 3 && arg.back() == '=' &&
+            arg.find('=') == arg.size() - 1)
+            throw EUsage(arg.substr(0, arg.size() - 1) + ": needs a value");
+    }
+}
+
+bool ParseDate(std::string_view text, std::int64_t& day)
+{
+    // YYYY-MM-DD exactly.
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    int parts[3] = {};
+    const std::size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+    for (int i = 0; i < 3; ++i) {
+        const char* begin = text.data() + starts[i];
+        const char* end = begin + lengths[i];
+        for (const char* c = begin; c != end; ++c)
+            if (*c < '0' || *c > '9')
+                return false;
+        std::from_chars(begin, end, parts[i]);
+    }
+    const int year = parts[0], month = parts[1], dayOfMonth = parts[2];
+    if (year < 1 || month < 1 || month > 12 || dayOfMonth < 1 || dayOfMonth > DaysInMonth(year, month))
+        return false;
+    day = EncodeDate(year, month, dayOfMonth);
+    return true;
+}
+
+} // namespace
+
+std::optional<TDayRange> ParseDays(const std::string& text, std::string& error)
+{
+    const std::size_t dots = text.find("..");
+    const std::string_view first = std::string_view(text).substr(0, dots);
+    const std::string_view last = dots == std::string::npos ? first : std::string_view(text).substr(dots + 2);
+    TDayRange range;
+    if (!ParseDate(first, range.First) || !ParseDate(last, range.Last)) {
+        error = "takes FIRST or FIRST..LAST, dates as YYYY-MM-DD, not \"" + text + "\"";
+        return std::nullopt;
+    }
+    if (range.Last < range.First) {
+        error = "the last day " + std::string(last) + " is before the first " + std::string(first);
+        return std::nullopt;
+    }
+    error.clear();
+    return range;
+}
+
+TOptions ParseArguments(const std::vector<std::string>& args)
+{
+    TParsed parsed;
+    const std::unique_ptr<CLI::App> app = MakeApp(parsed);
+    try {
+        RefuseEmptyAssignments(args);
+        std::vector<std::string> reversed(args.rbegin(), args.rend()); // CLI11 takes them from the back
+        app->parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        TOptions help;
+        help.Help = true;
+        return help;
+    } catch (const CLI::ParseError& e) {
+        throw EUsage(e.what());
+    }
+    TOptions& options = parsed.Options;
+    if (app->count("--ini"))
+        options.Ini = parsed.Ini;
+    if (app->count("--filter"))
+        options.Filter = parsed.Filter;
+    if (app->count("--out"))
+        options.Out = parsed.Out;
+    if (app->count("--on-error"))
+        options.OnError = parsed.OnError == "ask" ? TOnError::Ask
+                          : parsed.OnError == "skip" ? TOnError::Skip
+                                                     : TOnError::Abort;
+    if (app->count("--days")) {
+        std::string error;
+        options.Days = ParseDays(parsed.Days, error);
+    }
+    return options;
+}
+
+std::string ImfConvertUsage()
+{
+    TParsed unused;
+    return MakeApp(unused)->help();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// imfconvert's command line: the options, their help and their errors.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+enum class TOnError { Ask, Skip, Abort };
+
+// Inclusive day numbers (day 0 is 30 December 1899).
+struct TDayRange {
+    std::int64_t First = 0;
+    std::int64_t Last = 0;
+};
+
+struct TOptions {
+    std::optional<std::string> Ini;
+    std::optional<std::string> Filter;
+    std::optional<std::string> Out;
+    std::optional<TOnError> OnError;
+    std::optional<TDayRange> Days;
+    bool Quiet = false;
+    bool Replace = false;
+    bool Help = false;
+    std::vector<std::string> Inputs;
+};
+
+// A command line that cannot be used; the message says why.
+class EUsage : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// args: the arguments after the program name. EUsage on an error; with
+// --help anywhere, Help is set and nothing else is checked.
+TOptions ParseArguments(const std::vector<std::string>& args);
+
+// "YYYY-MM-DD" or "YYYY-MM-DD..YYYY-MM-DD": the days, or the reason it is not one.
+std::optional<TDayRange> ParseDays(const std::string& text, std::string& error);
+
+// The help text.
+std::string ImfConvertUsage();

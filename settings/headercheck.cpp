@@ -1,0 +1,53 @@
+#include "settings/headercheck.h"
+
+#include "settings/stationsettings.h"
+
+namespace {
+
+struct THeaderField {
+    const char* Key;
+    const char* Name; // as the operator knows the field
+    std::size_t Width;
+};
+
+const THeaderField Fields[] = {
+    {"IDC", "Observatory code", IDCLength}, {"COMP", "Component order", COMPLength},
+    {"GIN", "GIN code", GINLength},         {"COLA", "Colatitude", COLALength},
+    {"LONG", "Longitude", LONGLength},      {"DECBAS", "Baseline declination", DECBASLength},
+};
+
+bool FitsAnExtension(const std::string& text)
+{
+    for (const char c : text)
+        if (c == '/' || c == '\\' || c == '.' || static_cast<unsigned char>(c) < 32 || c == 127)
+            return false;
+    return true;
+}
+
+} // namespace
+
+EHeaderTextError::EHeaderTextError(const std::string& message, std::string key, std::size_t width)
+    : EBasicException(message, 0, "TIntermagnetForm", "CheckHeaderTexts"),
+      Key(std::move(key)),
+      Width(width)
+{
+}
+
+void CheckHeaderTexts()
+{
+    CheckHeaderTexts(HeaderIDC, HeaderCOMP, HeaderGIN, HeaderCOLA, HeaderLONG, HeaderDECBAS);
+}
+
+void CheckHeaderTexts(const std::string& idc, const std::string& comp, const std::string& gin,
+                      const std::string& cola, const std::string& lon, const std::string& decbas)
+{
+    if (!FitsAnExtension(idc))
+        throw EHeaderTextError("Observatory code \"" + idc + "\" cannot serve as a file extension", "IDC",
+                               IDCLength);
+    const std::string* texts[] = {&idc, &comp, &gin, &cola, &lon, &decbas};
+    for (std::size_t i = 0; i < std::size(Fields); ++i)
+        if (texts[i]->size() < Fields[i].Width)
+            throw EHeaderTextError(std::string(Fields[i].Name) + " \"" + *texts[i] + "\" is shorter than its field of " +
+                                       std::to_string(Fields[i].Width) + " characters",
+                                   Fields[i].Key, Fields[i].Width);
+}

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "settings/headercheck.h"
+#include "settings/stationsettings.h"
+#include "testhelpers.h"
+
+namespace {
+
+using TTexts = std::array<std::string, 6>; // IDC, COMP, GIN, COLA, LONG, DECBAS
+
+const TTexts Full = {"ESK", "XYZF", "EDI", "0339", "3567", "000000"};
+
+void Check(const TTexts& t)
+{
+    CheckHeaderTexts(t[0], t[1], t[2], t[3], t[4], t[5]);
+}
+
+} // namespace
+
+TEST(HeaderCheck, TextsThatFillTheirFieldsPass)
+{
+    EXPECT_NO_THROW(Check(Full));
+    EXPECT_NO_THROW(Check({"IDC", "COMP", "GIN", "COLA", "LONG", "DECBAS"})); // the defaults
+    EXPECT_NO_THROW(Check({"A C", "    ", "   ", "45  ", "-1 2", "12345 "})); // blanks count
+    EXPECT_NO_THROW(Check({"ABCD", "XYZFG", "EDIN", "03390", "35670", "0000000"})); // longer ones are cut
+    SetHeaderTexts("ESK", "XYZF", "EDI", "0339", "3567", "000000");
+    EXPECT_NO_THROW(CheckHeaderTexts());
+    ResetSettings();
+}
+
+TEST(HeaderCheck, AShortTextNamesItsFieldKeyAndWidth)
+{
+    struct Case {
+        std::size_t index;
+        std::string text;
+        std::string message;
+        std::string key;
+        std::size_t width;
+    };
+    const Case cases[] = {
+        {0, "ES", "Observatory code \"ES\" is shorter than its field of 3 characters", "IDC", 3},
+        {0, "", "Observatory code \"\" is shorter than its field of 3 characters", "IDC", 3},
+        {1, "XYZ", "Component order \"XYZ\" is shorter than its field of 4 characters", "COMP", 4},
+        {2, "E", "GIN code \"E\" is shorter than its field of 3 characters", "GIN", 3},
+        {3, "45", "Colatitude \"45\" is shorter than its field of 4 characters", "COLA", 4},
+        {4, "356", "Longitude \"356\" is shorter than its field of 4 characters", "LONG", 4},
+        {5, "00000", "Baseline declination \"00000\" is shorter than its field of 6 characters", "DECBAS", 6},
+    };
+    for (const Case& c : cases) {
+        TTexts texts = Full;
+        texts[c.index] = c.text;
+        EXPECT_THROW_CHECKED(Check(texts), EHeaderTextError, {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(e.Key, c.key);
+            EXPECT_EQ(e.Width, c.width);
+        });
+    }
+    // The globals are checked as they stand; the first short text counts.
+    SetHeaderTexts("ESK", "XY", "E", "0339", "3567", "000000");
+    EXPECT_THROW_MESSAGE(CheckHeaderTexts(), EHeaderTextError,
+                         "Component order \"XY\" is shorter than its field of 4 characters");
+    ResetSettings();
+}
+
+TEST(HeaderCheck, AnObservatoryCodeThatCannotBeAnExtensionIsRefused)
+{
+    const std::string refused[] = {"a/b", "a\\b", "..", "A.B", "A\tB", "AB\x7f"};
+    for (const std::string& idc : refused) {
+        TTexts texts = Full;
+        texts[0] = idc;
+        EXPECT_THROW_CHECKED(Check(texts), EHeaderTextError, {
+            EXPECT_EQ(std::string(e.what()), "Observatory code \"" + idc + "\" cannot serve as a file extension");
+            EXPECT_EQ(e.Key, "IDC");
+            EXPECT_EQ(e.Width, 3u);
+        });
+    }
+}
