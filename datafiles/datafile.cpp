@@ -115,9 +115,19 @@ std::string TDataFile::MakeFileName(const std::string& ext, const std::string& d
                                     const std::string& format)
 {
     try {
+        return MakeFreeFileName(ext, dir, FormatDate(time, format));
+    } catch (const EBasicException&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw EBasicException(e, 0, "TDataFile", "MakeFileName");
+    }
+}
+
+std::string TDataFile::MakeFreeFileName(const std::string& ext, const std::string& dir, const std::string& base)
+{
+    try {
         const std::string suffix = "." + ext;
         const std::string dirPart = WithTrailingDelim(dir);
-        const std::string base = FormatDate(time, format);
         const std::vector<std::string> taken = FileNamesStartingWith(dirPart, base);
         if (!AnyMatches(taken, base))
             return dirPart + base + suffix;

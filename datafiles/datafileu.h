@@ -31,6 +31,9 @@ public:
     void CloseFile();
     static std::string MakeFileName(const std::string& ext, const std::string& dir, TDateTime time,
                                     const std::string& format);
+    // The same rule for a base name given as it is: dir + base + "." + ext, or
+    // base + "_N" with the first N that no file of any extension takes.
+    static std::string MakeFreeFileName(const std::string& ext, const std::string& dir, const std::string& base);
     void SetFileName(const std::string& path);
     void SetDir(const std::string& dir);
     std::string FullName() const;
