@@ -171,13 +171,14 @@ TDayFileCheck CheckImfv122(const std::string& path, std::string_view bytes)
 
     // Blocks: the line index of each header and its count of data lines.
     std::vector<std::pair<std::size_t, std::size_t>> blocks;
+    std::int64_t firstLf = 0, lfLines = 0; // a file of LF lines gets one error, not one a line
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::int64_t number = static_cast<std::int64_t>(i) + 1;
         const daycheck::TLine& line = lines[i];
         if (line.End.empty())
             check.AddError(number, "has no line end");
-        else if (line.End != "\r\n")
-            check.AddError(number, "ends with LF, not CR LF");
+        else if (line.End != "\r\n" && lfLines++ == 0)
+            firstLf = number;
         if (line.Text.find('\r') != std::string_view::npos)
             check.AddError(number, "holds a CR inside the line");
         if (line.Text.size() != LineLength)
@@ -190,6 +191,9 @@ TDayFileCheck CheckImfv122(const std::string& path, std::string_view bytes)
         else
             ++blocks.back().second;
     }
+    if (lfLines > 0)
+        check.AddError(firstLf, "ends with LF, not CR LF" +
+                                    (lfLines > 1 ? " (" + std::to_string(lfLines) + " lines do)" : std::string()));
     if (blocks.empty()) {
         check.AddError("no header line");
         return check;

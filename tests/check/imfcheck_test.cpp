@@ -131,7 +131,7 @@ TEST_F(ImfCheckTest, EachStructuralFaultOfAnImfFileIsNamedWithItsLine)
         {"Mar1524.TST", shortBlock, "line 1: the block has 29 data lines, not 30"},
         {"Mar1524.TST", Block(10) + Block(12), "line 32: hour 12 follows hour 10: the hours between are missing"},
         {"Mar1524.TST", longLine, "line 2: is 65 bytes long, not 64 (62 characters and CR LF)"},
-        {"Mar1524.TST", Replaced(good, "\r\n", "\n"), "line 1: ends with LF, not CR LF"},
+        {"Mar1524.TST", Replaced(good, "\r\n", "\n"), "line 1: ends with LF, not CR LF (93 lines do)"},
         {"Mar1624.TST", good, "header date MAR1524 differs from the file name Mar1624.TST"},
         {"Mar1524.TST", Replaced(good, "MAR1524  75", "MAR1524  76"),
          "line 1: day of the year \" 76\" is not that of MAR1524 (75)"},
