@@ -222,7 +222,13 @@ std::optional<std::string> LongitudeFromTenths(std::string_view longitude)
 
 TIaga2002Header Iaga2002HeaderFromSettings(int period, std::size_t taps)
 {
-    const TIaga2002Settings& settings = Iaga2002Settings;
+    return Iaga2002HeaderFrom(Iaga2002Settings, HeaderIDC, HeaderCOMP, HeaderCOLA, HeaderLONG, period, taps);
+}
+
+TIaga2002Header Iaga2002HeaderFrom(const TIaga2002Settings& settings, const std::string& idc,
+                                   const std::string& comp, const std::string& cola, const std::string& lon,
+                                   int period, std::size_t taps)
+{
     const auto mandatory = [](const TValueKey& key, const std::optional<std::string>& value) {
         if (!value || Blank(*value))
             Refuse(std::string("IAGA-2002 \"") + key.Label + "\" is not set (key " + key.Key + " in section " +
@@ -243,16 +249,16 @@ TIaga2002Header Iaga2002HeaderFromSettings(int period, std::size_t taps)
                *settings.DataType + "\"");
     header.DataType = *dataType;
 
-    for (const char c : HeaderIDC)
+    for (const char c : idc)
         header.IagaCode += Upper(c);
     bool codeLetters = header.IagaCode.size() == 3;
     for (const char c : header.IagaCode)
         codeLetters = codeLetters && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
     if (!codeLetters)
         Refuse("IAGA-2002 \"IAGA Code\" comes from the observatory code IDC, which must be three letters, not \"" +
-               HeaderIDC + "\"");
+               idc + "\"");
 
-    for (const char c : HeaderCOMP)
+    for (const char c : comp)
         header.Reported += Upper(c);
     bool elements = header.Reported.size() == 4;
     for (const char c : header.Reported)
@@ -260,19 +266,19 @@ TIaga2002Header Iaga2002HeaderFromSettings(int period, std::size_t taps)
     if (!elements)
         Refuse("IAGA-2002 \"Reported\" comes from the components COMP, which must be four element letters "
                "such as XYZF or HDZF, not \"" +
-               HeaderCOMP + "\"");
+               comp + "\"");
 
-    const std::optional<std::string> latitude = LatitudeFromColatitude(HeaderCOLA);
+    const std::optional<std::string> latitude = LatitudeFromColatitude(cola);
     if (!latitude)
         Refuse("IAGA-2002 \"Geodetic Latitude\" comes from the colatitude COLA in tenths of a degree, which is not "
                "a number from 0 to 1800: \"" +
-               HeaderCOLA + "\"");
+               cola + "\"");
     header.Latitude = *latitude;
-    const std::optional<std::string> longitude = LongitudeFromTenths(HeaderLONG);
+    const std::optional<std::string> longitude = LongitudeFromTenths(lon);
     if (!longitude)
         Refuse("IAGA-2002 \"Geodetic Longitude\" comes from the longitude LONG in tenths of a degree, which is not "
                "a number from -1800 to 3600: \"" +
-               HeaderLONG + "\"");
+               lon + "\"");
     header.Longitude = *longitude;
 
     header.DataIntervalType = Iaga2002DataIntervalType(period, taps);

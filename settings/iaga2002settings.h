@@ -68,3 +68,7 @@ std::optional<std::string> LongitudeFromTenths(std::string_view longitude);
 // Raises EBasicException naming the first value that is unset or unusable,
 // before anything is written.
 TIaga2002Header Iaga2002HeaderFromSettings(int period, std::size_t taps);
+// The same from the values given.
+TIaga2002Header Iaga2002HeaderFrom(const TIaga2002Settings& settings, const std::string& idc,
+                                   const std::string& comp, const std::string& cola, const std::string& lon,
+                                   int period, std::size_t taps);

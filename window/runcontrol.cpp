@@ -16,6 +16,7 @@
 #include "datafiles/datafileu.h"
 #include "engine/fileprocessingthread.h"
 #include "engine/filter.h"
+#include "settings/iaga2002settings.h"
 #include "settings/stationsettings.h"
 #include "window/intermagnetmainform.h"
 #include "window/qtmainthread.h"
@@ -85,9 +86,12 @@ void TIntermagnetMainForm::Start1Click()
                    TMessageButtons::Ok);
         return;
     }
-    // The observatory code becomes the output files' extension: refused here, before any thread starts.
+    // The observatory code becomes the output files' extension, and IAGA-2002 files need their
+    // station values: refused here, before any thread starts.
     try {
         CheckFileExtension(HeaderIDC);
+        if (WritesIaga2002(OutputFormat))
+            Iaga2002HeaderFromSettings(SamplingMode == 0 ? 60 : 5, FilterCoefs.size());
     } catch (const std::exception& e) {
         MessageDlg(CoreText(e.what()), TMessageKind::Error, TMessageButtons::Ok);
         return;
