@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "datafiles/basicexception.h"
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "settings/iaga2002settings.h"
 #include "settings/stationsettings.h"
 #include "window/dialogs.h"

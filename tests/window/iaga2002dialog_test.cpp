@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "qttestmain.h"
 #include "settings/iaga2002settings.h"
 #include "settings/stationsettings.h"
