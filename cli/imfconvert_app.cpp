@@ -12,6 +12,7 @@
 #include "datafiles/filter.h"
 #include "engine/mainthread.h"
 #include "settings/filterfile.h"
+#include "settings/iaga2002settings.h"
 #include "settings/stationsettings.h"
 
 namespace {
@@ -21,6 +22,7 @@ struct TOptions {
     std::optional<std::string> Filter;
     std::optional<std::string> Out;
     std::optional<TOnError> OnError;
+    TOutputFormat Format = TOutputFormat::Imf; // not the settings file's: imfconvert writes IMFV1.22 unless told
     bool Quiet = false;
     bool Help = false;
     std::string Input;
@@ -46,6 +48,13 @@ TOnError ParseOnError(const std::string& text)
     if (text == "abort")
         return TOnError::Abort;
     throw EUsage("--on-error takes ask, skip or abort, not \"" + text + "\"", true);
+}
+
+TOutputFormat ParseFormat(const std::string& text)
+{
+    if (const std::optional<TOutputFormat> format = OutputFormatFromText(text); format && text == OutputFormatText(*format))
+        return *format;
+    throw EUsage("--format takes imf, iaga2002 or both, not \"" + text + "\"", true);
 }
 
 TOptions ParseArguments(const std::vector<std::string>& args)
@@ -78,7 +87,7 @@ TOptions ParseArguments(const std::vector<std::string>& args)
             name = arg.substr(0, equals);
             value = arg.substr(equals + 1);
         }
-        if (name != "--ini" && name != "--filter" && name != "--out" && name != "--on-error")
+        if (name != "--ini" && name != "--filter" && name != "--out" && name != "--on-error" && name != "--format")
             throw EUsage("unknown option " + arg, true);
         if (!value) {
             if (i + 1 >= args.size())
@@ -93,6 +102,8 @@ TOptions ParseArguments(const std::vector<std::string>& args)
             options.Filter = *value;
         else if (name == "--out")
             options.Out = *value;
+        else if (name == "--format")
+            options.Format = ParseFormat(*value);
         else
             options.OnError = ParseOnError(*value);
     }
@@ -128,6 +139,14 @@ void LoadSettings(const TOptions& options, const std::string& exeDir)
     if (FilterCoefs.empty())
         throw EUsage("Intermagnet digital filter not defined! No filter coefficients in " +
                      (options.Filter ? *options.Filter : ini) + "; give a filter file with --filter FILE.");
+    OutputFormat = options.Format;
+    if (WritesIaga2002(OutputFormat)) {
+        try {
+            Iaga2002HeaderFromSettings(SamplingMode == 0 ? 60 : 5, FilterCoefs.size());
+        } catch (const std::exception& e) {
+            throw EUsage(std::string(e.what()) + " in " + ini);
+        }
+    }
 }
 
 // The console has no event loop that a step must run in: every step runs on
@@ -146,7 +165,8 @@ std::string ImfConvertUsage()
            "\n"
            "Converts INPUT, a text file of one-second samples (year month day hour minute\n"
            "second and three field components a line), into INTERMAGNET IMFV1.22 day files\n"
-           "under DIR/INTERMAGNET/yyyy/mm/.\n"
+           "under DIR/INTERMAGNET/yyyy/mm/, and IAGA-2002 day files under DIR/IAGA2002/yyyy/mm/\n"
+           "when asked.\n"
            "\n"
            "  --ini FILE       settings file (default: imfencoder.ini beside the program,\n"
            "                   the window's own settings)\n"
@@ -155,6 +175,9 @@ std::string ImfConvertUsage()
            "  --on-error MODE  at a line that cannot be decoded or a break in the time series:\n"
            "                   ask (default when standard input is a terminal), skip (go on),\n"
            "                   abort (default otherwise: end the run)\n"
+           "  --format FORMAT  imf (default): IMFV1.22 files; iaga2002: IAGA-2002 files; both.\n"
+           "                   IAGA-2002 files take the station values of section IAGA2002\n"
+           "                   of the settings file\n"
            "  --quiet          no echo on standard output, no progress bar\n"
            "  --help           this text\n"
            "\n"

@@ -115,6 +115,8 @@ public:
     // another day. Samples of other days still feed the filter. Default: all days.
     void SetDayRange(std::int64_t firstDay, std::int64_t lastDay);
     const TWriteSummary& Summary() const { return FSummary; }
+    // false: grid values are decided and reported, but no IMFV1.22 file is written.
+    void SetWritesFiles(bool writes) { FWritesFiles = writes; }
 
     void WriteHeader(TDateTime t);
     void WriteMissingRecords(int count);
@@ -148,6 +150,7 @@ private:
     std::int64_t FFirstDay;
     std::int64_t FLastDay;
     TWriteSummary FSummary;
+    bool FWritesFiles = true;
     bool FFileHasRecord = false;          // the open file holds a record with a value
     std::int64_t FMissingSinceRecord = 0; // missing records since the file's last record
 

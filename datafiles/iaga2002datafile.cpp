@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr std::int64_t SecondsPerDay = 86400;
 constexpr std::size_t LabelWidth = 23; // columns 2 to 24
 constexpr std::size_t ElementWidth = 9; // F9.2
 
@@ -34,12 +33,6 @@ const THeaderField HeaderFields[] = {
     {"Data Interval Type", &TIaga2002Header::DataIntervalType},
     {"Data Type", &TIaga2002Header::DataType},
 };
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
-{
-    const std::int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
 
 void CheckText(const std::string& label, const std::string& text, std::size_t width)
 {
@@ -126,7 +119,7 @@ std::vector<std::string> Iaga2002HeaderLines(const TIaga2002Header& header)
 std::string Iaga2002Record(const TGridValue& value, int& missingComponents)
 {
     missingComponents = 0;
-    const std::int64_t day = FloorDiv(value.Second, SecondsPerDay);
+    const std::int64_t day = DayOfSeconds(value.Second);
     const int second = static_cast<int>(value.Second - day * SecondsPerDay);
     const TDateParts date = DecodeDate(static_cast<int>(day));
     if (date.Year < 0 || date.Year > 9999)
@@ -213,9 +206,10 @@ void TIaga2002DataFile::WriteRecord(const TGridValue& value)
     int missing = 0;
     FRecord = Iaga2002Record(value, missing);
     WriteLine(FRecord);
-    ++FSummary.RecordsWritten;
     FSummary.ComponentsMissing += missing;
-    if (!value.Present)
+    if (value.Present)
+        ++FSummary.ValuesWritten;
+    else
         ++FSummary.GridTimesMissing;
     FNextSecond = value.Second + FPeriod;
 }
@@ -237,7 +231,7 @@ void TIaga2002DataFile::CompleteDay()
 void TIaga2002DataFile::WriteGridValue(const TGridValue& value)
 {
     try {
-        const std::int64_t day = FloorDiv(value.Second, SecondsPerDay);
+        const std::int64_t day = DayOfSeconds(value.Second);
         if ((value.Second - day * SecondsPerDay) % FPeriod != 0)
             throw std::invalid_argument("A value off the output grid");
         if (FOpened && (day != FDay || value.Second < FNextSecond)) {

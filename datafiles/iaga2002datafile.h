@@ -7,6 +7,7 @@
 
 #include "datafiles/datafileu.h"
 #include "datafiles/gridvalue.h"
+#include "datafiles/writesummary.h"
 
 // The texts of the header records, as they are written (columns 25 to 69).
 struct TIaga2002Header {
@@ -61,13 +62,10 @@ public:
     // Completes the open day to 23:59 (or its last grid time) and closes the file.
     void Finish();
 
-    struct TSummary {
-        int FilesWritten = 0;
-        std::int64_t RecordsWritten = 0;
-        std::int64_t GridTimesMissing = 0;  // records written without a value
-        std::int64_t ComponentsMissing = 0; // present components written as missing
-    };
-    const TSummary& Summary() const { return FSummary; }
+    // ValuesWritten: records with a value; GridTimesMissing: records written
+    // without one (a day file holds every grid time, so this counts its whole
+    // day); ComponentsMissing: present components written as 99999.00.
+    const TWriteSummary& Summary() const { return FSummary; }
 
     const int FPeriod;
     const TIaga2002Header FHeader;
@@ -84,5 +82,5 @@ private:
     std::int64_t FDay = 0;        // the day of the open file
     std::int64_t FNextSecond = 0; // the next grid time to write in it
     std::string FRecord;
-    TSummary FSummary;
+    TWriteSummary FSummary;
 };

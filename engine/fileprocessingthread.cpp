@@ -7,7 +7,9 @@
 
 #include "datafiles/datafileu.h"
 #include "datafiles/filter.h"
+#include "datafiles/iaga2002datafile.h"
 #include "engine/parseline.h"
+#include "settings/iaga2002settings.h"
 #include "settings/stationsettings.h"
 
 namespace {
@@ -73,8 +75,9 @@ void TFileProcessingThread::Execute()
 {
     ClearFilterWindow();
     const int period = SamplingMode == 0 ? 60 : 5;
-    // Released at every end; the destructor closes the open file quietly.
+    // Released at every end; the destructors close the open files quietly.
     std::unique_ptr<TIntermagnetDataFile> writer;
+    std::unique_ptr<TIaga2002DataFile> iaga;
     try {
         writer = std::make_unique<TIntermagnetDataFile>(period, HeaderIDC, HeaderCOMP, HeaderGIN, HeaderCOLA,
                                                         HeaderLONG, HeaderDECBAS);
@@ -90,8 +93,24 @@ void TFileProcessingThread::Execute()
         writer->OnComponentMissing = OnComponentMissing;
         writer->SetDayRange(FFirstDay, FLastDay);
         writer->SetBaseDir(FBaseDir);
+        // The IMFV1.22 writer decides the grid values; the IAGA-2002 writer takes the same ones.
+        writer->SetWritesFiles(WritesImf(OutputFormat));
+        if (WritesIaga2002(OutputFormat)) {
+            iaga = std::make_unique<TIaga2002DataFile>(period, Iaga2002HeaderFromSettings(period, FilterCoefs.size()));
+            iaga->SetBaseDir(FBaseDir);
+            iaga->OnOpenFile = [this](TDataFile& sender, const std::string& fileName) {
+                OpenFileHandler(sender, fileName);
+            };
+            writer->OnGridValue = [this, &iaga](const TGridValue& value) {
+                iaga->WriteGridValue(value);
+                if (OnGridValue)
+                    OnGridValue(value);
+            };
+        }
         ProcessLines(*writer);
         writer->Finish(); // an orderly end decides the last grid times and completes the open hour block
+        if (iaga)
+            iaga->Finish(); // and fills the last day to its end
     } catch (const std::exception& e) {
         FRunEnd = TRunEnd::Failed;
         FFailure = e.what();
@@ -102,6 +121,8 @@ void TFileProcessingThread::Execute()
     FSummary.LinesDone = FLineIndex;
     if (writer)
         FSummary.Output = writer->Summary();
+    if (iaga)
+        FSummary.Iaga2002Output = iaga->Summary();
 }
 
 void TFileProcessingThread::ProcessLines(TIntermagnetDataFile& writer)

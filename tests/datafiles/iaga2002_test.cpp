@@ -125,7 +125,7 @@ TEST_F(Iaga2002Test, DayFileHoldsEveryMinuteWithMissingTimesComponentsAndADayCha
         writer.WriteGridValue(Value(Seconds(2024, 3, 16, 0, 0), 1.0, 2.0, 3.0));
         writer.Finish();
         EXPECT_EQ(writer.Summary().FilesWritten, 2);
-        EXPECT_EQ(writer.Summary().RecordsWritten, 2 * 1440);
+        EXPECT_EQ(writer.Summary().ValuesWritten, 4);
         EXPECT_EQ(writer.Summary().GridTimesMissing, 2 * 1440 - 4);
         EXPECT_EQ(writer.Summary().ComponentsMissing, 3);
     }
