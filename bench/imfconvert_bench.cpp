@@ -1,5 +1,6 @@
 // imfconvert as a whole process on a month of one-second samples (2,678,400
-// lines) with the 91-tap INTERMAGNET Gaussian: wall time and peak resident memory.
+// lines) with the 91-tap INTERMAGNET Gaussian: wall time and peak resident memory,
+// and the same with IAGA-2002 day files written beside the IMFV1.22 ones.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -11,6 +12,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -110,8 +113,50 @@ void BM_ImfConvertMonth(benchmark::State& state)
     fs::remove_all(folder);
 }
 
+// The example settings with the IAGA-2002 station values added.
+fs::path IagaSettings(const fs::path& folder)
+{
+    std::ifstream in(IMF_SOURCE_DIR "/examples/imfencoder.ini", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text += "\r\n[IAGA2002]\r\nSourceOfData=Test Institute\r\nStationName=Teststation\r\nElevation=120\r\n"
+            "SensorOrientation=HDZ\r\nDigitalSampling=1 second\r\nDataType=Variation\r\n";
+    const fs::path path = folder / "iaga.ini";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// Quiet runs over the month: --format imf (0) beside --format both (1).
+void BM_ImfConvertMonthFormat(benchmark::State& state)
+{
+    const bool both = state.range(0) != 0;
+    const fs::path folder = fs::temp_directory_path() / ("imf-format-bench-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path input = MonthFile(folder);
+    const fs::path ini = IagaSettings(folder);
+    const fs::path out = folder / "out";
+    long peakKiB = 0;
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        fs::remove_all(out);
+        const TChildRun run = RunChild({IMFCONVERT_PATH, "--ini", ini.string(), "--out", out.string(), "--on-error",
+                                        "abort", "--quiet", "--format", both ? "both" : "imf", input.string()});
+        if (!WIFEXITED(run.Status) || WEXITSTATUS(run.Status) != 0) {
+            state.SkipWithError("imfconvert did not end with status 0");
+            break;
+        }
+        state.SetIterationTime(run.Seconds);
+        peakKiB = std::max(peakKiB, run.PeakKiB);
+        cpuSeconds += run.CpuSeconds;
+    }
+    state.counters["peak_MB"] = static_cast<double>(peakKiB) / 1024.0;
+    state.counters["cpu_s"] = benchmark::Counter(cpuSeconds, benchmark::Counter::kAvgIterations);
+    fs::remove_all(folder);
+}
+
 } // namespace
 
+BENCHMARK(BM_ImfConvertMonthFormat)->Arg(0)->Arg(1)->ArgName("both")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImfConvertMonth)->Arg(0)->Arg(1)->ArgName("quiet")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

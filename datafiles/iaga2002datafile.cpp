@@ -238,8 +238,12 @@ void TIaga2002DataFile::WriteGridValue(const TGridValue& value)
             CompleteDay();
             CloseFile();
         }
-        if (!FOpened)
+        if (!FOpened) {
+            // A day without any value gets no file, as with IMFV1.22; a day with one gets all its grid times.
+            if (!value.Present)
+                return;
             OpenDay(day);
+        }
         FillUpTo(value.Second);
         WriteRecord(value);
     } catch (const std::exception& e) {

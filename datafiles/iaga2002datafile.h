@@ -57,7 +57,8 @@ public:
     // Files go to dir + "IAGA2002/yyyy/mm/".
     void SetBaseDir(const std::string& dir);
     // Takes the grid values in time order. A value of another day, a repeated
-    // time or a step back completes the open file and starts a new one.
+    // time or a step back completes the open file and starts a new one; a
+    // grid time without a value opens no file.
     void WriteGridValue(const TGridValue& value);
     // Completes the open day to 23:59 (or its last grid time) and closes the file.
     void Finish();

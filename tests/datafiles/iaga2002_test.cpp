@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -90,6 +91,15 @@ std::string DayRecords(const char* date, int dayOfYear, int period, const std::m
         text += line;
     }
     return text;
+}
+
+std::vector<std::string> FolderEntries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class Iaga2002Test : public ::testing::Test {
@@ -195,6 +205,23 @@ TEST_F(Iaga2002Test, AStepBackCompletesTheFileAndStartsAnother)
     const TIagaTestFile second = ReadIagaTestFile(ReadFileBytes(MinuteFile("03", "tst20240315vmin_0.min")));
     ASSERT_EQ(second.Records.size(), 1440u);
     EXPECT_EQ(second.Records[540].Elements[0], 4.0);
+}
+
+TEST_F(Iaga2002Test, GridTimesWithoutAValueOpenNoFile)
+{
+    {
+        TIaga2002DataFile writer(60, StationHeader());
+        writer.SetBaseDir(Dir.Dir());
+        writer.WriteGridValue(Missing(Seconds(2024, 3, 14, 23, 59)));
+        writer.WriteGridValue(Value(Seconds(2024, 3, 15, 12, 0), 1, 2, 3));
+        writer.WriteGridValue(Missing(Seconds(2024, 3, 16, 0, 0))); // the run's end decides what is left
+        writer.WriteGridValue(Missing(Seconds(2024, 3, 16, 0, 1)));
+        writer.Finish();
+        EXPECT_EQ(writer.Summary().FilesWritten, 1);
+    }
+    EXPECT_EQ(FolderEntries(Dir.Path() / "IAGA2002" / "2024" / "03"),
+              (std::vector<std::string>{"tst20240315vmin.min"}));
+    EXPECT_EQ(ReadIagaTestFile(ReadFileBytes(MinuteFile("03", "tst20240315vmin.min"))).Records.size(), 1440u);
 }
 
 struct TElementCase {
