@@ -106,7 +106,8 @@ void TFilterWindow::Take(std::int64_t second, std::span<const double> values, in
 
     if (FHolding && second == FNewest) {
         // A repeated time replaces the newest sample; what it decided stays decided.
-        std::copy(values.begin(), values.end(), FValues.begin() + static_cast<std::ptrdiff_t>(SlotOf(second) * MaxComponents));
+        std::copy(values.begin(), values.end(),
+                  FValues.begin() + static_cast<std::ptrdiff_t>(SlotOf(second) * MaxComponents));
         return;
     }
     if (FHolding && second < FNewest)
@@ -121,6 +122,7 @@ void TFilterWindow::Take(std::int64_t second, std::span<const double> values, in
     std::copy(values.begin(), values.end(), FValues.begin() + static_cast<std::ptrdiff_t>(slot * MaxComponents));
     FAt[slot] = second;
     FNewest = second;
+    FGaplessFrom = second;
     FNewestSlot = slot;
     FHolding = true;
     FPeriod = period;
@@ -161,9 +163,12 @@ TGridValue TFilterWindow::ValueAt(std::int64_t gridSecond) const
     TGridValue value;
     value.Second = gridSecond;
 
-    std::size_t present = 0;
-    for (std::size_t k = 0, slot = firstSlot; k < n; ++k, slot = slot + 1 == n ? 0 : slot + 1)
-        present += FAt[slot] == first + static_cast<std::int64_t>(k) ? 1 : 0;
+    std::size_t present = n; // inside the gapless run that ends at the newest sample
+    if (first < FGaplessFrom || first + static_cast<std::int64_t>(n) - 1 > FNewest) {
+        present = 0;
+        for (std::size_t k = 0, slot = firstSlot; k < n; ++k, slot = slot + 1 == n ? 0 : slot + 1)
+            present += FAt[slot] == first + static_cast<std::int64_t>(k) ? 1 : 0;
+    }
 
     if (present == n) {
         for (std::size_t j = 0; j < FComponents; ++j) {
