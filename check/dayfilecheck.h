@@ -48,8 +48,9 @@ TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes);
 // number of values and missing values, the first and last time and each
 // component's minimum and maximum.
 std::string FormatCheckReport(const TDayFileCheck& check);
-// Every record as "time,X,Y,Z,F" (the file's own letters in the order of its
-// columns), a missing value as an empty field; one line each, LF ended.
+// Every record as "time,X,Y,Z,F": "2024-03-15 00:01:00" and the four values in
+// the order of the file's columns, a missing value as an empty field; one line
+// each, LF ended, no heading line (so that the output of several files joins).
 std::string FormatValuesCsv(const TDayFileCheck& check);
 
 // Helpers shared by the two readers.
