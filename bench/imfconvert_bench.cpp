@@ -1,7 +1,8 @@
 // imfconvert as a whole process on a month of one-second samples (2,678,400
 // lines) with the 91-tap INTERMAGNET Gaussian: wall time, processor time and
-// peak resident memory; and beside it the floor, what it costs just to map the
-// file and read the nine numbers of every line.
+// peak resident memory; beside it the floor, what it costs just to map the
+// file and read the nine numbers of every line; and the same conversion with
+// IAGA-2002 day files written beside the IMFV1.22 ones.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -17,6 +18,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -238,9 +241,48 @@ void BM_MonthBesideTheFloor(benchmark::State& state)
     state.counters["peak_MB"] = static_cast<double>(peakKiB) / 1024.0;
 }
 
+// The example settings with the IAGA-2002 station values added.
+fs::path IagaSettings(const fs::path& folder)
+{
+    std::ifstream in(IMF_SOURCE_DIR "/examples/imfencoder.ini", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text += "\r\n[IAGA2002]\r\nSourceOfData=Test Institute\r\nStationName=Teststation\r\nElevation=120\r\n"
+            "SensorOrientation=HDZ\r\nDigitalSampling=1 second\r\nDataType=Variation\r\n";
+    const fs::path path = folder / "iaga.ini";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// Quiet runs over the month: --format imf (0) beside --format both (1).
+void BM_ImfConvertMonthFormat(benchmark::State& state)
+{
+    const bool both = state.range(0) != 0;
+    const fs::path& input = TMonth::Get().Input;
+    const fs::path ini = IagaSettings(TMonth::Get().Folder);
+    const fs::path out = TMonth::Get().Folder / "out";
+    long peakKiB = 0;
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        fs::remove_all(out);
+        const TChildRun run = RunChild({IMFCONVERT_PATH, "--ini", ini.string(), "--out", out.string(), "--on-error",
+                                        "abort", "--quiet", "--format", both ? "both" : "imf", input.string()});
+        if (!WIFEXITED(run.Status) || WEXITSTATUS(run.Status) != 0) {
+            state.SkipWithError("imfconvert did not end with status 0");
+            break;
+        }
+        state.SetIterationTime(run.Seconds);
+        peakKiB = std::max(peakKiB, run.PeakKiB);
+        cpuSeconds += run.CpuSeconds;
+    }
+    state.counters["peak_MB"] = static_cast<double>(peakKiB) / 1024.0;
+    state.counters["cpu_s"] = benchmark::Counter(cpuSeconds, benchmark::Counter::kAvgIterations);
+    fs::remove_all(out);
+}
+
 } // namespace
 
 BENCHMARK(BM_MonthBesideTheFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImfConvertMonthFormat)->Arg(0)->Arg(1)->ArgName("both")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImfConvertMonth)->Arg(0)->Arg(1)->ArgName("quiet")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -15,6 +15,7 @@
 #include "engine/mainthread.h"
 #include "settings/filterfile.h"
 #include "settings/headercheck.h"
+#include "settings/iaga2002settings.h"
 #include "settings/stationsettings.h"
 
 namespace {
@@ -58,6 +59,14 @@ void LoadSettings(const TOptions& options, const std::string& exeDir, std::ostre
     if (FilterCoefs.empty())
         throw std::runtime_error("Intermagnet digital filter not defined! No filter coefficients in " +
                                  (options.Filter ? *options.Filter : ini) + "; give a filter file with --filter FILE.");
+    OutputFormat = options.Format;
+    if (WritesIaga2002(OutputFormat)) {
+        try {
+            Iaga2002HeaderFromSettings(SamplingMode == 0 ? 60 : 5, FilterCoefs.size());
+        } catch (const std::exception& e) {
+            throw std::runtime_error(std::string(e.what()) + " in " + ini);
+        }
+    }
 }
 
 // The inputs as messages name them: the file, or the first and the last.
@@ -82,13 +91,25 @@ std::string ComponentMissingText(TDateTime time, int component)
     return text + " cannot be shown: written as missing";
 }
 
+std::string CountsText(const TWriteSummary& output)
+{
+    return "files written " + std::to_string(output.FilesWritten) + ", values written " +
+           std::to_string(output.ValuesWritten) + ", grid times missing " + std::to_string(output.GridTimesMissing) +
+           ", components written as missing " + std::to_string(output.ComponentsMissing);
+}
+
+// IMFV1.22 counts (when those files are written), IAGA-2002 counts (when those are), then the prompts.
 std::string SummaryText(const TRunSummary& summary)
 {
-    return "imfconvert: files written " + std::to_string(summary.Output.FilesWritten) + ", values written " +
-           std::to_string(summary.Output.ValuesWritten) + ", grid times missing " +
-           std::to_string(summary.Output.GridTimesMissing) + ", components written as missing " +
-           std::to_string(summary.Output.ComponentsMissing) + ", prompts answered " +
-           std::to_string(summary.PromptsAnswered);
+    std::string text = "imfconvert: ";
+    if (WritesImf(OutputFormat))
+        text += CountsText(summary.Output);
+    if (WritesIaga2002(OutputFormat)) {
+        if (WritesImf(OutputFormat))
+            text += "; ";
+        text += "IAGA-2002 " + CountsText(summary.Iaga2002Output);
+    }
+    return text + ", prompts answered " + std::to_string(summary.PromptsAnswered);
 }
 
 // The console has no event loop that a step must run in: every step runs on

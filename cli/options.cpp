@@ -12,7 +12,8 @@ namespace {
 const char* const Description =
     "Converts the INPUT files, read in the order given as one series of one-second\n"
     "samples (year month day hour minute second and three field components a line),\n"
-    "into INTERMAGNET IMFV1.22 day files under DIR/INTERMAGNET/yyyy/mm/.\n";
+    "into INTERMAGNET IMFV1.22 day files under DIR/INTERMAGNET/yyyy/mm/, and IAGA-2002\n"
+    "day files under DIR/IAGA2002/yyyy/mm/ when asked.\n";
 
 const char* const Footer =
     "Standard output receives every line the window's output pane would show;\n"
@@ -35,6 +36,7 @@ public:
 struct TParsed {
     TOptions Options;
     std::string OnError;
+    std::string Format;
     std::string Days;
     std::string Ini, Filter, Out;
 };
@@ -79,6 +81,11 @@ std::unique_ptr<CLI::App> MakeApp(TParsed& parsed)
                     "and only their files; samples outside still feed the\n"
                     "filter, so neighbouring inputs complete the days' edges")
         ->type_name("FIRST[..LAST]")->check(CLI::Validator(DaysCheck, "", ""))->multi_option_policy(last);
+    app->add_option("--format", parsed.Format,
+                    "imf (default): IMFV1.22 files; iaga2002: IAGA-2002 files;\n"
+                    "both. IAGA-2002 files take the station values of section\n"
+                    "IAGA2002 of the settings file")
+        ->type_name("FORMAT")->check(CLI::IsMember({"imf", "iaga2002", "both"}))->multi_option_policy(last);
     app->add_flag("--replace", parsed.Options.Replace,
                   "replace a day file of the same name instead of writing\n"
                   "the next _N copy");
@@ -169,6 +176,8 @@ TOptions ParseArguments(const std::vector<std::string>& args)
         options.OnError = parsed.OnError == "ask" ? TOnError::Ask
                           : parsed.OnError == "skip" ? TOnError::Skip
                                                      : TOnError::Abort;
+    if (app->count("--format"))
+        options.Format = *OutputFormatFromText(parsed.Format);
     if (app->count("--days")) {
         std::string error;
         options.Days = ParseDays(parsed.Days, error);

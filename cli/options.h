@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/iaga2002settings.h"
+
 enum class TOnError { Ask, Skip, Abort };
 
 // Inclusive day numbers (day 0 is 30 December 1899).
@@ -20,6 +22,7 @@ struct TOptions {
     std::optional<std::string> Out;
     std::optional<TOnError> OnError;
     std::optional<TDayRange> Days;
+    TOutputFormat Format = TOutputFormat::Imf; // not the settings file's: IMFV1.22 unless told
     bool Quiet = false;
     bool Replace = false;
     bool Help = false;

@@ -269,9 +269,19 @@ std::string TDataFile::MakeFileName(const std::string& ext, const std::string& d
                                     const std::string& format)
 {
     try {
+        return MakeFreeFileName(ext, dir, FormatDate(time, format));
+    } catch (const EBasicException&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw EBasicException(e, 0, "TDataFile", "MakeFileName");
+    }
+}
+
+std::string TDataFile::MakeFreeFileName(const std::string& ext, const std::string& dir, const std::string& base)
+{
+    try {
         const std::string suffix = "." + ext;
         const std::string dirPart = WithTrailingDelim(dir);
-        const std::string base = FormatDate(time, format);
         const std::vector<std::string> taken = NamesStartingWith(dirPart, base);
         if (!AnyMatches(taken, base))
             return dirPart + base + suffix;
@@ -295,6 +305,13 @@ std::string TDataFile::NewFileName(const std::string& ext, const std::string& di
     } catch (const std::exception& e) {
         throw EBasicException(e, 0, "TDataFile", "MakeFileName");
     }
+}
+
+std::string TDataFile::NewFreeFileName(const std::string& ext, const std::string& dir, const std::string& base) const
+{
+    if (!FReplace)
+        return MakeFreeFileName(ext, dir, base);
+    return WithTrailingDelim(dir) + base + "." + ext;
 }
 
 void TDataFile::SetFileName(const std::string& path)

@@ -52,6 +52,11 @@ public:
     // name without "_N" (so that an existing file is replaced).
     std::string NewFileName(const std::string& ext, const std::string& dir, TDateTime time,
                             const std::string& format) const;
+    // The same rule for a base name given as it is: dir + base + "." + ext, or
+    // base + "_N" with the first N that no file of any extension takes.
+    static std::string MakeFreeFileName(const std::string& ext, const std::string& dir, const std::string& base);
+    // NewFileName's rule for a base name given as it is.
+    std::string NewFreeFileName(const std::string& ext, const std::string& dir, const std::string& base) const;
     void SetFileName(const std::string& path);
     void SetDir(const std::string& dir);
     std::string FullName() const;
@@ -151,6 +156,8 @@ public:
     // another day. Samples of other days still feed the filter. Default: all days.
     void SetDayRange(std::int64_t firstDay, std::int64_t lastDay);
     const TWriteSummary& Summary() const { return FSummary; }
+    // false: grid values are decided and reported, but no IMFV1.22 file is written.
+    void SetWritesFiles(bool writes) { FWritesFiles = writes; }
 
     void WriteHeader(TDateTime t);
     void WriteMissingRecords(int count);
@@ -184,6 +191,7 @@ private:
     std::int64_t FFirstDay;
     std::int64_t FLastDay;
     TWriteSummary FSummary;
+    bool FWritesFiles = true;
     bool FFileHasRecord = false;          // the open file holds a record with a value
     std::int64_t FMissingSinceRecord = 0; // missing records since the file's last record
 

@@ -226,7 +226,7 @@ void TIntermagnetDataFile::TakeGridValue(const TGridValue& value)
         return;
     if (OnGridValue)
         OnGridValue(value);
-    if (value.Present)
+    if (value.Present && FWritesFiles)
         WriteValue(value);
 }
 

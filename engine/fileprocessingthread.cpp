@@ -4,11 +4,14 @@
 #include <array>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "datafiles/basicexception.h"
 #include "datafiles/datafileu.h"
 #include "datafiles/filter.h"
+#include "datafiles/iaga2002datafile.h"
 #include "engine/parseline.h"
+#include "settings/iaga2002settings.h"
 #include "settings/stationsettings.h"
 
 namespace {
@@ -37,7 +40,8 @@ std::string LineMessage(const char* heading, std::string_view line, std::int32_t
 }
 
 // Gives up the writer's unfinished day file after a failure; names it for the message.
-std::string DiscardedNote(std::optional<TIntermagnetDataFile>& writer)
+template <class TWriter>
+std::string DiscardedNote(std::optional<TWriter>& writer)
 {
     const std::string name = writer ? writer->DiscardFile() : std::string();
     return name.empty() ? std::string() : "; the unfinished day file " + name + " was discarded";
@@ -81,8 +85,9 @@ void TFileProcessingThread::Execute()
 {
     ClearFilterWindow();
     const int period = SamplingMode == 0 ? 60 : 5;
-    // Outlives the try, so that a failure can give up the unfinished day file and say so.
+    // Outlive the try, so that a failure can give up the unfinished day files and say so.
     std::optional<TIntermagnetDataFile> output;
+    std::optional<TIaga2002DataFile> iaga;
     try {
         TIntermagnetDataFile& writer = output.emplace(period, HeaderIDC, HeaderCOMP, HeaderGIN, HeaderCOLA,
                                                       HeaderLONG, HeaderDECBAS);
@@ -99,22 +104,41 @@ void TFileProcessingThread::Execute()
         writer.SetDayRange(FFirstDay, FLastDay);
         writer.SetBaseDir(FBaseDir);
         writer.SetReplace(FReplace);
+        // The IMFV1.22 writer decides the grid values; the IAGA-2002 writer takes the same ones.
+        writer.SetWritesFiles(WritesImf(OutputFormat));
+        if (WritesIaga2002(OutputFormat)) {
+            TIaga2002DataFile& second = iaga.emplace(period, Iaga2002HeaderFromSettings(period, FilterCoefs.size()));
+            second.SetBaseDir(FBaseDir);
+            second.SetReplace(FReplace);
+            second.OnOpenFile = [this](TDataFile& sender, const std::string& fileName) {
+                OpenFileHandler(sender, fileName);
+            };
+            writer.OnGridValue = [this, &second](const TGridValue& value) {
+                second.WriteGridValue(value);
+                if (OnGridValue)
+                    OnGridValue(value);
+            };
+        }
         ProcessLines(writer);
         writer.Finish(); // an orderly end decides the last grid times and completes the open hour block
+        if (iaga)
+            iaga->Finish(); // and fills the last day to its end
     } catch (const std::exception& e) {
         FRunEnd = TRunEnd::Failed;
-        const std::string note = DiscardedNote(output);
+        const std::string note = DiscardedNote(output) + DiscardedNote(iaga);
         const std::string reason = SystemReasonOf(e);
         FFailure = e.what() + note;
         FFailureWithReason = reason.empty() ? *FFailure : e.what() + (": " + reason) + note;
     } catch (...) {
         FRunEnd = TRunEnd::Failed;
-        FFailure = "Unknown failure in the conversion run" + DiscardedNote(output);
+        FFailure = "Unknown failure in the conversion run" + DiscardedNote(output) + DiscardedNote(iaga);
         FFailureWithReason = FFailure;
     }
     FSummary.LinesDone = FLineIndex;
     if (output)
         FSummary.Output = output->Summary();
+    if (iaga)
+        FSummary.Iaga2002Output = iaga->Summary();
 }
 
 void TFileProcessingThread::ProcessLines(TIntermagnetDataFile& writer)

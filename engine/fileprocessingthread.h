@@ -1,6 +1,7 @@
 #pragma once
 // The conversion run: a worker that reads the input lines, checks them,
-// hands every accepted sample to the IMFV1.22 writer and echoes what it writes.
+// hands every accepted sample to the IMFV1.22 writer (and the grid values it
+// decides to the IAGA-2002 writer, as the output format asks) and echoes what it writes.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,7 @@
 class TDataFile;
 class TTextDataFile;
 class TIntermagnetDataFile;
+class TIaga2002DataFile;
 
 // How a run ended.
 enum class TRunEnd {
@@ -33,6 +35,7 @@ struct TRunSummary {
     std::int64_t LinesDone = 0;       // lines processed (decoded or not), i.e. FLineIndex at the end
     std::int64_t PromptsAnswered = 0; // prompts answered OK or Cancel
     TWriteSummary Output;             // from the writer
+    TWriteSummary Iaga2002Output;     // from the IAGA-2002 writer, when the output format has one
 };
 
 // Answers to a prompt, as FAnswer holds them.

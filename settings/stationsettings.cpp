@@ -6,6 +6,7 @@
 #include "datafiles/filter.h"
 #include "settings/atomicfile.h"
 #include "settings/filterfile.h"
+#include "settings/iaga2002settings.h"
 #include "settings/numbertext.h"
 #include "settings/profilefile.h"
 
@@ -63,6 +64,7 @@ void ResetSettings()
     FilterCoefTexts.clear();
     FilterCoefs.clear();
     GFilterSettled = false;
+    ResetIaga2002Settings();
 }
 
 EIniFileError::EIniFileError(const std::string& fileName, int coefIndex, const std::string& detail)
@@ -145,6 +147,7 @@ void RestoreSettings(const TProfileFile& ini, std::vector<TSettingsWarning>* war
     }
     for (const THeaderKey& header : HeaderKeys)
         *header.Global = CutText(ini.ReadString(IntermagnetSection, header.Key, header.Key), header.Length);
+    RestoreIaga2002Settings(ini);
 
     FilterCoefTexts.clear();
     FilterCoefs.clear();
@@ -170,6 +173,7 @@ void SaveSettings(TProfileFile& ini)
     ini.WriteInteger(IntermagnetSection, SamplingModeKey, SamplingMode);
     for (const THeaderKey& header : HeaderKeys)
         ini.WriteString(IntermagnetSection, header.Key, *header.Global);
+    SaveIaga2002Settings(ini);
     if (GFilterSettled)
         WriteFilterTexts(ini, FilterCoefTexts);
 }

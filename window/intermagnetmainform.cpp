@@ -17,6 +17,7 @@
 #include "window/intermagnetform.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
+#include "window/iaga2002dialog.h"
 #include "window/qtmainthread.h"
 #include "window/textpane.h"
 #include "window/windowrunpanes.h"
@@ -200,7 +201,8 @@ void TIntermagnetMainForm::BuildMenus()
     Start1 = MakeAction(this, "Start1", QStringLiteral("&Start"));
     Stop1 = MakeAction(this, "Stop1", QStringLiteral("S&top"));
     Pause1 = MakeAction(this, "Pause1", QStringLiteral("&Pause"));
-    for (QAction* command : {Options1, Start1, Stop1, Pause1})
+    Iaga20021 = MakeAction(this, "Iaga20021", QStringLiteral("&IAGA-2002"));
+    for (QAction* command : {Options1, Iaga20021, Start1, Stop1, Pause1})
         mainMenu->addAction(command);
     Stop1->setEnabled(false);
     Pause1->setEnabled(false);
@@ -227,6 +229,8 @@ void TIntermagnetMainForm::BuildMenus()
     connect(Saveas2, &QAction::triggered, this, &TIntermagnetMainForm::Saveas1Click);
     connect(Exit1, &QAction::triggered, this, &TIntermagnetMainForm::Exit1Click);
     connect(Options1, &QAction::triggered, this, &TIntermagnetMainForm::Options1Click);
+    connect(Iaga20021, &QAction::triggered, this, &TIntermagnetMainForm::Iaga20021Click);
+    connect(Options1, &QAction::enabledChanged, Iaga20021, &QAction::setEnabled); // both wait for a run's end
     connect(Start1, &QAction::triggered, this, &TIntermagnetMainForm::Start1Click);
     connect(Stop1, &QAction::triggered, this, &TIntermagnetMainForm::Stop1Click);
     connect(Pause1, &QAction::triggered, this, &TIntermagnetMainForm::Pause1Click);
@@ -357,6 +361,14 @@ void TIntermagnetMainForm::FormStorage1RestorePlacement(const TProfileFile& ini)
 void TIntermagnetMainForm::FormStorage1SavePlacement(TProfileFile& ini)
 {
     SaveSettings(ini);
+}
+
+void TIntermagnetMainForm::Iaga20021Click()
+{
+    TIaga2002Dialog dialog(this);
+    dialog.LoadFromSettings();
+    if (dialog.exec() == QDialog::Accepted)
+        dialog.TakeOver();
 }
 
 void TIntermagnetMainForm::Options1Click()

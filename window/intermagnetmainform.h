@@ -96,6 +96,7 @@ public:
     QAction* N3;
     QAction* Exit1;
     QAction* Options1;
+    QAction* Iaga20021;
     QAction* Start1;
     QAction* Stop1;
     QAction* Pause1;
@@ -126,6 +127,7 @@ public slots:
     void Saveas1Click();
     void Exit1Click();
     void Options1Click();
+    void Iaga20021Click();
     void InputMemo1Change();
     void Panel1Resize();
     // Run control.

@@ -16,6 +16,7 @@
 #include "engine/fileprocessingthread.h"
 #include "datafiles/filter.h"
 #include "settings/headercheck.h"
+#include "settings/iaga2002settings.h"
 #include "settings/stationsettings.h"
 #include "window/gauge.h"
 #include "window/intermagnetmainform.h"
@@ -89,9 +90,12 @@ void TIntermagnetMainForm::Start1Click()
                    TMessageButtons::Ok);
         return;
     }
-    // Header texts that would spoil the day files are refused here, before any thread starts.
+    // Header texts that would spoil the day files, and IAGA-2002 station values that are
+    // missing, are refused here, before any thread starts.
     try {
         CheckHeaderTexts();
+        if (WritesIaga2002(OutputFormat))
+            Iaga2002HeaderFromSettings(SamplingMode == 0 ? 60 : 5, FilterCoefs.size());
     } catch (const std::exception& e) {
         MessageDlg(CoreText(e.what()), TMessageKind::Error, TMessageButtons::Ok);
         return;

@@ -107,7 +107,8 @@ private slots:
         };
         const TItem items[] = {{"Open1", "&Open", true},      {"Save1", "&Save", false},
                                {"Saveas1", "Save &as...", false}, {"Exit1", "E&xit", true},
-                               {"Options1", "&Options", true}, {"Start1", "&Start", true},
+                               {"Options1", "&Options", true}, {"Iaga20021", "&IAGA-2002", true},
+                               {"Start1", "&Start", true},
                                {"Stop1", "S&top", false},     {"Pause1", "&Pause", false},
                                {"Open2", "Open", true},       {"Save2", "Save", false},
                                {"Saveas2", "Save as...", false}};
@@ -117,16 +118,17 @@ private slots:
             QCOMPARE(action->text(), QLatin1String(item.Caption));
             QVERIFY2(action->isEnabled() == item.Enabled, item.Name);
         }
-        // The menu bar: the File submenu, then four commands on the bar itself.
+        // The menu bar: the File submenu, then five commands on the bar itself.
         const QList<QAction*> bar = form.menuBar()->actions();
-        QCOMPARE(bar.size(), 5);
+        QCOMPARE(bar.size(), 6);
         QCOMPARE(bar[0], form.File1->menuAction());
         QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
         QCOMPARE(bar[1], form.Options1);
-        QCOMPARE(bar[2], form.Start1);
-        QCOMPARE(bar[3], form.Stop1);
-        QCOMPARE(bar[4], form.Pause1);
-        for (int i = 1; i < 5; ++i)
+        QCOMPARE(bar[2], form.Iaga20021);
+        QCOMPARE(bar[3], form.Start1);
+        QCOMPARE(bar[4], form.Stop1);
+        QCOMPARE(bar[5], form.Pause1);
+        for (int i = 1; i < 6; ++i)
             QVERIFY(!bar[i]->menu());
         const QList<QAction*> file = form.File1->actions();
         QCOMPARE(file.size(), 6);

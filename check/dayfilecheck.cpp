@@ -1,0 +1,165 @@
+// What both day-file checkers share: reading the file, lines, the report and the CSV.
+#include "check/dayfilecheck.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+
+#include "datafiles/datetime.h"
+
+void TDayFileCheck::AddError(std::int64_t line, const std::string& text)
+{
+    AddError("line " + std::to_string(line) + ": " + text);
+}
+
+void TDayFileCheck::AddError(const std::string& text)
+{
+    ++ErrorCount;
+    if (Errors.size() < MaxErrorsKept)
+        Errors.push_back(text);
+}
+
+namespace daycheck {
+
+std::vector<TLine> SplitLines(std::string_view bytes)
+{
+    std::vector<TLine> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t feed = bytes.find('\n', start);
+        if (feed == std::string_view::npos) {
+            lines.push_back({bytes.substr(start), {}});
+            break;
+        }
+        std::size_t end = feed;
+        if (end > start && bytes[end - 1] == '\r')
+            --end;
+        lines.push_back({bytes.substr(start, end - start), bytes.substr(end, feed + 1 - end)});
+        start = feed + 1;
+    }
+    return lines;
+}
+
+std::string FormatTime(std::int64_t second)
+{
+    std::int64_t day = second / 86400;
+    if (second % 86400 < 0)
+        --day;
+    const int ofDay = static_cast<int>(second - day * 86400);
+    const TDateParts date = DecodeDate(static_cast<int>(day));
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.Year, date.Month, date.Day,
+                  ofDay / 3600, ofDay / 60 % 60, ofDay % 60);
+    return text;
+}
+
+std::string FormatValue(std::int64_t value, int decimals)
+{
+    std::int64_t scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    const bool negative = value < 0;
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    std::string fraction = std::to_string(magnitude % static_cast<std::uint64_t>(scale));
+    fraction.insert(0, static_cast<std::size_t>(decimals) - fraction.size(), '0');
+    std::string text = negative ? "-" : "";
+    text += std::to_string(magnitude / static_cast<std::uint64_t>(scale));
+    if (decimals > 0)
+        text += "." + fraction;
+    return text;
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace daycheck
+
+TDayFileCheck CheckDayFileBytes(const std::string& path, std::string_view bytes)
+{
+    // An IAGA-2002 file opens with its Format record; anything else is taken for IMFV1.22.
+    if (bytes.substr(0, 8) == " Format ")
+        return CheckIaga2002(path, bytes);
+    return CheckImfv122(path, bytes);
+}
+
+TDayFileCheck CheckDayFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        const int error = errno;
+        TDayFileCheck check;
+        check.Path = path;
+        check.AddError("cannot be read: " + std::string(std::strerror(error)));
+        return check;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        TDayFileCheck check;
+        check.Path = path;
+        check.AddError("cannot be read to its end");
+        return check;
+    }
+    return CheckDayFileBytes(path, bytes);
+}
+
+std::string FormatCheckReport(const TDayFileCheck& check)
+{
+    std::ostringstream out;
+    out << check.Path << ": " << (check.Format.empty() ? "unknown format" : check.Format) << ", "
+        << (check.Holds() ? "holds" : "does not hold") << "\n";
+    for (const std::string& error : check.Errors)
+        out << "  " << error << "\n";
+    if (check.ErrorCount > static_cast<std::int64_t>(check.Errors.size()))
+        out << "  and " << check.ErrorCount - static_cast<std::int64_t>(check.Errors.size()) << " more errors\n";
+    if (check.Format.empty())
+        return out.str();
+    const std::int64_t records = static_cast<std::int64_t>(check.Records.size());
+    out << "  values " << records - check.MissingRecords << ", missing " << check.MissingRecords;
+    if (check.Period > 0)
+        out << ", every " << check.Period << " s";
+    out << "\n";
+    if (!check.Records.empty())
+        out << "  first " << daycheck::FormatTime(check.Records.front().Second) << ", last "
+            << daycheck::FormatTime(check.Records.back().Second) << "\n";
+    for (std::size_t c = 0; c < 4; ++c) {
+        std::optional<std::int64_t> low, high;
+        for (const TCheckedRecord& record : check.Records) {
+            if (!record.Values[c])
+                continue;
+            if (!low || *record.Values[c] < *low)
+                low = record.Values[c];
+            if (!high || *record.Values[c] > *high)
+                high = record.Values[c];
+        }
+        const char letter = c < check.Components.size() ? check.Components[c] : '?';
+        out << "  " << letter << " ";
+        if (low)
+            out << "min " << daycheck::FormatValue(*low, check.Decimals) << ", max "
+                << daycheck::FormatValue(*high, check.Decimals) << "\n";
+        else
+            out << "no values\n";
+    }
+    return out.str();
+}
+
+std::string FormatValuesCsv(const TDayFileCheck& check)
+{
+    std::string csv;
+    for (const TCheckedRecord& record : check.Records) {
+        csv += daycheck::FormatTime(record.Second);
+        for (const std::optional<std::int64_t>& value : record.Values) {
+            csv += ',';
+            if (value)
+                csv += daycheck::FormatValue(*value, check.Decimals);
+        }
+        csv += '\n';
+    }
+    return csv;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Reading and checking day files as an observatory sends them: IMFV1.22
+// (1-minute, and 5-second as this program writes them) and IAGA-2002.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One record of a day file. Values are kept as integers in the file's own
+// unit (tenths of nT for IMFV1.22, hundredths for IAGA-2002), so that they
+// print back exactly as written; empty for missing or not recorded.
+struct TCheckedRecord {
+    std::int64_t Second = 0; // whole seconds from day 0 (30 December 1899)
+    std::array<std::optional<std::int64_t>, 4> Values;
+};
+
+struct TDayFileCheck {
+    std::string Path;
+    std::string Format;     // "IMFV1.22", "IAGA-2002", or empty when the file is neither
+    std::string Components; // the four element letters, from the header
+    int Decimals = 1;       // of the values' unit: 1 for IMFV1.22, 2 for IAGA-2002
+    int Period = 0;         // seconds between grid times, when known
+
+    std::vector<std::string> Errors; // the first errors, "line N: ..." where a line is known
+    std::int64_t ErrorCount = 0;
+
+    std::vector<TCheckedRecord> Records;
+    std::int64_t MissingRecords = 0; // records without any of the first three values
+
+    bool Holds() const { return ErrorCount == 0; }
+    void AddError(std::int64_t line, const std::string& text);
+    void AddError(const std::string& text);
+};
+
+constexpr std::size_t MaxErrorsKept = 10;
+
+// Reads and checks one file. A file that cannot be read holds an error saying so.
+TDayFileCheck CheckDayFile(const std::string& path);
+// The same for the bytes of a file; path names it (its name carries the date).
+TDayFileCheck CheckDayFileBytes(const std::string& path, std::string_view bytes);
+
+TDayFileCheck CheckImfv122(const std::string& path, std::string_view bytes);
+TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes);
+
+// The report: the format and whether it holds, the first errors, then the
+// number of values and missing values, the first and last time and each
+// component's minimum and maximum.
+std::string FormatCheckReport(const TDayFileCheck& check);
+// Every record as "time,X,Y,Z,F": "2024-03-15 00:01:00" and the four values in
+// the order of the file's columns, a missing value as an empty field; one line
+// each, LF ended, no heading line (so that the output of several files joins).
+std::string FormatValuesCsv(const TDayFileCheck& check);
+
+// Helpers shared by the two readers.
+namespace daycheck {
+struct TLine {
+    std::string_view Text; // without its line end
+    std::string_view End;  // "\r\n", "\n", or empty at the end of the file
+};
+std::vector<TLine> SplitLines(std::string_view bytes);
+// "2024-03-15 00:01:00" of a second from day 0.
+std::string FormatTime(std::int64_t second);
+// The value in the file's unit as text, e.g. 12345 with 1 decimal gives "1234.5".
+std::string FormatValue(std::int64_t value, int decimals);
+// The file name without folder.
+std::string FileNameOf(const std::string& path);
+} // namespace daycheck

@@ -1,0 +1,282 @@
+// The IAGA-2002 checker: records of 70 characters, the twelve header records
+// in their columns, optional comments, the data header and data records of
+// date, time, day of year and four F9.2 elements.
+#include <array>
+#include <cstdlib>
+
+#include "check/dayfilecheck.h"
+#include "datafiles/datetime.h"
+
+namespace {
+
+constexpr std::size_t RecordLength = 70;
+
+const char* const Labels[] = {"Format",           "Source of Data",    "Station Name",     "IAGA Code",
+                              "Geodetic Latitude", "Geodetic Longitude", "Elevation",       "Reported",
+                              "Sensor Orientation", "Digital Sampling",  "Data Interval Type", "Data Type"};
+constexpr std::size_t LabelCount = std::size(Labels);
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+char Lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameLetters(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    return true;
+}
+
+std::string_view TrimEnd(std::string_view text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+int Digits(std::string_view text)
+{
+    int value = 0;
+    for (const char c : text) {
+        if (!IsDigit(c))
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+std::optional<double> ReadNumber(std::string_view text)
+{
+    const std::string copy(text);
+    char* end = nullptr;
+    const double value = std::strtod(copy.c_str(), &end);
+    if (copy.empty() || end != copy.c_str() + copy.size())
+        return std::nullopt;
+    return value;
+}
+
+// "  12345.68" as hundredths: a blank, then F9.2 right-aligned.
+std::optional<std::int64_t> ReadElement(std::string_view field)
+{
+    if (field.size() != 10 || field[0] != ' ' || field[7] != '.' || !IsDigit(field[8]) || !IsDigit(field[9]))
+        return std::nullopt;
+    std::size_t i = 1;
+    while (i < 7 && field[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < 7 && field[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    if (i == 7)
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (; i < 10; ++i) {
+        if (i == 7)
+            continue;
+        if (!IsDigit(field[i]))
+            return std::nullopt;
+        value = value * 10 + (field[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+struct TName {
+    std::string Code;
+    int Day = 0; // day number, 0 when the name holds no date
+    char Type = 0;
+};
+
+// "tst20240315vmin.min" (a suffix after "_" allowed): code, date, type letter.
+TName ReadName(const std::string& path)
+{
+    TName name;
+    const std::string file = daycheck::FileNameOf(path);
+    if (file.size() < 12)
+        return name;
+    const int year = Digits(std::string_view(file).substr(3, 4));
+    const int month = Digits(std::string_view(file).substr(7, 2));
+    const int day = Digits(std::string_view(file).substr(9, 2));
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+        return name;
+    name.Code = file.substr(0, 3);
+    name.Day = EncodeDate(year, month, day);
+    name.Type = file[11];
+    return name;
+}
+
+} // namespace
+
+TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes)
+{
+    TDayFileCheck check;
+    check.Path = path;
+    check.Format = "IAGA-2002";
+    check.Decimals = 2;
+    const std::vector<daycheck::TLine> lines = daycheck::SplitLines(bytes);
+
+    // Line ends: the format leaves CR LF or LF to the machine, but one file keeps to one.
+    const std::string_view end = lines.empty() ? std::string_view("\r\n") : lines.front().End;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::int64_t number = static_cast<std::int64_t>(i) + 1;
+        if (lines[i].End.empty())
+            check.AddError(number, "has no line end");
+        else if (lines[i].End != end)
+            check.AddError(number, "ends otherwise than the first line");
+        if (lines[i].Text.size() != RecordLength)
+            check.AddError(number, "is " + std::to_string(lines[i].Text.size()) + " characters long, not 70");
+    }
+
+    // Header and comment records up to the data header.
+    std::size_t i = 0;
+    std::size_t label = 0;
+    std::array<std::string, LabelCount> values;
+    for (; i < lines.size(); ++i) {
+        const std::string_view text = lines[i].Text;
+        const std::int64_t number = static_cast<std::int64_t>(i) + 1;
+        if (text.substr(0, 5) == "DATE ")
+            break;
+        if (text.size() != RecordLength)
+            continue;
+        if (text[0] != ' ' || text[69] != '|') {
+            check.AddError(number, "does not start with a blank and end with | in column 70");
+            continue;
+        }
+        if (text[1] == '#')
+            continue;
+        const std::string_view name = TrimEnd(text.substr(1, 23));
+        const std::string_view value = TrimEnd(text.substr(24, 45));
+        if (label < LabelCount && SameLetters(name, Labels[label])) {
+            if (text[23] != ' ' || text[24] == ' ')
+                check.AddError(number, "the value of \"" + std::string(name) + "\" does not start in column 25");
+            values[label++] = std::string(value);
+        } else if (const std::size_t size = label < LabelCount ? std::string_view(Labels[label]).size() : 0;
+                   label < LabelCount && SameLetters(text.substr(1, size), Labels[label]) && text[1 + size] == ' ') {
+            // The label is there, its value in another column.
+            check.AddError(number, "the value of \"" + std::string(Labels[label]) + "\" does not start in column 25");
+            values[label] = std::string(TrimEnd(text.substr(1 + size, 68 - size)));
+            while (!values[label].empty() && values[label].front() == ' ')
+                values[label].erase(0, 1);
+            ++label;
+        } else if (label == LabelCount && SameLetters(name, "Publication Date")) {
+            continue;
+        } else {
+            check.AddError(number, "\"" + std::string(name) + "\" where \"" +
+                                       (label < LabelCount ? Labels[label] : "DATE") + "\" belongs");
+        }
+    }
+    if (label < LabelCount)
+        check.AddError("header record \"" + std::string(Labels[label]) + "\" is missing");
+
+    const std::string& format = values[0];
+    const std::string& code = values[3];
+    const std::string& reported = values[7];
+    check.Components = reported;
+    if (label > 0 && format != "IAGA-2002")
+        check.AddError("Format is \"" + format + "\", not IAGA-2002");
+    if (label > 3 && (code.size() != 3 || code.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos))
+        check.AddError("IAGA Code \"" + code + "\" is not three capital letters");
+    if (label > 4) {
+        const std::optional<double> latitude = ReadNumber(values[4]);
+        if (!latitude || *latitude < -90 || *latitude > 90)
+            check.AddError("Geodetic Latitude \"" + values[4] + "\" is not a number from -90 to 90");
+    }
+    if (label > 5) {
+        const std::optional<double> longitude = ReadNumber(values[5]);
+        if (!longitude || *longitude < -180 || *longitude > 360)
+            check.AddError("Geodetic Longitude \"" + values[5] + "\" is not a number from -180 to 360");
+    }
+    if (label > 7 && (reported.size() != 4 || reported.find_first_not_of("HDEIVXYZFG") != std::string::npos))
+        check.AddError("Reported \"" + reported + "\" is not four element letters");
+    const std::string& type = values[11];
+    if (label > 11 && !SameLetters(type, "Variation") && !SameLetters(type, "Provisional") &&
+        !SameLetters(type, "Quasi-definitive") && !SameLetters(type, "Definitive"))
+        check.AddError("Data Type \"" + type + "\" is not Variation, Provisional, Quasi-definitive or Definitive");
+
+    const TName name = ReadName(path);
+    if (name.Day == 0)
+        check.AddError("the file name " + daycheck::FileNameOf(path) + " does not start with code and yyyymmdd");
+    else if (label > 3 && !SameLetters(name.Code, code))
+        check.AddError("IAGA Code " + code + " differs from the file name " + daycheck::FileNameOf(path));
+    if (name.Day != 0 && label > 11 && !type.empty() && Lower(type[0]) != name.Type)
+        check.AddError("Data Type " + type + " differs from the type letter of the file name");
+
+    // The data header.
+    if (i == lines.size()) {
+        check.AddError("no data header record");
+        return check;
+    }
+    {
+        const std::string_view text = lines[i].Text;
+        const std::int64_t number = static_cast<std::int64_t>(i) + 1;
+        std::string expected = "DATE       TIME         DOY   ";
+        for (const char element : reported)
+            expected += "  " + (code + element) + std::string(8 - std::min<std::size_t>(8, code.size() + 1), ' ');
+        if (!expected.empty())
+            expected.back() = '|';
+        if (text != expected)
+            check.AddError(number, "data header is not \"" + expected + "\"");
+    }
+
+    // Data records.
+    std::int64_t previous = 0;
+    bool any = false;
+    for (++i; i < lines.size(); ++i) {
+        const std::string_view text = lines[i].Text;
+        const std::int64_t number = static_cast<std::int64_t>(i) + 1;
+        if (text.size() != RecordLength)
+            continue;
+        const int year = Digits(text.substr(0, 4)), month = Digits(text.substr(5, 2)), day = Digits(text.substr(8, 2));
+        const int hour = Digits(text.substr(11, 2)), minute = Digits(text.substr(14, 2)),
+                  second = Digits(text.substr(17, 2)), millisecond = Digits(text.substr(20, 3));
+        const int dayOfYear = Digits(text.substr(24, 3));
+        if (text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':' ||
+            text[19] != '.' || text[23] != ' ' || text.substr(27, 3) != "   " || year < 0 || month < 1 ||
+            month > 12 || day < 1 || day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 ||
+            minute > 59 || second < 0 || second > 59 || millisecond != 0) {
+            check.AddError(number, "is not a record \"YYYY-MM-DD hh:mm:ss.000 DOY   \" and four elements");
+            continue;
+        }
+        const int dayNumber = EncodeDate(year, month, day);
+        if (dayOfYear != DayOfYear(dayNumber))
+            check.AddError(number, "day of the year " + std::string(text.substr(24, 3)) + " is not that of " +
+                                       std::string(text.substr(0, 10)));
+        if (name.Day != 0 && dayNumber != name.Day)
+            check.AddError(number, "date " + std::string(text.substr(0, 10)) + " differs from the file name");
+        TCheckedRecord record;
+        record.Second = static_cast<std::int64_t>(dayNumber) * 86400 + hour * 3600 + minute * 60 + second;
+        if (any && record.Second <= previous)
+            check.AddError(number, "time does not follow the record before");
+        else if (any && (check.Period == 0 || record.Second - previous < check.Period))
+            check.Period = static_cast<int>(record.Second - previous);
+        bool valid = true;
+        for (std::size_t c = 0; c < 4; ++c) {
+            const std::optional<std::int64_t> value = ReadElement(text.substr(30 + 10 * c, 10));
+            if (!value) {
+                check.AddError(number, "element " + std::to_string(c + 1) + " is not F9.2 after a blank");
+                valid = false;
+                break;
+            }
+            // 99999 is missing, 88888 not recorded: neither is a value.
+            if (*value != 9999900 && *value != 8888800)
+                record.Values[c] = value;
+        }
+        if (!valid)
+            continue;
+        if (!record.Values[0] && !record.Values[1] && !record.Values[2])
+            ++check.MissingRecords;
+        check.Records.push_back(record);
+        previous = record.Second;
+        any = true;
+    }
+    return check;
+}

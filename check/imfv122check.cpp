@@ -1,0 +1,262 @@
+// The IMFV1.22 checker: CR LF lines of 62 characters, hour blocks of a header
+// and 30 data lines (360 at 5 seconds) in contiguous hours, two records a line.
+#include <algorithm>
+#include <map>
+
+#include "check/dayfilecheck.h"
+#include "datafiles/datetime.h"
+
+namespace {
+
+constexpr std::size_t LineLength = 62;
+const std::string_view Reserved = "RRRRRRRRRRRRRRRR";
+
+struct THeader {
+    std::string Idc, Date, Comp;
+    int Day = 0; // day number, when the date reads
+    int DayOfYear = 0;
+    int Hour = -1;
+};
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsUpperOrDigit(char c)
+{
+    return (c >= 'A' && c <= 'Z') || IsDigit(c);
+}
+
+std::string Upper(std::string_view text)
+{
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+// A right-aligned integer field: blanks, an optional sign, digits.
+std::optional<std::int64_t> ReadInteger(std::string_view field)
+{
+    std::size_t i = 0;
+    while (i < field.size() && field[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < field.size() && (field[i] == '-' || field[i] == '+'))
+        negative = field[i++] == '-';
+    if (i == field.size())
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (; i < field.size(); ++i) {
+        if (!IsDigit(field[i]))
+            return std::nullopt;
+        value = value * 10 + (field[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+// "MAR1524": the day number, the year taken as 1900 + YY for 70 and above,
+// else 2000 + YY; the month and day of the month.
+std::optional<int> ReadDate(std::string_view text, int& year, int& month, int& day)
+{
+    if (text.size() != 7 || !IsDigit(text[3]) || !IsDigit(text[4]) || !IsDigit(text[5]) || !IsDigit(text[6]))
+        return std::nullopt;
+    month = 0;
+    for (int m = 1; m <= 12; ++m)
+        if (Upper(MonthAbbreviation(m)) == text.substr(0, 3))
+            month = m;
+    if (month == 0)
+        return std::nullopt;
+    day = (text[3] - '0') * 10 + (text[4] - '0');
+    const int yy = (text[5] - '0') * 10 + (text[6] - '0');
+    year = yy >= 70 ? 1900 + yy : 2000 + yy;
+    if (day < 1 || day > DaysInMonth(year, month))
+        return std::nullopt;
+    return EncodeDate(year, month, day);
+}
+
+// Checks a header line's fields; the line has its full 62 characters.
+THeader ReadHeader(std::string_view line, std::int64_t number, TDayFileCheck& check)
+{
+    THeader header;
+    header.Idc = std::string(line.substr(0, 3));
+    header.Date = std::string(line.substr(4, 7));
+    header.Comp = std::string(line.substr(19, 4));
+    for (const std::size_t blank : {3, 11, 15, 18, 23, 25, 29, 38, 45})
+        if (line[blank] != ' ') {
+            check.AddError(number, "header has no blank in column " + std::to_string(blank + 1));
+            return header;
+        }
+    if (!std::all_of(header.Idc.begin(), header.Idc.end(), IsUpperOrDigit))
+        check.AddError(number, "observatory code \"" + header.Idc + "\" is not three capital letters");
+    int year = 0, month = 0, dayOfMonth = 0;
+    if (const std::optional<int> day = ReadDate(header.Date, year, month, dayOfMonth))
+        header.Day = *day;
+    else
+        check.AddError(number, "date \"" + header.Date + "\" is not of the form MMMDDYY");
+    const std::optional<std::int64_t> dayOfYear = ReadInteger(line.substr(12, 3));
+    header.DayOfYear = dayOfYear ? static_cast<int>(*dayOfYear) : 0;
+    if (header.Day != 0) {
+        const int expected = DayOfYear(header.Day);
+        // Year 00 may be 1900 as well, a common year.
+        const bool century = year == 2000 && month > 2 && header.DayOfYear == expected - 1;
+        if (header.DayOfYear != expected && !century)
+            check.AddError(number, "day of the year \"" + std::string(line.substr(12, 3)) + "\" is not that of " +
+                                       header.Date + " (" + std::to_string(expected) + ")");
+    }
+    const std::optional<std::int64_t> hour = ReadInteger(line.substr(16, 2));
+    if (!hour || !IsDigit(line[16]) || *hour > 23)
+        check.AddError(number, "hour \"" + std::string(line.substr(16, 2)) + "\" is not 00 to 23");
+    else
+        header.Hour = static_cast<int>(*hour);
+    if (header.Comp.find_first_not_of("HDZFXYEIVG") != std::string::npos)
+        check.AddError(number, "components \"" + header.Comp + "\" are not four element letters");
+    if (std::string_view("RAQD").find(line[24]) == std::string_view::npos)
+        check.AddError(number, "data type \"" + std::string(1, line[24]) + "\" is not R, A, Q or D");
+    if (line.substr(46) != Reserved)
+        check.AddError(number, "header does not end with sixteen R");
+    return header;
+}
+
+// Data lines start with a blank, a digit or a sign; a header with its observatory code.
+bool IsHeader(std::string_view line)
+{
+    return !line.empty() && std::string_view(" +-0123456789").find(line[0]) == std::string_view::npos;
+}
+
+// Reads one 30-character record into values; false when its layout does not hold.
+bool ReadRecord(std::string_view text, std::array<std::optional<std::int64_t>, 4>& values)
+{
+    if (text[7] != ' ' || text[15] != ' ' || text[23] != ' ')
+        return false;
+    const std::string_view fields[] = {text.substr(0, 7), text.substr(8, 7), text.substr(16, 7), text.substr(24, 6)};
+    for (std::size_t c = 0; c < 4; ++c) {
+        const std::optional<std::int64_t> value = ReadInteger(fields[c]);
+        if (!value)
+            return false;
+        const bool missing = *value == 999999 || (c < 3 && *value == 9999999);
+        values[c] = missing ? std::nullopt : value;
+    }
+    return true;
+}
+
+// The day and extension a name MMMDDYY[_N].IDC gives.
+void CheckFileName(const std::string& path, const THeader& header, TDayFileCheck& check)
+{
+    const std::string name = daycheck::FileNameOf(path);
+    const std::size_t dot = name.find_last_of('.');
+    const std::string base = name.substr(0, std::min(dot, name.find('_')));
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (Upper(base) != header.Date)
+        check.AddError("header date " + header.Date + " differs from the file name " + name);
+    if (Upper(ext) != header.Idc)
+        check.AddError("observatory code " + header.Idc + " differs from the file name's extension \"" + ext + "\"");
+}
+
+} // namespace
+
+TDayFileCheck CheckImfv122(const std::string& path, std::string_view bytes)
+{
+    TDayFileCheck check;
+    check.Path = path;
+    check.Format = "IMFV1.22";
+    check.Decimals = 1;
+    const std::vector<daycheck::TLine> lines = daycheck::SplitLines(bytes);
+    if (lines.empty()) {
+        check.AddError("the file is empty");
+        return check;
+    }
+
+    // Blocks: the line index of each header and its count of data lines.
+    std::vector<std::pair<std::size_t, std::size_t>> blocks;
+    std::int64_t firstLf = 0, lfLines = 0; // a file of LF lines gets one error, not one a line
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::int64_t number = static_cast<std::int64_t>(i) + 1;
+        const daycheck::TLine& line = lines[i];
+        if (line.End.empty())
+            check.AddError(number, "has no line end");
+        else if (line.End != "\r\n" && lfLines++ == 0)
+            firstLf = number;
+        if (line.Text.find('\r') != std::string_view::npos)
+            check.AddError(number, "holds a CR inside the line");
+        if (line.Text.size() != LineLength)
+            check.AddError(number, "is " + std::to_string(line.Text.size() + line.End.size()) +
+                                       " bytes long, not 64 (62 characters and CR LF)");
+        if (IsHeader(line.Text))
+            blocks.emplace_back(i, 0);
+        else if (blocks.empty())
+            check.AddError(number, "data before the first header");
+        else
+            ++blocks.back().second;
+    }
+    if (lfLines > 0)
+        check.AddError(firstLf, "ends with LF, not CR LF" +
+                                    (lfLines > 1 ? " (" + std::to_string(lfLines) + " lines do)" : std::string()));
+    if (blocks.empty()) {
+        check.AddError("no header line");
+        return check;
+    }
+
+    // The rate: the block length most blocks have, 30 data lines for 1-minute, 360 for 5-second.
+    std::map<std::size_t, int> lengths;
+    for (const auto& block : blocks)
+        ++lengths[block.second];
+    const std::size_t usual =
+        std::max_element(lengths.begin(), lengths.end(), [](auto& a, auto& b) { return a.second < b.second; })
+            ->first;
+    check.Period = usual == 360 ? 5 : 60;
+    const std::size_t blockLines = static_cast<std::size_t>(3600 / check.Period / 2);
+
+    THeader first;
+    int previousHour = -1;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const auto [at, count] = blocks[b];
+        const std::int64_t number = static_cast<std::int64_t>(at) + 1;
+        if (count != blockLines)
+            check.AddError(number, "the block has " + std::to_string(count) + " data lines, not " +
+                                       std::to_string(blockLines));
+        if (lines[at].Text.size() != LineLength)
+            continue;
+        const THeader header = ReadHeader(lines[at].Text, number, check);
+        if (b == 0) {
+            first = header;
+            CheckFileName(path, header, check);
+        } else if (header.Idc != first.Idc || header.Date != first.Date || header.Comp != first.Comp) {
+            check.AddError(number, "header differs from the first in its code, date or components");
+        }
+        if (header.Hour >= 0 && previousHour >= 0 && header.Hour != previousHour + 1) {
+            if (header.Hour > previousHour + 1)
+                check.AddError(number, "hour " + std::to_string(header.Hour) + " follows hour " +
+                                           std::to_string(previousHour) + ": the hours between are missing");
+            else
+                check.AddError(number, "hour " + std::to_string(header.Hour) + " follows hour " +
+                                           std::to_string(previousHour));
+        }
+        previousHour = header.Hour;
+
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::string_view text = lines[at + 1 + k].Text;
+            const std::int64_t lineNumber = number + 1 + static_cast<std::int64_t>(k);
+            if (text.size() != LineLength)
+                continue;
+            for (std::size_t r = 0; r < 2; ++r) {
+                TCheckedRecord record;
+                const std::int64_t position = static_cast<std::int64_t>(2 * k + r);
+                record.Second = static_cast<std::int64_t>(first.Day) * 86400 +
+                                std::max(header.Hour, 0) * 3600 + position * check.Period;
+                if ((r == 1 && text.substr(30, 2) != "  ") || !ReadRecord(text.substr(r * 32, 30), record.Values)) {
+                    check.AddError(lineNumber, "record " + std::to_string(r + 1) + " is not of the form " +
+                                                   "\"%7d %7d %7d %6d\"");
+                    continue;
+                }
+                if (!record.Values[0] && !record.Values[1] && !record.Values[2])
+                    ++check.MissingRecords;
+                check.Records.push_back(record);
+            }
+        }
+    }
+    check.Components = first.Comp;
+    return check;
+}

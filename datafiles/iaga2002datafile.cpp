@@ -1,0 +1,264 @@
+// The IAGA-2002 day-file writer.
+#include "datafiles/iaga2002datafile.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+
+#include "datafiles/basicexception.h"
+#include "datafiles/datetime.h"
+
+namespace {
+
+constexpr std::size_t LabelWidth = 23; // columns 2 to 24
+constexpr std::size_t ElementWidth = 9; // F9.2
+
+struct THeaderField {
+    const char* Label;
+    std::string TIaga2002Header::*Text;
+};
+
+const THeaderField HeaderFields[] = {
+    {"Source of Data", &TIaga2002Header::SourceOfData},
+    {"Station Name", &TIaga2002Header::StationName},
+    {"IAGA Code", &TIaga2002Header::IagaCode},
+    {"Geodetic Latitude", &TIaga2002Header::Latitude},
+    {"Geodetic Longitude", &TIaga2002Header::Longitude},
+    {"Elevation", &TIaga2002Header::Elevation},
+    {"Reported", &TIaga2002Header::Reported},
+    {"Sensor Orientation", &TIaga2002Header::SensorOrientation},
+    {"Digital Sampling", &TIaga2002Header::DigitalSampling},
+    {"Data Interval Type", &TIaga2002Header::DataIntervalType},
+    {"Data Type", &TIaga2002Header::DataType},
+};
+
+void CheckText(const std::string& label, const std::string& text, std::size_t width)
+{
+    if (text.size() > width)
+        throw EBasicException("IAGA-2002 \"" + label + "\" is longer than " + std::to_string(width) +
+                                  " characters: " + text,
+                              0, "TIaga2002DataFile", "HeaderLines");
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126)
+            throw EBasicException("IAGA-2002 \"" + label + "\" holds a character other than printable ASCII",
+                                  0, "TIaga2002DataFile", "HeaderLines");
+}
+
+std::string Padded(std::string text, std::size_t width)
+{
+    if (text.size() < width)
+        text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string HeaderLine(const std::string& label, const std::string& text)
+{
+    CheckText(label, text, Iaga2002ValueWidth);
+    return " " + Padded(label, LabelWidth) + Padded(text, Iaga2002ValueWidth) + "|";
+}
+
+void AppendTwoDigits(std::string& out, int value)
+{
+    out += static_cast<char>('0' + value / 10);
+    out += static_cast<char>('0' + value % 10);
+}
+
+// " " + the value in F9.2, or false when it does not fit.
+bool AppendElement(std::string& out, double value)
+{
+    if (!std::isfinite(value))
+        return false;
+    char digits[64];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2);
+    if (result.ec != std::errc())
+        return false;
+    std::string_view text(digits, static_cast<std::size_t>(result.ptr - digits));
+    if (text == "-0.00")
+        text = "0.00";
+    if (text.size() > ElementWidth)
+        return false;
+    out.append(1 + ElementWidth - text.size(), ' ');
+    out += text;
+    return true;
+}
+
+void AppendFixedElement(std::string& out, const char* text)
+{
+    out += "  ";
+    out += text; // eight characters
+}
+
+} // namespace
+
+std::vector<std::string> Iaga2002HeaderLines(const TIaga2002Header& header)
+{
+    if (header.Reported.size() != 4)
+        throw EBasicException("IAGA-2002 \"Reported\" must name four elements: " + header.Reported, 0,
+                              "TIaga2002DataFile", "HeaderLines");
+    std::vector<std::string> lines;
+    lines.push_back(HeaderLine("Format", "IAGA-2002"));
+    for (const THeaderField& field : HeaderFields)
+        lines.push_back(HeaderLine(field.Label, header.*field.Text));
+    for (const std::string& comment : header.Comments) {
+        CheckText("Comment", comment, Iaga2002CommentWidth);
+        lines.push_back(" # " + Padded(comment, Iaga2002CommentWidth) + "|");
+    }
+    std::string columns = "DATE       TIME         DOY   ";
+    for (const char element : header.Reported)
+        columns += "  " + Padded(header.IagaCode + element, 8);
+    columns.back() = '|';
+    if (columns.size() != Iaga2002RecordLength)
+        throw EBasicException("IAGA-2002 data header does not fit 70 characters: " + columns, 0,
+                              "TIaga2002DataFile", "HeaderLines");
+    lines.push_back(std::move(columns));
+    return lines;
+}
+
+std::string Iaga2002Record(const TGridValue& value, int& missingComponents)
+{
+    missingComponents = 0;
+    const std::int64_t day = DayOfSeconds(value.Second);
+    const int second = static_cast<int>(value.Second - day * SecondsPerDay);
+    const TDateParts date = DecodeDate(static_cast<int>(day));
+    if (date.Year < 0 || date.Year > 9999)
+        throw EBasicException("Year " + std::to_string(date.Year) + " has no four-digit IAGA-2002 date", 0,
+                              "TIaga2002DataFile", "Record");
+    std::string record;
+    record.reserve(Iaga2002RecordLength);
+    char head[40];
+    std::snprintf(head, sizeof head, "%04d-%02d-%02d ", date.Year, date.Month, date.Day);
+    record += head;
+    AppendTwoDigits(record, second / 3600);
+    record += ':';
+    AppendTwoDigits(record, second / 60 % 60);
+    record += ':';
+    AppendTwoDigits(record, second % 60);
+    record += ".000 ";
+    std::snprintf(head, sizeof head, "%03d", DayOfYear(static_cast<TDateTime>(day)));
+    record += head;
+    record += "   ";
+    for (const double component : value.Values) {
+        if (!value.Present) {
+            AppendFixedElement(record, Iaga2002Missing);
+        } else if (!AppendElement(record, component)) {
+            AppendFixedElement(record, Iaga2002Missing);
+            ++missingComponents;
+        }
+    }
+    AppendFixedElement(record, Iaga2002NotRecorded);
+    return record;
+}
+
+std::string Iaga2002BaseName(const std::string& iagaCode, std::int64_t day, const std::string& dataType,
+                             int period)
+{
+    std::string name;
+    for (const char c : iagaCode)
+        name += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    const TDateParts date = DecodeDate(static_cast<int>(day));
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%04d%02d%02d", date.Year, date.Month, date.Day);
+    name += digits;
+    if (!dataType.empty()) {
+        const char type = dataType.front();
+        name += (type >= 'A' && type <= 'Z') ? static_cast<char>(type - 'A' + 'a') : type;
+    }
+    name += period < 60 ? "sec" : period < 3600 ? "min" : "hor";
+    return name;
+}
+
+TIaga2002DataFile::TIaga2002DataFile(int period, TIaga2002Header header)
+    : FPeriod(period), FHeader(std::move(header))
+{
+    if (period <= 0 || SecondsPerDay % period != 0)
+        throw EBasicException("An output period of " + std::to_string(period) + " seconds does not divide a day",
+                              0, "TIaga2002DataFile", "Create");
+    FHeaderLines = Iaga2002HeaderLines(FHeader);
+    CheckFileExtension(FHeader.IagaCode); // it names the files
+}
+
+TIaga2002DataFile::~TIaga2002DataFile() = default;
+
+void TIaga2002DataFile::SetBaseDir(const std::string& dir)
+{
+    FBaseDir = dir;
+    if (!FBaseDir.empty() && FBaseDir.back() != PathDelim)
+        FBaseDir += PathDelim;
+}
+
+void TIaga2002DataFile::OpenDay(std::int64_t day)
+{
+    const std::string dir = FBaseDir + "IAGA2002" + PathDelim + FormatMonthDir(static_cast<TDateTime>(day));
+    const std::string base = Iaga2002BaseName(FHeader.IagaCode, day, FHeader.DataType, FPeriod);
+    SetFileName(NewFreeFileName(base.substr(base.size() - 3), dir, base));
+    OpenFile();
+    ++FSummary.FilesWritten;
+    FDay = day;
+    FNextSecond = day * SecondsPerDay;
+    for (const std::string& line : FHeaderLines)
+        WriteLine(line);
+}
+
+void TIaga2002DataFile::WriteRecord(const TGridValue& value)
+{
+    int missing = 0;
+    FRecord = Iaga2002Record(value, missing);
+    WriteLine(FRecord);
+    FSummary.ComponentsMissing += missing;
+    if (value.Present)
+        ++FSummary.ValuesWritten;
+    else
+        ++FSummary.GridTimesMissing;
+    FNextSecond = value.Second + FPeriod;
+}
+
+void TIaga2002DataFile::FillUpTo(std::int64_t second)
+{
+    TGridValue missing;
+    while (FNextSecond < second) {
+        missing.Second = FNextSecond;
+        WriteRecord(missing);
+    }
+}
+
+void TIaga2002DataFile::CompleteDay()
+{
+    FillUpTo((FDay + 1) * SecondsPerDay);
+}
+
+void TIaga2002DataFile::WriteGridValue(const TGridValue& value)
+{
+    try {
+        const std::int64_t day = DayOfSeconds(value.Second);
+        if ((value.Second - day * SecondsPerDay) % FPeriod != 0)
+            throw std::invalid_argument("A value off the output grid");
+        if (FOpened && (day != FDay || value.Second < FNextSecond)) {
+            CompleteDay();
+            CloseFile();
+        }
+        if (!FOpened) {
+            // A day without any value gets no file, as with IMFV1.22; a day with one gets all its grid times.
+            if (!value.Present)
+                return;
+            OpenDay(day);
+        }
+        FillUpTo(value.Second);
+        WriteRecord(value);
+    } catch (const std::exception& e) {
+        throw EBasicException(e, 0, "TIaga2002DataFile", "WriteGridValue");
+    }
+}
+
+void TIaga2002DataFile::Finish()
+{
+    if (!FOpened)
+        return;
+    try {
+        CompleteDay();
+        CloseFile();
+    } catch (const std::exception& e) {
+        throw EBasicException(e, 0, "TIaga2002DataFile", "Finish");
+    }
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The IAGA-2002 day-file writer: every grid time of a day as one 70-character
+// record, from the same decided grid values as the IMFV1.22 files.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datafiles/datafileu.h"
+#include "datafiles/gridvalue.h"
+#include "datafiles/writesummary.h"
+
+// The texts of the header records, as they are written (columns 25 to 69).
+struct TIaga2002Header {
+    std::string SourceOfData;
+    std::string StationName;
+    std::string IagaCode; // upper case; its lower case starts the file names
+    std::string Latitude;
+    std::string Longitude;
+    std::string Elevation;
+    std::string Reported; // four element letters, the order of the data columns
+    std::string SensorOrientation;
+    std::string DigitalSampling;
+    std::string DataIntervalType;
+    std::string DataType; // Variation, Provisional, Quasi-definitive or Definitive
+    std::vector<std::string> Comments;
+};
+
+// Widths of the texts a record can hold.
+constexpr std::size_t Iaga2002ValueWidth = 45;   // columns 25 to 69 of a header record
+constexpr std::size_t Iaga2002CommentWidth = 66; // columns 4 to 69 of a comment record
+constexpr std::size_t Iaga2002RecordLength = 70;
+
+inline constexpr const char* Iaga2002Missing = "99999.00";
+inline constexpr const char* Iaga2002NotRecorded = "88888.00";
+
+// The header records, comment records and the data header record, each of
+// 70 characters without a line end. Raises EBasicException for a text that
+// does not fit its columns or holds a character outside printable ASCII.
+std::vector<std::string> Iaga2002HeaderLines(const TIaga2002Header& header);
+
+// One data record: date, time, day of year and the four elements; a
+// component that is missing or does not fit F9.2 gives 99999.00, the fourth
+// element 88888.00. missingComponents receives how many present components
+// could not be shown.
+std::string Iaga2002Record(const TGridValue& value, int& missingComponents);
+
+// "tst20240315vmin": code in lower case, date, type letter, interval.
+std::string Iaga2002BaseName(const std::string& iagaCode, std::int64_t day, const std::string& dataType,
+                             int period);
+
+class TIaga2002DataFile : public TTextDataFile {
+public:
+    // period: 60 or 5 seconds (any positive divisor of a day).
+    TIaga2002DataFile(int period, TIaga2002Header header);
+    ~TIaga2002DataFile() override; // closes an open file quietly, completing nothing
+
+    // Files go to dir + "IAGA2002/yyyy/mm/".
+    void SetBaseDir(const std::string& dir);
+    // Takes the grid values in time order. A value of another day, a repeated
+    // time or a step back completes the open file and starts a new one; a
+    // grid time without a value opens no file.
+    void WriteGridValue(const TGridValue& value);
+    // Completes the open day to 23:59 (or its last grid time) and closes the file.
+    void Finish();
+
+    // ValuesWritten: records with a value; GridTimesMissing: records written
+    // without one (a day file holds every grid time, so this counts its whole
+    // day); ComponentsMissing: present components written as 99999.00.
+    const TWriteSummary& Summary() const { return FSummary; }
+
+    const int FPeriod;
+    const TIaga2002Header FHeader;
+    std::string FBaseDir;
+
+private:
+    void OpenDay(std::int64_t day);
+    void WriteRecord(const TGridValue& value);
+    // Missing records for the grid times before second (whole seconds from day 0).
+    void FillUpTo(std::int64_t second);
+    void CompleteDay();
+
+    std::vector<std::string> FHeaderLines;
+    std::int64_t FDay = 0;        // the day of the open file
+    std::int64_t FNextSecond = 0; // the next grid time to write in it
+    std::string FRecord;
+    TWriteSummary FSummary;
+};
