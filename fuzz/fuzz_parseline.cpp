@@ -18,10 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::array<double, 3> values{-1, -1, -1};
     if (ParseLine(line, time, values)) {
         FUZZ_CHECK(DayOf(time) >= EncodeDate(1, 1, 1) && DayOf(time) <= EncodeDate(9999, 12, 31));
-        // Before day 0 (30 December 1899) the date-times still come out with a
-        // negative second of the day: left out until that is mended.
-        if (time >= 0)
-            FUZZ_CHECK(SecondOfDay(time) >= 0 && SecondOfDay(time) < 86400);
+        FUZZ_CHECK(SecondOfDay(time) >= 0 && SecondOfDay(time) < 86400);
         for (const double value : values)
             FUZZ_CHECK(std::isfinite(value));
         TDateTime again = -1;

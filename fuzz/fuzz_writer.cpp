@@ -122,14 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
                 TDateTime time = 0;
                 std::array<double, 3> values{};
-                // Before day 0 (30 December 1899) the date-times still come out with
-                // a negative second of the day: left out until that is mended.
-                if (ParseLine(line, time, values) && time >= 0)
+                if (ParseLine(line, time, values))
                     writer.WriteData(values, time, record);
             }
             writer.Finish();
         } catch (const std::exception&) {
-            failed = true; // a value too large for a record; the writer gives its file up
+            failed = true; // the writer gives its file up
         }
     }
 
