@@ -29,6 +29,7 @@ void TQtMainThread::Run(const std::function<void()>& step)
     bool ran = false;
     std::exception_ptr failure;
     ++FWaiting;
+    ++FStepsAsked;
     // A queued call that is dropped unrun (its receiver or the application went)
     // still wakes this thread: Qt releases the waiting caller as it discards the call.
     const bool posted = QMetaObject::invokeMethod(

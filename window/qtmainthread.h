@@ -23,9 +23,12 @@ public:
     // Workers waiting in Run right now, and steps run for workers so far (counted on the main thread as each ends).
     int WaitingSteps() const { return FWaiting.load(); }
     unsigned long StepsRun() const { return FStepsRun.load(); }
+    // Steps workers have asked for so far (counted as each is asked).
+    unsigned long StepsAsked() const { return FStepsAsked.load(); }
 
 private:
     QObject& FContext;
     std::atomic<int> FWaiting{0};
     std::atomic<unsigned long> FStepsRun{0};
+    std::atomic<unsigned long> FStepsAsked{0};
 };

@@ -2,6 +2,7 @@
 // a whole run against imfconvert, prompts, Pause, Resume, Stop, closing during
 // a run, the command-line run, a failure inside a run and the gauge.
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QLabel>
 #include <QMenu>
@@ -482,13 +483,19 @@ private slots:
         FDialogs->Answers = {TDialogAnswer::Ok, TDialogAnswer::Ok};
         const TQtMainThread& executor = Form().MainThreadExecutor();
         const unsigned long before = executor.StepsRun();
+        const unsigned long asked = executor.StepsAsked();
 
-        // Serve the worker's first step (the line count) and no more: it is then
-        // past its check before line 0 and asks for the line, then for the prompt.
+        // Serve the worker's first step (the line count) and no more, then wait,
+        // serving nothing, until it asks for its next one (the line): it is then
+        // past its check before line 0, and the prompt comes after the line.
         Form().Start1->trigger();
         while (executor.StepsRun() == before)
             QCoreApplication::processEvents();
         QCOMPARE(executor.StepsRun(), before + 1);
+        QDeadlineTimer deadline(10000);
+        while (executor.StepsAsked() < asked + 2 && !deadline.hasExpired())
+            std::this_thread::yield();
+        QCOMPARE(executor.StepsAsked(), asked + 2);
 
         closing = true;
         QVERIFY(Form().close());
