@@ -18,6 +18,7 @@
 #include "engine/filter.h"
 #include "settings/stationsettings.h"
 #include "window/intermagnetmainform.h"
+#include "window/plotview.h"
 #include "window/qtmainthread.h"
 #include "window/windowrunpanes.h"
 
@@ -105,7 +106,9 @@ void TIntermagnetMainForm::Start1Click()
     FRunPanes = std::make_unique<TWindowRunPanes>(*this, *FMainThread,
                                                   FRunFetchLines > 0 ? FRunFetchLines
                                                                      : TWindowRunPanes::DefaultFetchLines);
-    FThread = std::make_unique<TFileProcessingThread>(*FRunPanes, *FRunPanes, *FRunPanes, *FRunPanes, *FMainThread,
+    PlotView->BeginRun(SamplingMode == 0 ? 60 : 5);
+    FThread = std::make_unique<TFileProcessingThread>(*FRunPanes, *FRunPanes, *FRunPanes,
+                                                      PlotView->WatchPrompts(*FRunPanes), *FMainThread,
                                                       QFile::encodeName(RunBaseDir()).toStdString());
     FThread->OnTerminate = [this] { ThreadDone(); };
     FThread->Start();
@@ -167,6 +170,7 @@ void TIntermagnetMainForm::ThreadDone()
     Stop1->setEnabled(false);
     Pause1->setText(PauseCaption); // an ended run is not paused, however it ended
     FRunning = false;
+    PlotView->EndRun();
 
     // The worker has left its run: what it reports is final.
     if (const std::optional<QString> failure = FailureOf(*FThread))

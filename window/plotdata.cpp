@@ -1,0 +1,319 @@
+#include "window/plotdata.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "engine/parseline.h"
+
+namespace {
+
+constexpr float NoValue = std::numeric_limits<float>::quiet_NaN();
+
+std::int64_t SecondsOf(TDateTime t)
+{
+    return static_cast<std::int64_t>(DayOf(t)) * 86400 + SecondOfDay(t);
+}
+
+// A value as the plot keeps it: what a float cannot hold counts as no value.
+float PlotValue(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
+        return NoValue;
+    return static_cast<float>(value);
+}
+
+// Builds a trace point by point, and column by column when zoomed out.
+class TTraceBuilder {
+public:
+    TTraceBuilder(TPlotTrace& trace, double start, double end) : FTrace(trace), FStart(start), FEnd(end) {}
+
+    void Point(double second, float value)
+    {
+        FTrace.Points.push_back({second, value});
+        FOpen = true;
+        Range(second, value);
+    }
+    void Column(double middle, float first, float least, float greatest, float last)
+    {
+        FTrace.Points.push_back({middle, first});
+        FTrace.Points.push_back({middle, least});
+        FTrace.Points.push_back({middle, greatest});
+        FTrace.Points.push_back({middle, last});
+        FOpen = true;
+    }
+    void EndStroke()
+    {
+        if (FOpen)
+            FTrace.StrokeEnds.push_back(FTrace.Points.size());
+        FOpen = false;
+    }
+    void Range(double second, float value)
+    {
+        if (second < FStart || second > FEnd)
+            return;
+        if (!FTrace.HasRange) {
+            FTrace.Min = FTrace.Max = value;
+            FTrace.HasRange = true;
+        } else {
+            FTrace.Min = std::min(FTrace.Min, value);
+            FTrace.Max = std::max(FTrace.Max, value);
+        }
+    }
+
+private:
+    TPlotTrace& FTrace;
+    double FStart, FEnd;
+    bool FOpen = false;
+};
+
+} // namespace
+
+void TPlotSeries::Clear()
+{
+    Seconds.clear();
+    for (std::vector<float>& values : Values)
+        values.clear();
+    Lines.clear();
+}
+
+TPlotTrace DecimateSeries(const TPlotSeries& series, int component, double start, double end, int columns)
+{
+    TPlotTrace trace;
+    if (series.Seconds.empty() || !(end > start) || columns <= 0)
+        return trace;
+    const std::vector<std::int64_t>& seconds = series.Seconds;
+    const std::vector<float>& values = series.Values[static_cast<std::size_t>(component)];
+    auto first = std::lower_bound(seconds.begin(), seconds.end(), static_cast<std::int64_t>(std::ceil(start)));
+    if (first != seconds.begin())
+        --first;
+    auto last = std::upper_bound(first, seconds.end(), static_cast<std::int64_t>(std::floor(end)));
+    if (last != seconds.end())
+        ++last;
+    const std::size_t from = static_cast<std::size_t>(first - seconds.begin());
+    const std::size_t to = static_cast<std::size_t>(last - seconds.begin());
+    TTraceBuilder builder(trace, start, end);
+
+    if (to - from <= 2 * static_cast<std::size_t>(columns)) {
+        trace.Points.reserve(to - from);
+        std::int64_t previous = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            const float value = values[i];
+            if (std::isnan(value)) {
+                builder.EndStroke();
+                continue;
+            }
+            if (i > from && seconds[i] - previous > series.Step)
+                builder.EndStroke();
+            builder.Point(static_cast<double>(seconds[i]), value);
+            previous = seconds[i];
+        }
+        builder.EndStroke();
+        return trace;
+    }
+
+    // Zoomed out: each pixel column draws its values as one vertical part of the stroke.
+    const double width = (end - start) / columns;
+    trace.Points.reserve(4 * static_cast<std::size_t>(columns) + 8);
+    bool have = false; // a column is being gathered
+    std::int64_t column = 0;
+    float firstValue = 0, least = 0, greatest = 0, lastValue = 0;
+    const auto flush = [&] {
+        if (!have)
+            return;
+        const double middle = start + (static_cast<double>(column) + 0.5) * width;
+        builder.Column(middle, firstValue, least, greatest, lastValue);
+        have = false;
+    };
+    std::int64_t previous = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const float value = values[i];
+        if (std::isnan(value)) {
+            flush();
+            builder.EndStroke();
+            continue;
+        }
+        const std::int64_t second = seconds[i];
+        if (i > from && second - previous > series.Step) {
+            flush();
+            builder.EndStroke();
+        }
+        previous = second;
+        const std::int64_t at = static_cast<std::int64_t>(std::floor((static_cast<double>(second) - start) / width));
+        if (have && at != column)
+            flush();
+        if (!have) {
+            column = at;
+            firstValue = least = greatest = value;
+            have = true;
+        } else {
+            least = std::min(least, value);
+            greatest = std::max(greatest, value);
+        }
+        lastValue = value;
+        builder.Range(static_cast<double>(second), value);
+    }
+    flush();
+    builder.EndStroke();
+    return trace;
+}
+
+std::vector<std::int64_t> TimesInView(const std::vector<std::int64_t>& seconds, double start, double end, int columns)
+{
+    std::vector<std::int64_t> times;
+    if (!(end > start) || columns <= 0)
+        return times;
+    auto it = std::lower_bound(seconds.begin(), seconds.end(), static_cast<std::int64_t>(std::ceil(start)));
+    const auto last = std::upper_bound(it, seconds.end(), static_cast<std::int64_t>(std::floor(end)));
+    const double width = (end - start) / columns;
+    std::int64_t lastColumn = -1;
+    for (; it != last; ++it) {
+        const std::int64_t column = static_cast<std::int64_t>((static_cast<double>(*it) - start) / width);
+        if (column != lastColumn)
+            times.push_back(*it);
+        lastColumn = column;
+    }
+    return times;
+}
+
+void TPlotData::ClearSamples()
+{
+    FSamples.Clear();
+    FSamples.Step = 1;
+    FLinesAscending = true;
+    ++FSamplesGeneration;
+}
+
+void TPlotData::AddInputLine(int line, std::string_view text)
+{
+    TDateTime time = 0;
+    std::array<double, 3> values{};
+    if (!ParseLine(text, time, values))
+        return;
+    FSamples.Seconds.push_back(SecondsOf(time));
+    for (int c = 0; c < PlotComponents; ++c)
+        FSamples.Values[static_cast<std::size_t>(c)].push_back(PlotValue(values[static_cast<std::size_t>(c)]));
+    FSamples.Lines.push_back(line);
+}
+
+void TPlotData::FinishSamples()
+{
+    ++FSamplesGeneration;
+    std::vector<std::int64_t>& seconds = FSamples.Seconds;
+    FLinesAscending = std::is_sorted(FSamples.Lines.begin(), FSamples.Lines.end());
+    if (std::is_sorted(seconds.begin(), seconds.end()))
+        return;
+    // Lines out of time order: the plot draws them in time order, and finds a line by searching.
+    std::vector<std::size_t> order(seconds.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return seconds[a] < seconds[b]; });
+    const auto permute = [&](auto& items) {
+        std::remove_reference_t<decltype(items)> sorted;
+        sorted.reserve(items.size());
+        for (const std::size_t i : order)
+            sorted.push_back(items[i]);
+        items.swap(sorted);
+    };
+    permute(seconds);
+    for (std::vector<float>& values : FSamples.Values)
+        permute(values);
+    permute(FSamples.Lines);
+    FLinesAscending = false;
+}
+
+void TPlotData::ClearRun(int period)
+{
+    FGrid.Clear();
+    FGrid.Step = period > 0 ? period : 60;
+    FMissing.clear();
+    FMarks.clear();
+    ++FRunGeneration;
+}
+
+void TPlotData::AddGridValue(const TGridValue& value)
+{
+    ++FRunGeneration;
+    std::vector<std::int64_t>& seconds = FGrid.Seconds;
+    // Values come in time order; one that does not goes to its place.
+    const std::size_t at = seconds.empty() || seconds.back() < value.Second
+                               ? seconds.size()
+                               : static_cast<std::size_t>(
+                                     std::upper_bound(seconds.begin(), seconds.end(), value.Second) - seconds.begin());
+    seconds.insert(seconds.begin() + static_cast<std::ptrdiff_t>(at), value.Second);
+    for (int c = 0; c < PlotComponents; ++c) {
+        std::vector<float>& values = FGrid.Values[static_cast<std::size_t>(c)];
+        const float v = value.Present ? PlotValue(value.Values[static_cast<std::size_t>(c)]) : NoValue;
+        values.insert(values.begin() + static_cast<std::ptrdiff_t>(at), v);
+    }
+    if (!value.Present)
+        FMissing.insert(std::upper_bound(FMissing.begin(), FMissing.end(), value.Second), value.Second);
+}
+
+std::ptrdiff_t TPlotData::SampleAtOrBefore(int line) const
+{
+    const std::vector<int>& lines = FSamples.Lines;
+    if (FLinesAscending) {
+        const auto it = std::upper_bound(lines.begin(), lines.end(), line);
+        return (it - lines.begin()) - 1;
+    }
+    std::ptrdiff_t best = -1;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] <= line && (best < 0 || lines[i] > lines[static_cast<std::size_t>(best)]))
+            best = static_cast<std::ptrdiff_t>(i);
+    return best;
+}
+
+void TPlotData::AddAnsweredLine(int line)
+{
+    const std::ptrdiff_t at = SampleAtOrBefore(line);
+    TPlotMark mark;
+    mark.Line = line;
+    if (at >= 0 && FSamples.Lines[static_cast<std::size_t>(at)] == line) {
+        mark.Kind = TPlotMarkKind::AnsweredBreak;
+        mark.Second = FSamples.Seconds[static_cast<std::size_t>(at)];
+    } else if (at >= 0) {
+        mark.Kind = TPlotMarkKind::SkippedLine;
+        mark.Second = FSamples.Seconds[static_cast<std::size_t>(at)] + 1;
+    } else if (!FSamples.Seconds.empty()) {
+        // Before the first decoded line: shown at the first sample.
+        mark.Kind = TPlotMarkKind::SkippedLine;
+        mark.Second = FLinesAscending ? FSamples.Seconds.front()
+                                      : FSamples.Seconds[static_cast<std::size_t>(
+                                            std::min_element(FSamples.Lines.begin(), FSamples.Lines.end()) -
+                                            FSamples.Lines.begin())];
+    } else {
+        return; // nothing decoded: no time to show it at
+    }
+    FMarks.push_back(mark);
+    ++FRunGeneration;
+}
+
+bool TPlotData::Extent(std::int64_t& first, std::int64_t& last) const
+{
+    bool any = false;
+    for (const TPlotSeries* series : {&FSamples, &FGrid}) {
+        if (series->Seconds.empty())
+            continue;
+        const std::int64_t a = series->Seconds.front(), b = series->Seconds.back();
+        first = any ? std::min(first, a) : a;
+        last = any ? std::max(last, b) : b;
+        any = true;
+    }
+    return any;
+}
+
+int TPlotData::LineNear(double second, double tolerance) const
+{
+    const std::vector<std::int64_t>& seconds = FSamples.Seconds;
+    if (seconds.empty())
+        return -1;
+    const auto it = std::lower_bound(seconds.begin(), seconds.end(), static_cast<std::int64_t>(std::ceil(second)));
+    std::size_t best = static_cast<std::size_t>(it - seconds.begin());
+    if (best == seconds.size() ||
+        (best > 0 && second - static_cast<double>(seconds[best - 1]) <= static_cast<double>(seconds[best]) - second))
+        --best;
+    if (std::fabs(static_cast<double>(seconds[best]) - second) > tolerance)
+        return -1;
+    return FSamples.Lines[best];
+}

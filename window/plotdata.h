@@ -1,0 +1,103 @@
+#pragma once
+// What the plot view draws: the input's one-second samples, the grid values of
+// a run and the places where the run skipped a line or went on after a break,
+// all at whole seconds from day 0; and their reduction to the pixel columns of
+// a view. No widget here, so that tests read what is drawn as numbers.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "window/plotgridvalue.h"
+
+constexpr int PlotComponents = 3;
+
+// Values of the three components at whole seconds, in time order.
+struct TPlotSeries {
+    std::vector<std::int64_t> Seconds;
+    std::array<std::vector<float>, PlotComponents> Values; // NaN: no value for that component
+    std::vector<int> Lines; // input line of each value (samples only)
+    std::int64_t Step = 1;  // seconds between neighbours of one stretch; more is a gap
+
+    std::size_t Size() const { return Seconds.size(); }
+    void Clear();
+};
+
+enum class TPlotMarkKind { SkippedLine, AnsweredBreak };
+
+// A line the run asked about and went on after (OK).
+struct TPlotMark {
+    TPlotMarkKind Kind = TPlotMarkKind::SkippedLine;
+    int Line = 0;            // the input line
+    std::int64_t Second = 0; // where it shows: the line's own time, or just after the last decoded line before it
+};
+
+struct TPlotPoint {
+    double Second = 0;
+    float Value = 0;
+};
+
+// One component of a series as drawn over a time range: strokes of joined
+// points, never joined to each other. Zoomed out, a pixel column holds its
+// first, least, greatest and last value at the column's middle time.
+struct TPlotTrace {
+    std::vector<TPlotPoint> Points;
+    std::vector<std::size_t> StrokeEnds; // stroke k: Points[StrokeEnds[k-1] (0 for k = 0), StrokeEnds[k])
+    bool HasRange = false;               // values inside the time range: Min and Max hold
+    float Min = 0, Max = 0;
+
+    std::size_t StrokeCount() const { return StrokeEnds.size(); }
+    std::size_t StrokeBegin(std::size_t k) const { return k == 0 ? 0 : StrokeEnds[k - 1]; }
+};
+
+// Reduces component of series to [start, end] at columns pixel columns: every
+// value when there are at most two per column, otherwise one column's worth at
+// a time. The value just outside each end is kept, so that lines run to the edge.
+TPlotTrace DecimateSeries(const TPlotSeries& series, int component, double start, double end, int columns);
+
+// Times inside [start, end], at most one per pixel column (the first in it).
+std::vector<std::int64_t> TimesInView(const std::vector<std::int64_t>& seconds, double start, double end,
+                                      int columns);
+
+class TPlotData {
+public:
+    // Samples: every decoded input line; the others are left out.
+    void ClearSamples();
+    void AddInputLine(int line, std::string_view text);
+    // After the last line: puts the samples in time order when the lines were not.
+    void FinishSamples();
+
+    // A run begins: no grid values or marks yet; period is the seconds between grid times.
+    void ClearRun(int period);
+    void AddGridValue(const TGridValue& value);
+    // The run went on after asking about input line line.
+    void AddAnsweredLine(int line);
+
+    const TPlotSeries& Samples() const { return FSamples; }
+    const TPlotSeries& Grid() const { return FGrid; }
+    // Grid times written as missing.
+    const std::vector<std::int64_t>& MissingGridTimes() const { return FMissing; }
+    const std::vector<TPlotMark>& Marks() const { return FMarks; }
+
+    // First and last second of samples and grid times together; false when there are none.
+    bool Extent(std::int64_t& first, std::int64_t& last) const;
+    // The input line of the sample nearest to second, at most tolerance seconds away; -1 when none is.
+    int LineNear(double second, double tolerance) const;
+
+    // Bumped at every change of the samples, and of the run's values and marks.
+    unsigned long SamplesGeneration() const { return FSamplesGeneration; }
+    unsigned long RunGeneration() const { return FRunGeneration; }
+
+private:
+    // Index of the sample of input line line, or of the last one before it (-1: none before).
+    std::ptrdiff_t SampleAtOrBefore(int line) const;
+
+    TPlotSeries FSamples;
+    TPlotSeries FGrid;
+    std::vector<std::int64_t> FMissing;
+    std::vector<TPlotMark> FMarks;
+    bool FLinesAscending = true; // samples in line order too (the input was in time order)
+    unsigned long FSamplesGeneration = 0;
+    unsigned long FRunGeneration = 0;
+};
