@@ -662,6 +662,7 @@ void TPlotView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
     menu.addAction(QStringLiteral("Reset zoom"), this, &TPlotView::ResetView)->setEnabled(FZoomed);
-    menu.addAction(QStringLiteral("Save plot as..."), this, &TPlotView::SaveRequested);
+    menu.addSeparator();
+    menu.addActions(actions());
     menu.exec(event->globalPos());
 }

@@ -3,7 +3,8 @@
 // axis, one per component, with the input's one-second samples (thin, light)
 // and the grid values a run writes (bold). Zoom and pan act on the time axis
 // of all three; the value axes scale to what is shown. Clicking a sample asks
-// for its input line (LineClicked).
+// for its input line (LineClicked). The context menu offers a reset of the
+// zoom and the widget's own actions.
 //
 // Drawing reduces every series to the pixel columns of the view, so a month
 // draws as fast as a day. Grid values that a worker reports are queued and
@@ -86,7 +87,6 @@ public:
 
 signals:
     void LineClicked(int line);
-    void SaveRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

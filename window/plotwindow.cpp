@@ -1,6 +1,6 @@
 // The plot in the main window: beside the output pane in a splitter of its
-// own, its width kept with the other stored properties, "Save plot as...", and
-// a click on a sample selecting its input line.
+// own, its width kept with the other stored properties, "Save plot as..." in
+// its context menu, and a click on a sample selecting its input line.
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -34,11 +34,10 @@ void TIntermagnetMainForm::BuildPlot()
 
     PlotView->WatchInput(InputMemo);
     connect(PlotView, &TPlotView::LineClicked, this, &TIntermagnetMainForm::SelectInputLine);
-    connect(PlotView, &TPlotView::SaveRequested, this, &TIntermagnetMainForm::SavePlotAs1Click);
 
     SavePlotAs1 = new QAction(QStringLiteral("Save &plot as..."), this);
     SavePlotAs1->setObjectName(QStringLiteral("SavePlotAs1"));
-    File1->insertAction(N3, SavePlotAs1);
+    PlotView->addAction(SavePlotAs1); // in the plot's context menu; the window's menus stay as they are
     connect(SavePlotAs1, &QAction::triggered, this, &TIntermagnetMainForm::SavePlotAs1Click);
 
     SavePlotDialog.Name = QStringLiteral("SavePlotDialog");
