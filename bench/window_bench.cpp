@@ -17,7 +17,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "settings/filterfile.h"
 #include "settings/stationsettings.h"
 #include "window/application.h"

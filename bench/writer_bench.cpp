@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "datafiles/datafileu.h"
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "cli/inputfile.h"
 #include "cli/stopsignals.h"
 #include "engine/fileprocessingthread.h"
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "engine/mainthread.h"
 #include "settings/filterfile.h"
 #include "settings/stationsettings.h"

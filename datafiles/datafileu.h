@@ -9,6 +9,8 @@
 #include <string>
 
 #include "datafiles/datetime.h"
+#include "datafiles/gridvalue.h"
+#include "datafiles/writesummary.h"
 
 class TDataFile;
 class TTextDataFile;
@@ -94,15 +96,33 @@ public:
     ~TIntermagnetDataFile() override; // closes an open file quietly, completing nothing
 
     void SetBaseDir(const std::string& dir);
-    // Filters one sample and writes what falls on the grid; line receives the
-    // record written by this call, or an empty text.
+    // Filters one sample (three components) and writes the grid values it
+    // decides, in time order; line receives the last record written by this
+    // call, or an empty text.
     void WriteData(std::span<const double> values, TDateTime time, std::string& line);
-    // Ends the run's output: completes the open hour block with missing records
-    // and closes the file. Called at every orderly end of a run, before release.
+    // The same for a sample at whole seconds from day 0 (day * 86400 + second of the day).
+    void WriteSample(std::span<const double> values, std::int64_t second, std::string& line);
+    // Ends the run's output: decides the grid times still open, completes the
+    // open hour block with missing records and closes the file. Called at every
+    // orderly end of a run (all lines, Cancel, Stop), before release.
     void Finish();
+
+    // Only grid times of the days firstDay to lastDay (inclusive day numbers,
+    // day 0 = 30 December 1899) are written and reported; no file is opened for
+    // another day. Samples of other days still feed the filter. Default: all days.
+    void SetDayRange(std::int64_t firstDay, std::int64_t lastDay);
+    const TWriteSummary& Summary() const { return FSummary; }
 
     void WriteHeader(TDateTime t);
     void WriteMissingRecords(int count);
+
+    // Every decided grid time inside the day range, with a value or without,
+    // in time order, before it is written.
+    TGridValueEvent OnGridValue;
+    // Each component written as 9999999 because it cannot be shown (its tenths
+    // lie outside -999999 .. 9999998, or it is not finite): the grid time and
+    // the component's index, 0 to 2 in the order of the input line.
+    std::function<void(TDateTime time, int component)> OnComponentMissing;
 
     std::int32_t FPeriod;
     std::int32_t FLineState = 0;
@@ -110,14 +130,27 @@ public:
     std::string FBaseDir;
 
 private:
+    void TakeGridValue(const TGridValue& value);
+    void WriteValue(const TGridValue& value);
+    std::string FormatRecord(const TGridValue& value);
     void PutRecord(const std::string& record);
+    void WriteHeaderAt(std::int64_t second);
     // Fills the open hour block with missing records to its last position and ends its line.
     void CompleteBlock();
+    void OpenDayFile(std::int64_t second);
     std::string HeaderLine(TDateTime t) const;
+
+    TGridValueEvent FDecided; // hands the filter's grid values to TakeGridValue
+    std::string* FRecordOut = nullptr; // the line of the WriteData call in progress
+    std::int64_t FFirstDay;
+    std::int64_t FLastDay;
+    TWriteSummary FSummary;
+    bool FFileHasRecord = false;          // the open file holds a record with a value
+    std::int64_t FMissingSinceRecord = 0; // missing records since the file's last record
 
     // The hour block being written: its day, its hour (-1 when none) and the
     // second of the day of its next position.
-    int FBlockDay = 0;
+    std::int64_t FBlockDay = 0;
     int FBlockHour = -1;
     int FNextSecond = 0;
 };

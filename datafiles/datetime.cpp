@@ -66,10 +66,22 @@ TDateParts DecodeDate(int dayNumber)
     return CivilFromDays(dayNumber - DaysFrom1899To1970);
 }
 
+namespace {
+
+// Day number and milliseconds of the day as one date-time, the fraction's sign following the day's.
+TDateTime ComposeDateTime(std::int64_t dayNumber, double milliseconds)
+{
+    const double fraction = milliseconds / 86400000.0;
+    const double day = static_cast<double>(dayNumber);
+    return dayNumber >= 0 ? day + fraction : day - fraction;
+}
+
+} // namespace
+
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second)
 {
     const double milliseconds = hour * 3600000.0 + minute * 60000.0 + second * 1000.0;
-    return EncodeDate(year, month, day) + milliseconds / 86400000.0;
+    return ComposeDateTime(EncodeDate(year, month, day), milliseconds);
 }
 
 int DayOf(TDateTime t)
@@ -79,8 +91,25 @@ int DayOf(TDateTime t)
 
 int SecondOfDay(TDateTime t)
 {
-    const double fraction = t - std::trunc(t); // exact
+    const double fraction = std::fabs(t - std::trunc(t)); // exact
     return static_cast<int>(RoundProductHalfEven(fraction, 86400.0));
+}
+
+std::int64_t SecondsOf(TDateTime t)
+{
+    return static_cast<std::int64_t>(DayOf(t)) * SecondsPerDay + SecondOfDay(t);
+}
+
+std::int64_t EncodeSeconds(int year, int month, int day, int hour, int minute, int second)
+{
+    return static_cast<std::int64_t>(EncodeDate(year, month, day)) * SecondsPerDay + hour * 3600 + minute * 60 +
+           second;
+}
+
+TDateTime DateTimeOfSeconds(std::int64_t seconds)
+{
+    // second * 1000.0 is exact, as is the sum EncodeDateTime forms from the fields.
+    return ComposeDateTime(DayOfSeconds(seconds), SecondOfDayOfSeconds(seconds) * 1000.0);
 }
 
 int HourIndex(TDateTime t)

@@ -1,17 +1,22 @@
 // The IMFV1.22 writer: filtered values on the output grid, written as day files
 // of complete, positional hour blocks, two records a line.
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "datafiles/basicexception.h"
 #include "datafiles/datafileu.h"
 #include "datafiles/exactround.h"
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 
 namespace {
 
 constexpr int SecondsPerHour = 3600;
+constexpr std::int64_t LowestTenths = -999999;  // the widest that fits seven characters
+constexpr std::int64_t HighestTenths = 9999998; // 9999999 marks a missing value
 
 // Right-aligns an integer in a field of width characters; a longer number widens the field.
 void AppendRightAligned(std::string& out, std::int64_t value, std::size_t width)
@@ -24,24 +29,19 @@ void AppendRightAligned(std::string& out, std::int64_t value, std::size_t width)
     out.append(digits, length);
 }
 
-// "%7d %7d %7d 999999" of the first three components, in tenths of nT.
-std::string FormatRecord(const std::vector<double>& values)
+// The tenths of nT of a component, or nothing when they do not fit the record's field.
+std::optional<std::int64_t> Tenths(double value)
 {
-    if (values.size() < 3)
-        throw std::length_error("A filtered value holds fewer than three components");
-    std::string record;
-    record.reserve(32);
-    for (std::size_t j = 0; j < 3; ++j) {
-        if (j > 0)
-            record += ' ';
-        AppendRightAligned(record, RoundProductHalfEven(values[j], 10.0), 7);
-    }
-    record += " 999999";
-    return record;
+    const double product = value * 10.0;
+    if (!std::isfinite(product) || std::fabs(product) > 1e8)
+        return std::nullopt;
+    const std::int64_t tenths = RoundProductHalfEven(value, 10.0);
+    if (tenths < LowestTenths || tenths > HighestTenths)
+        return std::nullopt;
+    return tenths;
 }
 
 } // namespace
-
 void CheckFileExtension(const std::string& ext)
 {
     bool refused = ext.find('/') != std::string::npos || ext.find('\\') != std::string::npos ||
@@ -63,7 +63,10 @@ TIntermagnetDataFile::TIntermagnetDataFile(int period, const std::string& idc, c
       FGIN(gin.substr(0, 3)),
       FCOLA(cola.substr(0, 4)),
       FLONG(longitude.substr(0, 4)),
-      FDECBAS(decbas.substr(0, 6))
+      FDECBAS(decbas.substr(0, 6)),
+      FDecided([this](const TGridValue& value) { TakeGridValue(value); }),
+      FFirstDay(std::numeric_limits<std::int64_t>::min()),
+      FLastDay(std::numeric_limits<std::int64_t>::max())
 {
     if (period <= 0 || SecondsPerHour % period != 0)
         throw EBasicException("An output period of " + std::to_string(period) +
@@ -104,6 +107,34 @@ std::string TIntermagnetDataFile::HeaderLine(TDateTime t) const
     return header;
 }
 
+void TIntermagnetDataFile::SetDayRange(std::int64_t firstDay, std::int64_t lastDay)
+{
+    FFirstDay = firstDay;
+    FLastDay = lastDay;
+}
+
+// "%7d %7d %7d 999999" of the three components in tenths of nT, 9999999 for one that cannot be shown.
+std::string TIntermagnetDataFile::FormatRecord(const TGridValue& value)
+{
+    std::string record;
+    record.reserve(32);
+    for (std::size_t j = 0; j < value.Values.size(); ++j) {
+        if (j > 0)
+            record += ' ';
+        const std::optional<std::int64_t> tenths = Tenths(value.Values[j]);
+        if (tenths) {
+            AppendRightAligned(record, *tenths, 7);
+        } else {
+            record += "9999999";
+            ++FSummary.ComponentsMissing;
+            if (OnComponentMissing)
+                OnComponentMissing(DateTimeOfSeconds(value.Second), static_cast<int>(j));
+        }
+    }
+    record += " 999999";
+    return record;
+}
+
 void TIntermagnetDataFile::PutRecord(const std::string& record)
 {
     try {
@@ -125,22 +156,29 @@ void TIntermagnetDataFile::WriteMissingRecords(int count)
     for (int i = 0; i < count; ++i) {
         PutRecord(missing);
         FNextSecond += FPeriod;
+        if (FFileHasRecord)
+            ++FMissingSinceRecord;
     }
 }
 
 void TIntermagnetDataFile::WriteHeader(TDateTime t)
 {
+    WriteHeaderAt(SecondsOf(t));
+}
+
+void TIntermagnetDataFile::WriteHeaderAt(std::int64_t second)
+{
     if (FLineState == 2) {
         WriteLine(std::string("  ") + MissingRecord);
         FLineState = 1;
     }
-    WriteLine(HeaderLine(t));
+    WriteLine(HeaderLine(DateTimeOfSeconds(second)));
     FLineState = 1;
-    const int second = SecondOfDay(t);
-    FBlockDay = DayOf(t);
-    FBlockHour = second / SecondsPerHour;
+    const int secondOfDay = SecondOfDayOfSeconds(second);
+    FBlockDay = DayOfSeconds(second);
+    FBlockHour = secondOfDay / SecondsPerHour;
     FNextSecond = FBlockHour * SecondsPerHour;
-    WriteMissingRecords(second % SecondsPerHour / FPeriod);
+    WriteMissingRecords(secondOfDay % SecondsPerHour / FPeriod);
 }
 
 void TIntermagnetDataFile::CompleteBlock()
@@ -155,69 +193,115 @@ void TIntermagnetDataFile::CompleteBlock()
 
 void TIntermagnetDataFile::WriteData(std::span<const double> values, TDateTime time, std::string& line)
 {
-    line.clear();
+    std::int64_t second = 0;
     try {
-        // Only values on the grid are ever written, so only they need the filter's sums.
-        const std::optional<TDateTime> filteredTime = PushFilterSample(values, time);
-        if (!filteredTime)
-            return;
-        const TDateTime t = *filteredTime;
-        const int s = SecondOfDay(t);
-        if (s % FPeriod != 0)
-            return;
-        const std::string record = FormatRecord(FilterWindowValue().Values);
-        line = record;
-
-        // A file only moves forward in time: another day, a repeated time or a
-        // step back ends it, complete, and the value goes to a new file.
-        if (FOpened && FBlockHour >= 0 && (DayOf(t) != FBlockDay || s < FNextSecond)) {
-            CompleteBlock();
-            CloseFile();
-        }
-        if (!FOpened) {
-            CheckFileExtension(FExt);
-            const std::string dir = FBaseDir + "INTERMAGNET" + PathDelim + FormatMonthDir(t);
-            SetFileName(MakeFileName(FExt, dir, t, "MMMDDYY"));
-            FLineState = 0;
-            FBlockHour = -1;
-            OpenFile();
-            FRecordCount = 0;
-            WriteHeader(t);
-        } else if (FBlockHour < 0) {
-            WriteHeader(t);
-        } else if (s / SecondsPerHour != FBlockHour) {
-            // The hours of a file are contiguous: whole missing blocks fill the hours skipped.
-            const int lastHour = FBlockHour;
-            CompleteBlock();
-            for (int hour = lastHour + 1; hour < s / SecondsPerHour; ++hour) {
-                WriteHeader(DayOf(t) + hour / 24.0);
-                CompleteBlock();
-            }
-            WriteHeader(t);
-        } else {
-            WriteMissingRecords((s - FNextSecond) / FPeriod);
-        }
-        PutRecord(record);
-        FNextSecond = s + FPeriod;
-        FLastTime = t;
-        if (++FRecordCount > MaxRecordsPerOpen) {
-            CloseFile();
-            FRecordCount = 0;
-            AppendFile();
-        }
+        second = SecondsOf(time);
     } catch (const std::exception& e) {
         throw EBasicException(e, 0, "TIntermagnetDataFile", "WriteDataFileT");
+    }
+    WriteSample(values, second, line);
+}
+
+void TIntermagnetDataFile::WriteSample(std::span<const double> values, std::int64_t second, std::string& line)
+{
+    line.clear();
+    try {
+        if (values.size() != 3)
+            throw std::length_error("A sample holds " + std::to_string(values.size()) +
+                                    " components instead of three");
+        FRecordOut = &line;
+        FilterWindow.Take(second, values, FPeriod, FDecided);
+        FRecordOut = nullptr;
+    } catch (const std::exception& e) {
+        FRecordOut = nullptr;
+        throw EBasicException(e, 0, "TIntermagnetDataFile", "WriteDataFileT");
+    }
+}
+
+void TIntermagnetDataFile::TakeGridValue(const TGridValue& value)
+{
+    const std::int64_t day = DayOfSeconds(value.Second);
+    if (day < FFirstDay || day > FLastDay)
+        return;
+    if (OnGridValue)
+        OnGridValue(value);
+    if (value.Present)
+        WriteValue(value);
+}
+
+void TIntermagnetDataFile::OpenDayFile(std::int64_t second)
+{
+    CheckFileExtension(FExt);
+    const TDateTime t = DateTimeOfSeconds(second);
+    const std::string dir = FBaseDir + "INTERMAGNET" + PathDelim + FormatMonthDir(t);
+    SetFileName(MakeFileName(FExt, dir, t, "MMMDDYY"));
+    FLineState = 0;
+    FBlockHour = -1;
+    FFileHasRecord = false;
+    FMissingSinceRecord = 0;
+    OpenFile();
+    ++FSummary.FilesWritten;
+    FRecordCount = 0;
+    WriteHeaderAt(second);
+}
+
+void TIntermagnetDataFile::WriteValue(const TGridValue& value)
+{
+    const std::int64_t day = DayOfSeconds(value.Second);
+    const int s = SecondOfDayOfSeconds(value.Second);
+    const std::string record = FormatRecord(value);
+    if (FRecordOut)
+        *FRecordOut = record;
+
+    // A file only moves forward in time: another day, a repeated time or a
+    // step back ends it, complete, and the value goes to a new file.
+    if (FOpened && FBlockHour >= 0 && (day != FBlockDay || s < FNextSecond)) {
+        CompleteBlock();
+        CloseFile();
+    }
+    if (!FOpened) {
+        OpenDayFile(value.Second);
+    } else if (FBlockHour < 0) {
+        WriteHeaderAt(value.Second);
+    } else if (s / SecondsPerHour != FBlockHour) {
+        // The hours of a file are contiguous: whole missing blocks fill the hours skipped.
+        const int lastHour = FBlockHour;
+        CompleteBlock();
+        for (int hour = lastHour + 1; hour < s / SecondsPerHour; ++hour) {
+            WriteHeaderAt(day * SecondsPerDay + hour * SecondsPerHour);
+            CompleteBlock();
+        }
+        WriteHeaderAt(value.Second);
+    } else {
+        WriteMissingRecords((s - FNextSecond) / FPeriod);
+    }
+    PutRecord(record);
+    FNextSecond = s + FPeriod;
+    FLastTime = DateTimeOfSeconds(value.Second);
+    ++FSummary.ValuesWritten;
+    FSummary.GridTimesMissing += FMissingSinceRecord;
+    FMissingSinceRecord = 0;
+    FFileHasRecord = true;
+    if (++FRecordCount > MaxRecordsPerOpen) {
+        CloseFile();
+        FRecordCount = 0;
+        AppendFile();
     }
 }
 
 void TIntermagnetDataFile::Finish()
 {
-    if (!FOpened)
-        return;
     try {
+        std::string line;
+        FRecordOut = &line;
+        FilterWindow.DecideAll(FPeriod, FDecided);
+        FRecordOut = nullptr;
+        if (!FOpened)
+            return;
         CompleteBlock();
         CloseFile();
     } catch (const std::exception& e) {
+        FRecordOut = nullptr;
         throw EBasicException(e, 0, "TIntermagnetDataFile", "Finish");
     }
 }

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 
 #include "datafiles/datafileu.h"
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "engine/parseline.h"
 #include "settings/stationsettings.h"
 
@@ -21,13 +22,6 @@ int RoundedPercent(std::int32_t index, std::int32_t count)
     if (twiceRemainder > count || (twiceRemainder == count && quotient % 2 != 0))
         ++quotient;
     return static_cast<int>(quotient);
-}
-
-// Seconds since day 0: D(t) * 86400 + S(t), so that the step from 23:59:59 to
-// 00:00:00 of the next day is one second and equal times of other days are not.
-std::int64_t SecondsOf(TDateTime t)
-{
-    return static_cast<std::int64_t>(DayOf(t)) * 86400 + SecondOfDay(t);
 }
 
 std::string LineMessage(const char* heading, std::string_view line, std::int32_t lineIndex)
@@ -69,25 +63,35 @@ std::string TFileProcessingThread::TimeErrorMessage(std::string_view line, std::
     return LineMessage("Time error in string:", line, lineIndex);
 }
 
+void TFileProcessingThread::SetDayRange(std::int64_t firstDay, std::int64_t lastDay)
+{
+    FFirstDay = firstDay;
+    FLastDay = lastDay;
+}
+
 void TFileProcessingThread::Execute()
 {
     ClearFilterWindow();
     const int period = SamplingMode == 0 ? 60 : 5;
+    // Released at every end; the destructor closes the open file quietly.
+    std::unique_ptr<TIntermagnetDataFile> writer;
     try {
-        // Released at every end; the destructor closes the open file quietly.
-        TIntermagnetDataFile writer(period, HeaderIDC, HeaderCOMP, HeaderGIN, HeaderCOLA, HeaderLONG,
-                                    HeaderDECBAS);
+        writer = std::make_unique<TIntermagnetDataFile>(period, HeaderIDC, HeaderCOMP, HeaderGIN, HeaderCOLA,
+                                                        HeaderLONG, HeaderDECBAS);
         CheckFileExtension(HeaderIDC); // before anything is opened
-        writer.FExt = HeaderIDC;
-        writer.OnWriteLine = [this](TTextDataFile& sender, const std::string& line) {
+        writer->FExt = HeaderIDC;
+        writer->OnWriteLine = [this](TTextDataFile& sender, const std::string& line) {
             WriteLineHandler(sender, line);
         };
-        writer.OnOpenFile = [this](TDataFile& sender, const std::string& fileName) {
+        writer->OnOpenFile = [this](TDataFile& sender, const std::string& fileName) {
             OpenFileHandler(sender, fileName);
         };
-        writer.SetBaseDir(FBaseDir);
-        ProcessLines(writer);
-        writer.Finish(); // an orderly end completes the open hour block
+        writer->OnGridValue = OnGridValue;
+        writer->OnComponentMissing = OnComponentMissing;
+        writer->SetDayRange(FFirstDay, FLastDay);
+        writer->SetBaseDir(FBaseDir);
+        ProcessLines(*writer);
+        writer->Finish(); // an orderly end decides the last grid times and completes the open hour block
     } catch (const std::exception& e) {
         FRunEnd = TRunEnd::Failed;
         FFailure = e.what();
@@ -95,48 +99,51 @@ void TFileProcessingThread::Execute()
         FRunEnd = TRunEnd::Failed;
         FFailure = "Unknown failure in the conversion run";
     }
+    FSummary.LinesDone = FLineIndex;
+    if (writer)
+        FSummary.Output = writer->Summary();
 }
 
 void TFileProcessingThread::ProcessLines(TIntermagnetDataFile& writer)
 {
     FLineIndex = 0;
     FCharPos = 0;
-    bool written = false; // nothing written yet in this run
-    std::int64_t previousSeconds = 0;
+    FWritten = false;
+    FPreviousSeconds = 0;
     int lastPercent = 0;
     const std::int32_t count = FInput.InputLineCount();
+    const bool counted = count != ILineSource::UnknownCount;
 
-    TDateTime time = 0;
-    std::array<double, 3> values{};
-    std::string record;
     for (;;) {
         if (!WaitWhilePaused()) {
             FRunEnd = TRunEnd::Stopped;
             return;
         }
-        if (FLineIndex >= count) {
-            FRunEnd = TRunEnd::AllLines;
-            return;
-        }
-
-        const int percent = RoundedPercent(FLineIndex, count);
-        if (percent != lastPercent) {
-            Synchronize([this] { UpdateProgress(); });
-            lastPercent = percent;
-        }
-
-        const std::string_view line = FInput.ReadInputLine(FLineIndex);
-        if (ParseLine(line, time, values)) {
-            const std::int64_t seconds = SecondsOf(time);
-            const bool continuous = !written || seconds == previousSeconds + 1;
-            if (!continuous && !Prompt(TimeErrorMessage(line, FLineIndex), line)) {
-                FRunEnd = TRunEnd::Cancelled;
+        std::string_view line;
+        if (counted) {
+            if (FLineIndex >= count) {
+                FRunEnd = TRunEnd::AllLines;
                 return;
             }
-            writer.WriteData(values, time, record);
-            written = true;
-            previousSeconds = seconds;
-        } else if (!Prompt(DecodeErrorMessage(line, FLineIndex), line)) {
+            const int percent = RoundedPercent(FLineIndex, count);
+            if (percent != lastPercent) {
+                Synchronize([this] { UpdateProgress(); });
+                lastPercent = percent;
+            }
+            line = FInput.ReadInputLine(FLineIndex);
+        } else {
+            if (!FInput.TryReadInputLine(FLineIndex, line)) {
+                FRunEnd = TRunEnd::AllLines;
+                return;
+            }
+            const int percent = FInput.ProgressPercent();
+            if (percent >= 0 && percent != lastPercent) {
+                Synchronize([this, percent] { FGauge.SetProgress(percent); });
+                lastPercent = percent;
+            }
+        }
+
+        if (!ProcessLine(writer, line)) {
             FRunEnd = TRunEnd::Cancelled;
             return;
         }
@@ -150,12 +157,27 @@ void TFileProcessingThread::ProcessLines(TIntermagnetDataFile& writer)
     }
 }
 
+bool TFileProcessingThread::ProcessLine(TIntermagnetDataFile& writer, std::string_view line)
+{
+    std::int64_t seconds = 0;
+    if (!ParseLineSeconds(line, seconds, FValues))
+        return Prompt(DecodeErrorMessage(line, FInput.LineNumberInFile(FLineIndex)), line);
+    const bool continuous = !FWritten || seconds == FPreviousSeconds + 1;
+    if (!continuous && !Prompt(TimeErrorMessage(line, FInput.LineNumberInFile(FLineIndex)), line))
+        return false;
+    writer.WriteSample(FValues, seconds, FRecord);
+    FWritten = true;
+    FPreviousSeconds = seconds;
+    return true;
+}
+
 bool TFileProcessingThread::Prompt(const std::string& message, std::string_view line)
 {
     FMessage = message;
     FPromptLength = static_cast<std::int32_t>(
         std::min<std::size_t>(line.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
     Synchronize([this] { PromptLineError(); });
+    ++FSummary.PromptsAnswered;
     return FAnswer == mrOk;
 }
 

@@ -1,11 +1,17 @@
 #pragma once
 // The conversion run: a worker that reads the input lines, checks them,
 // hands every accepted sample to the IMFV1.22 writer and echoes what it writes.
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "datafiles/datetime.h"
+#include "datafiles/gridvalue.h"
+#include "datafiles/writesummary.h"
 #include "engine/runpanes.h"
 #include "engine/workerthread.h"
 
@@ -22,6 +28,13 @@ enum class TRunEnd {
     Failed,    // a failure inside the run (Failure() tells which)
 };
 
+// What a run has done, readable after its end.
+struct TRunSummary {
+    std::int64_t LinesDone = 0;       // lines processed (decoded or not), i.e. FLineIndex at the end
+    std::int64_t PromptsAnswered = 0; // prompts answered OK or Cancel
+    TWriteSummary Output;             // from the writer
+};
+
 // Answers to a prompt, as FAnswer holds them.
 constexpr std::int32_t mrOk = 1;
 constexpr std::int32_t mrCancel = 2;
@@ -36,12 +49,24 @@ public:
                           IMainThread& mainThread, std::string baseDir);
     ~TFileProcessingThread() override;
 
+    // Set these before Start().
+    // Only grid times of the days firstDay to lastDay (inclusive day numbers,
+    // day 0 = 30 December 1899) are written; samples of other days still feed the filter.
+    void SetDayRange(std::int64_t firstDay, std::int64_t lastDay);
+    // Called on the worker for each component written as 9999999 because it
+    // cannot be shown: the grid time and the component's index, 0 to 2.
+    std::function<void(TDateTime time, int component)> OnComponentMissing;
+    // Called on the worker for every decided grid time the writer reports
+    // (inside the day range, with a value or without), in time order.
+    TGridValueEvent OnGridValue;
+
     // Read these after the end (Finished() or WaitFor()).
     TRunEnd RunEnd() const { return FRunEnd; }
+    const TRunSummary& Summary() const { return FSummary; }
     // The message of a failure that ended the run, naming the file and the reason.
     const std::optional<std::string>& Failure() const { return FFailure; }
 
-    // Texts of the prompts; lineIndex is the zero-based line number.
+    // Texts of the prompts; lineIndex is the line's number (within its file, zero-based).
     static std::string DecodeErrorMessage(std::string_view line, std::int32_t lineIndex);
     static std::string TimeErrorMessage(std::string_view line, std::int32_t lineIndex);
 
@@ -50,6 +75,8 @@ protected:
 
 private:
     void ProcessLines(TIntermagnetDataFile& writer);
+    // One line read and handed on; false when the run ends at it (Cancel).
+    bool ProcessLine(TIntermagnetDataFile& writer, std::string_view line);
     bool Prompt(const std::string& message, std::string_view line); // true for OK
 
     // Main-thread steps.
@@ -74,6 +101,15 @@ private:
     std::int32_t FAnswer = 0;
     std::int32_t FPromptLength = 0; // length of the line a prompt selects
 
+    std::int64_t FFirstDay = std::numeric_limits<std::int64_t>::min();
+    std::int64_t FLastDay = std::numeric_limits<std::int64_t>::max();
+    // Continuity of the samples written: whether any was, and the last one's seconds from day 0.
+    bool FWritten = false;
+    std::int64_t FPreviousSeconds = 0;
+    std::array<double, 3> FValues{};
+    std::string FRecord;
+
+    TRunSummary FSummary;
     TRunEnd FRunEnd = TRunEnd::NotEnded;
     std::optional<std::string> FFailure;
 };

@@ -125,24 +125,119 @@ bool TryFieldToNumber(std::string_view field, double& value)
     return TryShortDecimal(field, value) || TryTextToNumber(field, value);
 }
 
-bool ParseLine(std::string_view line, TDateTime& time, std::array<double, 3>& values) noexcept
+namespace {
+
+struct TLineFields {
+    int Date[6]; // year, month, day, hour, minute, second
+    std::array<double, 3> Values;
+};
+
+// The nine fields split and read one after another, every form the format allows.
+bool ReadFieldByField(std::string_view line, TLineFields& fields) noexcept
 {
     std::string_view rest = line;
-    int fields[6];
-    for (int& field : fields)
+    for (int& field : fields.Date)
         if (!TryFieldToInt(PopField(rest), field))
             return false;
-    std::array<double, 3> components;
-    for (double& component : components)
+    for (double& component : fields.Values)
         if (!TryFieldToNumber(PopField(rest), component))
             return false;
+    return true;
+}
 
-    const int year = fields[0], month = fields[1], day = fields[2];
-    const int hour = fields[3], minute = fields[4], second = fields[5];
-    if (!InRange(year, 1, 9999) || !InRange(month, 1, 12) || !InRange(day, 1, DaysInMonth(year, month)) ||
-        !InRange(hour, 0, 23) || !InRange(minute, 0, 59) || !InRange(second, 0, 59))
+// The common line, plain decimal integers and short decimals, read in one pass
+// over its characters. The result is what ReadFieldByField gives; false decides
+// nothing (an unusual form or a fault), and the line is then read field by field.
+bool ReadPlainLine(std::string_view line, TLineFields& fields) noexcept
+{
+    static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    const auto skipSpaces = [&] {
+        while (p != end && *p == ' ')
+            ++p;
+    };
+    for (int& field : fields.Date) {
+        bool negative = false;
+        if (p != end && (*p == '+' || *p == '-'))
+            negative = *p++ == '-';
+        int value = 0;
+        int count = 0;
+        for (; p != end && *p >= '0' && *p <= '9'; ++p) {
+            if (++count > 9) // beyond nine digits the field may not fit 32 bits
+                return false;
+            value = value * 10 + (*p - '0');
+        }
+        if (count == 0 || p == end || *p != ' ')
+            return false;
+        skipSpaces();
+        field = negative ? -value : value;
+    }
+    for (std::size_t j = 0; j < fields.Values.size(); ++j) {
+        bool negative = false;
+        if (p != end && (*p == '+' || *p == '-'))
+            negative = *p++ == '-';
+        std::uint64_t digits = 0;
+        int count = 0;
+        int decimals = 0;
+        bool point = false;
+        for (; p != end && *p != ' '; ++p) {
+            const char c = *p;
+            if (c >= '0' && c <= '9') {
+                if (++count > 15)
+                    return false;
+                digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+                decimals += point ? 1 : 0;
+            } else if (c == '.' && !point) {
+                point = true;
+            } else {
+                return false;
+            }
+        }
+        if (count == 0)
+            return false;
+        const double magnitude = static_cast<double>(digits) / PowersOfTen[decimals];
+        fields.Values[j] = negative ? -magnitude : magnitude;
+        if (j + 1 < fields.Values.size()) {
+            if (p == end)
+                return false;
+            skipSpaces();
+        }
+    }
+    return true;
+}
+
+bool ReadLine(std::string_view line, TLineFields& fields) noexcept
+{
+    if (!ReadPlainLine(line, fields) && !ReadFieldByField(line, fields))
         return false;
-    time = EncodeDateTime(year, month, day, hour, minute, second);
-    values = components;
+    const int year = fields.Date[0], month = fields.Date[1], day = fields.Date[2];
+    const int hour = fields.Date[3], minute = fields.Date[4], second = fields.Date[5];
+    return InRange(year, 1, 9999) && InRange(month, 1, 12) && InRange(day, 1, DaysInMonth(year, month)) &&
+           InRange(hour, 0, 23) && InRange(minute, 0, 59) && InRange(second, 0, 59);
+}
+
+} // namespace
+
+bool ParseLine(std::string_view line, TDateTime& time, std::array<double, 3>& values) noexcept
+{
+    TLineFields fields;
+    if (!ReadLine(line, fields))
+        return false;
+    const int* d = fields.Date;
+    time = EncodeDateTime(d[0], d[1], d[2], d[3], d[4], d[5]);
+    values = fields.Values;
+    return true;
+}
+
+bool ParseLineSeconds(std::string_view line, std::int64_t& second, std::array<double, 3>& values) noexcept
+{
+    TLineFields fields;
+    if (!ReadLine(line, fields))
+        return false;
+    const int* d = fields.Date;
+    second = EncodeSeconds(d[0], d[1], d[2], d[3], d[4], d[5]);
+    values = fields.Values;
     return true;
 }

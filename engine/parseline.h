@@ -2,6 +2,7 @@
 // Decoding one line of the input text data file: year, month, day, hour,
 // minute, second and three field components, separated by spaces.
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "datafiles/datetime.h"
@@ -25,3 +26,7 @@ bool TryFieldToNumber(std::string_view field, double& value);
 // untouched. Never throws: any conversion or range failure only says false.
 // Anything after the ninth field is ignored.
 bool ParseLine(std::string_view line, TDateTime& time, std::array<double, 3>& values) noexcept;
+
+// The same, giving the sample's time as whole seconds from day 0
+// (day * 86400 + second of the day), the form the run works in.
+bool ParseLineSeconds(std::string_view line, std::int64_t& second, std::array<double, 3>& values) noexcept;

@@ -10,12 +10,30 @@
 // widget fetches on its main thread itself and gives a consistent answer.
 class ILineSource {
 public:
+    // What InputLineCount gives for a source that does not know its count up front.
+    static constexpr int UnknownCount = -1;
+
     virtual ~ILineSource() = default;
-    // Number of lines; a line break that ends the last line starts no further line.
+    // Number of lines; a line break that ends the last line starts no further
+    // line. UnknownCount: the run reads until TryReadInputLine says false.
     virtual int InputLineCount() = 0;
     // Line index (0-based) without its line break. The text stays valid until
     // the next call. A run reads its lines in order, each once.
     virtual std::string_view ReadInputLine(int index) = 0;
+    // Line index into line, or false past the last line. The run uses it only
+    // for a source of UnknownCount.
+    virtual bool TryReadInputLine(int index, std::string_view& line)
+    {
+        if (index >= InputLineCount())
+            return false;
+        line = ReadInputLine(index);
+        return true;
+    }
+    // Progress of a source of UnknownCount, 0 to 100; -1 when it cannot tell.
+    virtual int ProgressPercent() { return -1; }
+    // The number the prompts give for line index: a source made of several
+    // files numbers the lines within their own file.
+    virtual int LineNumberInFile(int index) { return index; }
 };
 
 // The output pane. OutputLineCount is called on the worker thread (same rule
@@ -32,7 +50,8 @@ public:
 };
 
 // The progress gauge: its range is 0 to the input's line count, set by the
-// owner before the run. Called inside main-thread steps.
+// owner before the run; for a source of UnknownCount the position is the
+// source's percent (0 to 100). Called inside main-thread steps.
 class IProgressGauge {
 public:
     virtual ~IProgressGauge() = default;

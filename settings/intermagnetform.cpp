@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "settings/filterfile.h"
 #include "settings/numbertext.h"
 #include "settings/profilefile.h"

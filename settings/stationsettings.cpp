@@ -3,7 +3,7 @@
 #include <optional>
 #include <system_error>
 
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "settings/atomicfile.h"
 #include "settings/filterfile.h"
 #include "settings/numbertext.h"

@@ -17,7 +17,7 @@ extern std::string HeaderGIN;
 extern std::string HeaderCOLA;
 extern std::string HeaderLONG;
 extern std::string HeaderDECBAS;
-// FilterCoefs and FilterCoefTexts live with the filter (engine/filter.h).
+// FilterCoefs and FilterCoefTexts live with the filter (datafiles/filter.h).
 
 constexpr std::size_t IDCLength = 3, COMPLength = 4, GINLength = 3, COLALength = 4, LONGLength = 4,
                       DECBASLength = 6;

@@ -15,7 +15,7 @@
 
 #include "datafiles/datafileu.h"
 #include "engine/fileprocessingthread.h"
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "settings/stationsettings.h"
 #include "window/intermagnetmainform.h"
 #include "window/plotview.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli/imfconvert_app.h"
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "settings/stationsettings.h"
 #include "testhelpers.h"
 

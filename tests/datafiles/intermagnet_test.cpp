@@ -11,7 +11,7 @@
 #include "basicexceptioncheck.h"
 #include "datafiles/datafileu.h"
 #include "datafiles/exactround.h"
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "testhelpers.h"
 
 namespace fs = std::filesystem;
@@ -235,7 +235,6 @@ TEST_F(IntermagnetTest, AFileOnlyMovesForwardInTime)
         std::map<int, std::string> secondFileBlock;
     };
     const Case cases[] = {
-        {"repeated time", 11, 5, {{5, Rec(20, 20, 20)}}},
         {"earlier time of the hour", 11, 1, {{1, Rec(20, 20, 20)}}},
         {"earlier hour", 10, 30, {{30, Rec(20, 20, 20)}}},
     };
@@ -377,6 +376,7 @@ TEST_F(IntermagnetTest, HeaderTextsShiftOrAreCut)
     for (const Case& c : cases) {
         TempDir tmp;
         Lines.clear();
+        ClearFilterWindow(); // a run of its own
         auto writer = MakeWriter(60, c.texts[0], c.texts[1], c.texts[2], c.texts[3], c.texts[4], c.texts[5]);
         writer->SetBaseDir(tmp.Dir());
         Put(*writer, T(2005, 1, 1, 10, 0), 0.0, 0.0, 0.0);
@@ -395,8 +395,8 @@ TEST_F(IntermagnetTest, ComponentsAreRoundedHalfToEvenInTenths)
     const Case cases[] = {
         {12.25, 12.35, 0.15, "    122     123       1 999999"},
         {-0.25, -12.56, 9.75, "     -2    -126      98 999999"},
-        {-100000.0, 0.0, 99999.94, "-1000000       0  999999 999999"}, // 31 characters
-        {-0.04, 1000000.0, 999999.95, "      0 10000000 9999999 999999"}, // 999999.95 is stored below
+        {-99999.9, 0.0, 99999.94, "-999999       0  999999 999999"},
+        {-0.04, 999999.8, 999999.84, "      0 9999998 9999998 999999"}, // the widest a field shows
     };
     auto writer = MakeWriter();
     std::map<int, std::string> records;
@@ -407,7 +407,7 @@ TEST_F(IntermagnetTest, ComponentsAreRoundedHalfToEvenInTenths)
     }
     writer->Finish();
     EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"), Block("JAN0105", 1, 0, records));
-    EXPECT_EQ(std::string("-1000000       0  999999 999999").size(), 31u);
+    EXPECT_EQ(writer->Summary().ComponentsMissing, 0);
 }
 
 TEST_F(IntermagnetTest, HeadersCarryTheDayOfTheYear)
@@ -442,16 +442,17 @@ TEST_F(IntermagnetTest, AMonthChangeAtMidnightMovesToTheNewMonthDirectory)
 
 TEST_F(IntermagnetTest, MonthDirectoryAndNameComeFromTheValuesTime)
 {
-    FilterCoefs = {0.0, 1.0, 0.0};
-    FilterCoefTexts = {"0", "1", "0"};
-    auto writer = MakeWriter();
-    Put(*writer, T(2005, 1, 31, 23, 58), 0.0, 0.0, 0.0);
-    Put(*writer, T(2005, 1, 31, 23, 59), 1.0, 1.0, 1.0);
-    // The newest sample is of 1 February; the value returned is that of 23:59.
-    EXPECT_EQ(Put(*writer, T(2005, 2, 1, 0, 0, 30), 2.0, 2.0, 2.0), Rec(10, 10, 10));
-    writer->Finish();
+    FilterCoefs = {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}; // eleven taps: a value is decided five seconds after its time
+    FilterCoefTexts.assign(11, "c");
+    auto writer = MakeWriter(5);
+    for (int second = 45; second < 60; ++second)
+        Put(*writer, T(2005, 1, 31, 23, 59, second), 1.0, 1.0, 1.0);
+    // The newest sample is of 1 February; the value returned is that of 23:59:55.
+    EXPECT_EQ(Put(*writer, T(2005, 2, 1, 0, 0, 0), 2.0, 2.0, 2.0), Rec(10, 10, 10));
+    writer->Finish(); // 00:00:00 has six of eleven samples: no value, no file
     EXPECT_EQ(Opened, std::vector<std::string>{PathOf("2005/01", "Jan3105.OBS")});
-    EXPECT_EQ(FileText("2005/01", "Jan3105.OBS"), Block("JAN3105", 31, 23, {{59, Rec(10, 10, 10)}}));
+    EXPECT_EQ(FileText("2005/01", "Jan3105.OBS"),
+              Block("JAN3105", 31, 23, {{718, Rec(10, 10, 10)}, {719, Rec(10, 10, 10)}}, 5));
     EXPECT_FALSE(fs::exists(Tmp.Path() / "INTERMAGNET/2005/02"));
 }
 
@@ -529,6 +530,7 @@ TEST_F(IntermagnetTest, FailuresInsideWriteDataCarryItsContext)
     EXPECT_FALSE(writer->FOpened);
     EXPECT_EQ(writer->FullName(), Tmp.Dir() + "blocker/INTERMAGNET/2005/01/Jan0105.OBS");
 
+    ClearFilterWindow(); // a run of its own
     auto other = MakeWriter();
     other->OnWriteLine = [](TTextDataFile&, const std::string&) { throw std::runtime_error("echo failed"); };
     EXPECT_BASIC_EXCEPTION(Put(*other, T(2005, 1, 1, 0, 0), 1.0, 1.0, 1.0), "echo failed", "TIntermagnetDataFile",

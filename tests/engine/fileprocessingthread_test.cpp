@@ -9,7 +9,7 @@
 
 #include "datafiles/datafileu.h"
 #include "engine/fileprocessingthread.h"
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "fakepanes.h"
 #include "servingthread.h"
 #include "settings/stationsettings.h"

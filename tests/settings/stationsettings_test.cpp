@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "settings/profilefile.h"
 #include "settings/settingstesthelpers.h"
 #include "settings/stationsettings.h"

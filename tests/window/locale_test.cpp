@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "datafiles/datetime.h"
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "qttestmain.h"
 #include "scripteddialogs.h"
 #include "settings/intermagnetform.h"

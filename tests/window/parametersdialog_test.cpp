@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "qttestmain.h"
 #include "scripteddialogs.h"
 #include "settings/intermagnetform.h"

@@ -17,7 +17,7 @@
 
 #include "cli/imfconvert_app.h"
 #include "engine/fileprocessingthread.h"
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "qttestmain.h"
 #include "scripteddialogs.h"
 #include "settings/stationsettings.h"

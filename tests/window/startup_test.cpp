@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <stdexcept>
 
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 #include "qttestmain.h"
 #include "scripteddialogs.h"
 #include "settings/intermagnetform.h"

@@ -2,9 +2,15 @@
 
 #include <vector>
 
-#include "engine/filter.h"
+#include "datafiles/filter.h"
 
 namespace {
+
+// Second i of 1 January 2005.
+TDateTime T(int i)
+{
+    return EncodeDateTime(2005, 1, 1, 0, 0, i);
+}
 
 class FilterTest : public ::testing::Test {
 protected:
@@ -15,11 +21,11 @@ protected:
         FilterCoefTexts.clear();
         ClearFilterWindow();
     }
-    // Sample i has components (i, 10 i, 100 i) and time i.
+    // Sample i has components (i, 10 i, 100 i) and the time of second i.
     std::optional<TFilterValue> Feed(int i)
     {
         const std::vector<double> values = {double(i), 10.0 * i, 100.0 * i};
-        return ApplyFilter(values, i);
+        return ApplyFilter(values, T(i));
     }
 };
 
@@ -39,7 +45,7 @@ TEST_F(FilterTest, OneTapReturnsEverySampleWithItsTime)
         const auto v = Feed(i);
         ASSERT_TRUE(v);
         EXPECT_EQ(v->Values, (std::vector<double>{double(i), 10.0 * i, 100.0 * i}));
-        EXPECT_EQ(v->Time, i);
+        EXPECT_EQ(v->Time, T(i));
     }
 }
 
@@ -70,7 +76,7 @@ TEST_F(FilterTest, CorrelationWithTheMiddleTime)
         const int expected = 6 + c.expectedValueOf;
         EXPECT_EQ(last->Values[0], expected);
         EXPECT_EQ(last->Values[2], 100.0 * expected);
-        EXPECT_EQ(last->Time, 6 + c.expectedTimeOffset);
+        EXPECT_EQ(last->Time, T(6 + c.expectedTimeOffset));
     }
 }
 
@@ -86,9 +92,9 @@ TEST_F(FilterTest, SumNotMeanInCoefficientOrder)
     ClearFilterWindow();
     FilterCoefs = {1.0, 1.0, 1.0};
     const std::vector<double> a = {1e16}, b = {1.0}, c = {1.0};
-    ApplyFilter(a, 0);
-    ApplyFilter(b, 1);
-    const auto sum = ApplyFilter(c, 2);
+    ApplyFilter(a, T(0));
+    ApplyFilter(b, T(1));
+    const auto sum = ApplyFilter(c, T(2));
     ASSERT_TRUE(sum);
     EXPECT_EQ(sum->Values[0], ((0.0 + 1e16) + 1.0) + 1.0);
     EXPECT_NE(sum->Values[0], 1e16 + (1.0 + 1.0));
@@ -98,14 +104,14 @@ TEST_F(FilterTest, CopiesTheCallersValuesAndClearsPerRun)
 {
     FilterCoefs = {1.0, 0.0};
     std::vector<double> values = {5.0, 6.0, 7.0};
-    EXPECT_FALSE(ApplyFilter(values, 1));
+    EXPECT_FALSE(ApplyFilter(values, T(1)));
     values[0] = -1.0;
     const std::vector<double> next = {0.0, 0.0, 0.0};
-    const auto v = ApplyFilter(next, 2);
+    const auto v = ApplyFilter(next, T(2));
     ASSERT_TRUE(v);
     EXPECT_EQ(v->Values[0], 5.0);
 
     ClearFilterWindow();
-    EXPECT_FALSE(ApplyFilter(next, 3)); // the second run fills the window again
-    EXPECT_TRUE(ApplyFilter(next, 4));
+    EXPECT_FALSE(ApplyFilter(next, T(3))); // the second run fills the window again
+    EXPECT_TRUE(ApplyFilter(next, T(4)));
 }
