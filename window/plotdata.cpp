@@ -11,11 +11,6 @@ namespace {
 
 constexpr float NoValue = std::numeric_limits<float>::quiet_NaN();
 
-std::int64_t SecondsOf(TDateTime t)
-{
-    return static_cast<std::int64_t>(DayOf(t)) * 86400 + SecondOfDay(t);
-}
-
 // A value as the plot keeps it: what a float cannot hold counts as no value.
 float PlotValue(double value)
 {
@@ -159,24 +154,6 @@ TPlotTrace DecimateSeries(const TPlotSeries& series, int component, double start
     return trace;
 }
 
-std::vector<std::int64_t> TimesInView(const std::vector<std::int64_t>& seconds, double start, double end, int columns)
-{
-    std::vector<std::int64_t> times;
-    if (!(end > start) || columns <= 0)
-        return times;
-    auto it = std::lower_bound(seconds.begin(), seconds.end(), static_cast<std::int64_t>(std::ceil(start)));
-    const auto last = std::upper_bound(it, seconds.end(), static_cast<std::int64_t>(std::floor(end)));
-    const double width = (end - start) / columns;
-    std::int64_t lastColumn = -1;
-    for (; it != last; ++it) {
-        const std::int64_t column = static_cast<std::int64_t>((static_cast<double>(*it) - start) / width);
-        if (column != lastColumn)
-            times.push_back(*it);
-        lastColumn = column;
-    }
-    return times;
-}
-
 void TPlotData::ClearSamples()
 {
     FSamples.Clear();
@@ -187,11 +164,11 @@ void TPlotData::ClearSamples()
 
 void TPlotData::AddInputLine(int line, std::string_view text)
 {
-    TDateTime time = 0;
+    std::int64_t second = 0;
     std::array<double, 3> values{};
-    if (!ParseLine(text, time, values))
+    if (!ParseLineSeconds(text, second, values))
         return;
-    FSamples.Seconds.push_back(SecondsOf(time));
+    FSamples.Seconds.push_back(second);
     for (int c = 0; c < PlotComponents; ++c)
         FSamples.Values[static_cast<std::size_t>(c)].push_back(PlotValue(values[static_cast<std::size_t>(c)]));
     FSamples.Lines.push_back(line);
@@ -235,11 +212,17 @@ void TPlotData::AddGridValue(const TGridValue& value)
 {
     ++FRunGeneration;
     std::vector<std::int64_t>& seconds = FGrid.Seconds;
-    // Values come in time order; one that does not goes to its place.
-    const std::size_t at = seconds.empty() || seconds.back() < value.Second
-                               ? seconds.size()
-                               : static_cast<std::size_t>(
-                                     std::upper_bound(seconds.begin(), seconds.end(), value.Second) - seconds.begin());
+    const std::int64_t step = FGrid.Step;
+    // Values come in time order, but a step back in the input starts again earlier: such a value goes to its place.
+    const bool after = seconds.empty() || seconds.back() < value.Second;
+    if (after && !seconds.empty() && value.Second - seconds.back() > step) {
+        // The grid times in between had no sample in their window: written as missing.
+        const std::int64_t first = seconds.back() + step;
+        AddMissing(first, first + (value.Second - first - 1) / step * step);
+    }
+    const std::size_t at = after ? seconds.size()
+                                 : static_cast<std::size_t>(
+                                       std::upper_bound(seconds.begin(), seconds.end(), value.Second) - seconds.begin());
     seconds.insert(seconds.begin() + static_cast<std::ptrdiff_t>(at), value.Second);
     for (int c = 0; c < PlotComponents; ++c) {
         std::vector<float>& values = FGrid.Values[static_cast<std::size_t>(c)];
@@ -247,7 +230,31 @@ void TPlotData::AddGridValue(const TGridValue& value)
         values.insert(values.begin() + static_cast<std::ptrdiff_t>(at), v);
     }
     if (!value.Present)
-        FMissing.insert(std::upper_bound(FMissing.begin(), FMissing.end(), value.Second), value.Second);
+        AddMissing(value.Second, value.Second);
+}
+
+void TPlotData::AddMissing(std::int64_t first, std::int64_t last)
+{
+    if (!FMissing.empty() && FMissing.back().Last < first) {
+        if (FMissing.back().Last + FGrid.Step == first) {
+            FMissing.back().Last = last;
+            return;
+        }
+        FMissing.push_back({first, last});
+        return;
+    }
+    const auto at = std::upper_bound(FMissing.begin(), FMissing.end(), first,
+                                     [](std::int64_t second, const TPlotStretch& stretch) { return second < stretch.First; });
+    FMissing.insert(at, {first, last});
+}
+
+std::vector<std::int64_t> TPlotData::MissingGridTimes() const
+{
+    std::vector<std::int64_t> times;
+    for (const TPlotStretch& stretch : FMissing)
+        for (std::int64_t t = stretch.First; t <= stretch.Last; t += FGrid.Step)
+            times.push_back(t);
+    return times;
 }
 
 std::ptrdiff_t TPlotData::SampleAtOrBefore(int line) const

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "window/plotgridvalue.h"
+#include "datafiles/gridvalue.h"
 
 constexpr int PlotComponents = 3;
 
@@ -31,6 +31,12 @@ struct TPlotMark {
     TPlotMarkKind Kind = TPlotMarkKind::SkippedLine;
     int Line = 0;            // the input line
     std::int64_t Second = 0; // where it shows: the line's own time, or just after the last decoded line before it
+};
+
+// Grid times First, First + period, ..., Last, all written as missing.
+struct TPlotStretch {
+    std::int64_t First = 0;
+    std::int64_t Last = 0;
 };
 
 struct TPlotPoint {
@@ -56,9 +62,6 @@ struct TPlotTrace {
 // a time. The value just outside each end is kept, so that lines run to the edge.
 TPlotTrace DecimateSeries(const TPlotSeries& series, int component, double start, double end, int columns);
 
-// Times inside [start, end], at most one per pixel column (the first in it).
-std::vector<std::int64_t> TimesInView(const std::vector<std::int64_t>& seconds, double start, double end,
-                                      int columns);
 
 class TPlotData {
 public:
@@ -76,8 +79,11 @@ public:
 
     const TPlotSeries& Samples() const { return FSamples; }
     const TPlotSeries& Grid() const { return FGrid; }
-    // Grid times written as missing.
-    const std::vector<std::int64_t>& MissingGridTimes() const { return FMissing; }
+    // Grid times written as missing: those that came without a value, and those
+    // between two values that the filter left undecided (inside a gap).
+    const std::vector<TPlotStretch>& MissingStretches() const { return FMissing; }
+    // The same, time by time.
+    std::vector<std::int64_t> MissingGridTimes() const;
     const std::vector<TPlotMark>& Marks() const { return FMarks; }
 
     // First and last second of samples and grid times together; false when there are none.
@@ -95,7 +101,9 @@ private:
 
     TPlotSeries FSamples;
     TPlotSeries FGrid;
-    std::vector<std::int64_t> FMissing;
+    void AddMissing(std::int64_t first, std::int64_t last);
+
+    std::vector<TPlotStretch> FMissing; // in time order
     std::vector<TPlotMark> FMarks;
     bool FLinesAscending = true; // samples in line order too (the input was in time order)
     unsigned long FSamplesGeneration = 0;

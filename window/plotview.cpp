@@ -419,7 +419,17 @@ void TPlotView::Render(QPainter& painter, const QSize& size)
         ticks.push_back(static_cast<std::int64_t>(t));
 
     // Marks that do not depend on the panel: positions once.
-    const std::vector<std::int64_t> missing = TimesInView(FData.MissingGridTimes(), start, end, columns);
+    // Stretches of missing grid times: a bar on the time axis, at least a pixel or two wide.
+    std::vector<std::pair<double, double>> missing;
+    for (const TPlotStretch& stretch : FData.MissingStretches()) {
+        if (double(stretch.Last) < start || double(stretch.First) > end)
+            continue;
+        const double from = xOf(double(stretch.First)) - 1, to = xOf(double(stretch.Last)) + 1;
+        if (!missing.empty() && from <= missing.back().second)
+            missing.back().second = std::max(missing.back().second, to);
+        else
+            missing.emplace_back(from, to);
+    }
     std::vector<std::pair<double, TPlotMarkKind>> marks;
     {
         std::vector<char> taken(static_cast<std::size_t>(columns) * 2, 0);
@@ -497,11 +507,8 @@ void TPlotView::Render(QPainter& painter, const QSize& size)
             }
         }
         // Grid times written as missing, on the time axis.
-        painter.setPen(QPen(MissingColour, 2));
-        for (const std::int64_t second : missing) {
-            const double x = xOf(double(second));
-            painter.drawLine(QPointF(x, panel.bottom() - 6), QPointF(x, panel.bottom()));
-        }
+        for (const auto& [from, to] : missing)
+            painter.fillRect(QRectF(from, panel.bottom() - 5, to - from, 5), MissingColour);
         painter.restore();
 
         painter.setPen(QPen(FrameColour, 0));

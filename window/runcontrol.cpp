@@ -111,6 +111,7 @@ void TIntermagnetMainForm::Start1Click()
                                                       PlotView->WatchPrompts(*FRunPanes), *FMainThread,
                                                       QFile::encodeName(RunBaseDir()).toStdString());
     FThread->OnTerminate = [this] { ThreadDone(); };
+    FThread->OnGridValue = PlotView->GridValueEvent();
     FThread->Start();
 }
 

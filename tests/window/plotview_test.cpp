@@ -148,6 +148,17 @@ private slots:
         // No line across the missing time: two strokes of one point each.
         QCOMPARE(Strokes(Plot().GridTrace(0)),
                  (TStrokes{{{double(Midnight), 100.5f}}, {{double(Midnight + 10), 150.5f}}}));
+        // Grid times skipped over lie in a gap: written as missing, joined to a missing one next to them.
+        Plot().AddGridValue(Grid(Midnight + 25, false));
+        Plot().AddGridValue(Grid(Midnight + 40, true, 1, 2, 3));
+        QCOMPARE(Plot().Data().MissingGridTimes(),
+                 (std::vector<std::int64_t>{Midnight + 5, Midnight + 15, Midnight + 20, Midnight + 25, Midnight + 30,
+                                            Midnight + 35}));
+        QCOMPARE(Plot().Data().MissingStretches().size(), std::size_t(2));
+        Plot().BeginRun(5);
+        Plot().AddGridValue(Grid(Midnight, true, 100.5, -20.5, 300.25));
+        Plot().AddGridValue(Grid(Midnight + 5, false));
+        Plot().AddGridValue(Grid(Midnight + 10, true, 150.5, -50.5, 350.25));
         // A value that cannot be shown breaks its own component only.
         Plot().AddGridValue(Grid(Midnight + 15, true, 151.5, std::nan(""), 1e300));
         QCOMPARE(Plot().Data().MissingGridTimes().size(), std::size_t(1));
@@ -196,6 +207,41 @@ private slots:
         QCOMPARE(marks[1].Kind, TPlotMarkKind::AnsweredBreak);
         QCOMPARE(marks[1].Line, 5);
         QCOMPARE(marks[1].Second, Midnight + 7);
+        // With one coefficient the grid value is the sample; 00:00:05 had none and the filter left it undecided.
+        QCOMPARE(Plot().Data().Grid().Seconds, std::vector<std::int64_t>{Midnight});
+        QCOMPARE(Plot().Data().Grid().Values[2], std::vector<float>{300.5f});
+    }
+
+    void theRunsGridValuesFillThePlotAndGapsShowAsMissing()
+    {
+        // Seconds 0-12, then 22-31: the grid times 00:00:15 and 00:00:20 lie in the gap.
+        QStringList lines;
+        for (int s = 0; s < 32; ++s)
+            if (s < 13 || s >= 22)
+                lines << QString::asprintf("2024 03 15 00 00 %02d %d.5 %d %d", s, 100 + s, -s, 300 + 2 * s);
+        CreateWindows();
+        Form().SetRunBaseDir(Path(QStringLiteral("out/")));
+        QVERIFY(ShowMainWindow());
+        const QString file = Path(QStringLiteral("run.txt"));
+        QVERIFY(WriteBytes(file, FileText(lines)));
+        Form().LoadInputFile(file);
+        SetHeaderTexts("TST", "XYZF", "EDI", "0339", "3567", "000000");
+        SamplingMode = 1;
+        SetFilterCoefficients({"1"});
+        FDialogs->Answers = {TDialogAnswer::Ok};
+        Form().Start1Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!Form().Running(), RunTimeout);
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1)); // the break
+        const TPlotSeries& grid = Plot().Data().Grid();
+        QCOMPARE(grid.Seconds, (std::vector<std::int64_t>{Midnight, Midnight + 5, Midnight + 10, Midnight + 25,
+                                                          Midnight + 30}));
+        QCOMPARE(grid.Values[0], (std::vector<float>{100.5f, 105.5f, 110.5f, 125.5f, 130.5f}));
+        QCOMPARE(grid.Values[1], (std::vector<float>{0, -5, -10, -25, -30}));
+        QCOMPARE(Plot().Data().MissingGridTimes(), (std::vector<std::int64_t>{Midnight + 15, Midnight + 20}));
+        QCOMPARE(Plot().Data().MissingStretches().size(), std::size_t(1));
+        QCOMPARE(Strokes(Plot().GridTrace(2)),
+                 (TStrokes{{{double(Midnight), 300.f}, {double(Midnight + 5), 310.f}, {double(Midnight + 10), 320.f}},
+                           {{double(Midnight + 25), 350.f}, {double(Midnight + 30), 360.f}}}));
     }
 
     void aCancelledPromptIsNotMarked()
