@@ -389,6 +389,12 @@ const TPlotTrace& TPlotView::GridTrace(int component)
         .Traces[static_cast<std::size_t>(component)];
 }
 
+void TPlotView::ForgetTraces()
+{
+    FRawCache.Valid = false;
+    FGridCache.Valid = false;
+}
+
 std::pair<double, double> TPlotView::ValueRange(int component)
 {
     return ScaleOf(RawTrace(component), GridTrace(component));
@@ -479,7 +485,9 @@ void TPlotView::Render(QPainter& painter, const QSize& size)
              {std::pair<const TPlotTrace*, QPen>{&rawTrace, QPen(RawColour, 1)},
               std::pair<const TPlotTrace*, QPen>{&gridTrace, QPen(GridColour, 2.2)}}) {
             painter.setPen(pen);
-            painter.setRenderHint(QPainter::Antialiasing, trace == &gridTrace);
+            // Smoothing costs a third of a day's drawing; it only shows where the points lie apart.
+            painter.setRenderHint(QPainter::Antialiasing,
+                                  trace == &gridTrace && trace->Points.size() * 3 < std::size_t(columns));
             for (std::size_t k = 0; k < trace->StrokeCount(); ++k) {
                 const std::size_t from = trace->StrokeBegin(k), to = trace->StrokeEnds[k];
                 polyline.resize(static_cast<qsizetype>(to - from));

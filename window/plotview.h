@@ -80,6 +80,9 @@ public:
     const TPlotTrace& RawTrace(int component);
     const TPlotTrace& GridTrace(int component);
 
+    // The next drawing reduces the series again, as after new data (benchmarks time whole drawings).
+    void ForgetTraces();
+
     // Draws the whole plot at size (the widget, an image or an SVG).
     void Render(QPainter& painter, const QSize& size);
     // Writes the plot at the widget's size: SVG when the name ends in ".svg", PNG otherwise.
