@@ -527,28 +527,30 @@ void TPlotView::Render(QPainter& painter, const QSize& size)
         painter.setFont(font);
     }
 
-    // The time axis under the last panel: clock times, the date where a day begins, and UT.
+    // The time axis under the last panel: clock times in UT and the date where a day begins.
     const QRectF last = layout.Panels[PlotComponents - 1];
     painter.setPen(Qt::black);
     const bool withSeconds = step < 60;
     const bool daysOnly = step >= 86400;
     bool firstTick = true;
+    // A label centred under its tick, moved inside the drawing at either end.
+    const auto label = [&](double x, double top, const QString& text) {
+        const double width = metrics.horizontalAdvance(text) + 4;
+        const double left = std::clamp(x - width / 2, 0.0, std::max(0.0, double(size.width()) - width));
+        painter.drawText(QRectF(left, top, width, FontPixels + 3), Qt::AlignCenter, text);
+    };
+    const double clockTop = last.bottom() + 3, dateTop = last.bottom() + 4 + FontPixels;
     for (const std::int64_t tick : ticks) {
         const double x = xOf(double(tick));
         painter.drawLine(QPointF(x, last.bottom()), QPointF(x, last.bottom() + 3));
+        // The first clock time says that the times are UT.
         const QString clock = daysOnly ? DateText(tick) : ClockText(tick, withSeconds);
-        const double width = metrics.horizontalAdvance(clock) + 4;
-        painter.drawText(QRectF(x - width / 2, last.bottom() + 3, width, FontPixels + 3), Qt::AlignCenter, clock);
-        if (!daysOnly && (firstTick || tick % 86400 == 0)) {
-            const QString date = DateText(tick);
-            const double dateWidth = metrics.horizontalAdvance(date) + 4;
-            painter.drawText(QRectF(x - dateWidth / 2, last.bottom() + 4 + FontPixels, dateWidth, FontPixels + 3),
-                             Qt::AlignCenter, date);
-        }
+        label(x, clockTop, firstTick ? clock + QStringLiteral(" UT") : clock);
+        if (!daysOnly && (firstTick || tick % 86400 == 0))
+            label(x, dateTop, DateText(tick));
         firstTick = false;
     }
-    painter.drawText(QRectF(layout.Left + layout.Width - 40, last.bottom() + 4 + FontPixels, 40, FontPixels + 3),
-                     Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("UT"));
+
     if (FData.Samples().Size() == 0 && FData.Grid().Size() == 0) {
         painter.setPen(FrameColour);
         painter.drawText(QRectF(layout.Left, TopRoom, layout.Width, last.bottom() - TopRoom), Qt::AlignCenter,
