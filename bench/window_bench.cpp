@@ -317,9 +317,22 @@ void BM_RunDayPlot(benchmark::State& state)
     window.WaitForSamples();
     // The same window either way; switched off, the plot only stops drawing.
     window.Plot().setUpdatesEnabled(state.range(0) != 0);
-    for (auto _ : state)
-        state.SetIterationTime(window.Run());
+    const int drawings = window.Plot().Drawings();
+    const double drawingSeconds = window.Plot().DrawingSeconds();
+    double runSeconds = 0;
+    for (auto _ : state) {
+        const double seconds = window.Run();
+        runSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
     window.Plot().setUpdatesEnabled(true);
+    // The main thread's time in the plot's drawings, as a share of the runs: the worker waits for
+    // its steps meanwhile, so this is what the plot adds to a run.
+    state.counters["drawings"] =
+        benchmark::Counter(window.Plot().Drawings() - drawings, benchmark::Counter::kAvgIterations);
+    state.counters["drawing_ms"] = benchmark::Counter(
+        (window.Plot().DrawingSeconds() - drawingSeconds) * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["drawing_share_%"] = 100 * (window.Plot().DrawingSeconds() - drawingSeconds) / runSeconds;
     state.counters["values"] = static_cast<double>(window.Plot().Data().Grid().Size());
     if (window.Dialogs.Boxes > 0)
         state.SkipWithError("the run showed a box");

@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QWheelEvent>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -560,8 +561,13 @@ void TPlotView::Render(QPainter& painter, const QSize& size)
 
 void TPlotView::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    Render(painter, size());
+    const auto start = std::chrono::steady_clock::now();
+    {
+        QPainter painter(this);
+        Render(painter, size());
+    }
+    ++FDrawings;
+    FDrawingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 bool TPlotView::SaveImage(const QString& fileName)

@@ -80,6 +80,10 @@ public:
     const TPlotTrace& RawTrace(int component);
     const TPlotTrace& GridTrace(int component);
 
+    // Drawings on the screen so far and the time they took (what the plot costs the main thread).
+    int Drawings() const { return FDrawings; }
+    double DrawingSeconds() const { return FDrawingSeconds; }
+
     // The next drawing reduces the series again, as after new data (benchmarks time whole drawings).
     void ForgetTraces();
 
@@ -141,6 +145,8 @@ private:
     double FStart = 0, FEnd = 1;
 
     mutable TTraceCache FRawCache, FGridCache;
+    int FDrawings = 0;
+    double FDrawingSeconds = 0;
 
     // A press of the left button: a click unless it moves, then a drag.
     bool FPressed = false;
