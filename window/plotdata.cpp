@@ -71,6 +71,31 @@ void TPlotSeries::Clear()
     for (std::vector<float>& values : Values)
         values.clear();
     Lines.clear();
+    Blocks.clear();
+    BlocksFor = 0;
+}
+
+void TPlotSeries::BuildBlocks()
+{
+    Blocks.assign(Seconds.size() / BlockSize, TBlock{});
+    for (std::size_t b = 0; b < Blocks.size(); ++b) {
+        TBlock& block = Blocks[b];
+        const std::size_t first = b * BlockSize, last = first + BlockSize;
+        block.Continuous = true;
+        for (std::size_t i = first + 1; i < last; ++i)
+            block.Continuous = block.Continuous && Seconds[i] - Seconds[i - 1] <= Step;
+        for (std::size_t c = 0; c < PlotComponents; ++c) {
+            const std::vector<float>& values = Values[c];
+            block.AllValues[c] = true;
+            block.Min[c] = block.Max[c] = values[first];
+            for (std::size_t i = first; i < last; ++i) {
+                block.AllValues[c] = block.AllValues[c] && !std::isnan(values[i]);
+                block.Min[c] = std::min(block.Min[c], values[i]);
+                block.Max[c] = std::max(block.Max[c], values[i]);
+            }
+        }
+    }
+    BlocksFor = Seconds.size();
 }
 
 TPlotTrace DecimateSeries(const TPlotSeries& series, int component, double start, double end, int columns)
@@ -121,8 +146,30 @@ TPlotTrace DecimateSeries(const TPlotSeries& series, int component, double start
         builder.Column(middle, firstValue, least, greatest, lastValue);
         have = false;
     };
+    const std::size_t blockSize = TPlotSeries::BlockSize;
+    const bool blocks = series.BlocksFor == series.Size() && width >= static_cast<double>(blockSize * series.Step);
+    const auto columnOf = [&](std::int64_t second) {
+        return static_cast<std::int64_t>(std::floor((static_cast<double>(second) - start) / width));
+    };
     std::int64_t previous = 0;
     for (std::size_t i = from; i < to; ++i) {
+        // A whole block without gaps inside the open column: its summary stands for its values.
+        if (blocks && have && i % blockSize == 0 && i + blockSize <= to && column >= 0 && column < columns) {
+            const TPlotSeries::TBlock& block = series.Blocks[i / blockSize];
+            const std::size_t c = static_cast<std::size_t>(component);
+            const std::size_t last = i + blockSize - 1;
+            if (block.Continuous && block.AllValues[c] && seconds[i] - previous <= series.Step &&
+                columnOf(seconds[last]) == column) {
+                least = std::min(least, block.Min[c]);
+                greatest = std::max(greatest, block.Max[c]);
+                lastValue = values[last];
+                builder.Range(static_cast<double>(seconds[i]), block.Min[c]);
+                builder.Range(static_cast<double>(seconds[i]), block.Max[c]);
+                previous = seconds[last];
+                i = last;
+                continue;
+            }
+        }
         const float value = values[i];
         if (std::isnan(value)) {
             flush();
@@ -135,7 +182,7 @@ TPlotTrace DecimateSeries(const TPlotSeries& series, int component, double start
             builder.EndStroke();
         }
         previous = second;
-        const std::int64_t at = static_cast<std::int64_t>(std::floor((static_cast<double>(second) - start) / width));
+        const std::int64_t at = columnOf(second);
         if (have && at != column)
             flush();
         if (!have) {
@@ -179,8 +226,10 @@ void TPlotData::FinishSamples()
     ++FSamplesGeneration;
     std::vector<std::int64_t>& seconds = FSamples.Seconds;
     FLinesAscending = std::is_sorted(FSamples.Lines.begin(), FSamples.Lines.end());
-    if (std::is_sorted(seconds.begin(), seconds.end()))
+    if (std::is_sorted(seconds.begin(), seconds.end())) {
+        FSamples.BuildBlocks();
         return;
+    }
     // Lines out of time order: the plot draws them in time order, and finds a line by searching.
     std::vector<std::size_t> order(seconds.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
@@ -197,6 +246,7 @@ void TPlotData::FinishSamples()
         permute(values);
     permute(FSamples.Lines);
     FLinesAscending = false;
+    FSamples.BuildBlocks();
 }
 
 void TPlotData::ClearRun(int period)

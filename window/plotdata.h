@@ -20,8 +20,21 @@ struct TPlotSeries {
     std::vector<int> Lines; // input line of each value (samples only)
     std::int64_t Step = 1;  // seconds between neighbours of one stretch; more is a gap
 
+    // Summaries of BlockSize neighbours each, so that a long zoomed-out view reads a block at
+    // a time: the least and greatest value of each component, whether each component is all
+    // values, and whether the block has no gap inside. Valid while BlocksFor equals Size().
+    static constexpr std::size_t BlockSize = 64;
+    struct TBlock {
+        std::array<float, PlotComponents> Min{}, Max{};
+        std::array<bool, PlotComponents> AllValues{};
+        bool Continuous = false;
+    };
+    std::vector<TBlock> Blocks;
+    std::size_t BlocksFor = 0;
+
     std::size_t Size() const { return Seconds.size(); }
     void Clear();
+    void BuildBlocks();
 };
 
 enum class TPlotMarkKind { SkippedLine, AnsweredBreak };

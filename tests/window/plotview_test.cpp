@@ -132,6 +132,38 @@ private slots:
         QCOMPARE(Strokes(Plot().RawTrace(1)), wide);
     }
 
+    void blockSummariesDrawWhatEverySampleDraws()
+    {
+        // 20,000 samples with gaps of several lengths, a repeated second and values missing in one component.
+        TPlotSeries series;
+        std::int64_t second = Midnight;
+        for (int i = 0; i < 20000; ++i) {
+            second += i % 4999 == 0 ? 90 : i % 777 == 0 ? 2 : i % 3001 == 0 ? 0 : 1;
+            series.Seconds.push_back(second);
+            series.Values[0].push_back(float(std::sin(i / 50.0) * 100));
+            series.Values[1].push_back(i % 2500 == 7 ? std::nanf("") : float((i * 37) % 101));
+            series.Values[2].push_back(float(i % 5000));
+            series.Lines.push_back(i);
+        }
+        TPlotSeries summarised = series;
+        summarised.BuildBlocks();
+        QCOMPARE(summarised.Blocks.size(), std::size_t(20000 / TPlotSeries::BlockSize));
+        const double first = double(series.Seconds.front()), last = double(series.Seconds.back());
+        for (const auto& [start, end, columns] :
+             {std::tuple{first, last, 100}, std::tuple{first - 500, last + 500, 37}, std::tuple{first + 1234.5, last - 3000.25, 250},
+              std::tuple{first, first + 5000, 20}}) {
+            for (int c = 0; c < PlotComponents; ++c) {
+                const TPlotTrace plain = DecimateSeries(series, c, start, end, columns);
+                const TPlotTrace quick = DecimateSeries(summarised, c, start, end, columns);
+                QCOMPARE(Strokes(quick), Strokes(plain));
+                QCOMPARE(quick.HasRange, plain.HasRange);
+                QCOMPARE(quick.Min, plain.Min);
+                QCOMPARE(quick.Max, plain.Max);
+            }
+        }
+        QVERIFY(DecimateSeries(series, 1, first, last, 100).StrokeCount() > 4); // the gaps and missing values break it
+    }
+
     void gridValuesAndMissingGridTimes()
     {
         LoadGapLines();
