@@ -1,20 +1,26 @@
 // The window program on the offscreen platform: loading a day (86,400 lines)
 // and a month (2,678,400 lines) of one-second samples into the input pane, and
 // a whole run of each from Start to the worker's end with the 91-tap
-// INTERMAGNET Gaussian. Wall times, main-thread steps and peak resident memory
-// (the month's figures include the day's, which ran before them). The plot:
-// reading the samples, a whole drawing of a day (with its 1,440 minute values)
-// and of a month, a zoom into an hour, and a day's run with the plot drawing and
-// with its drawing switched off.
+// INTERMAGNET Gaussian. Wall times, main-thread steps, peak resident memory
+// (the month's figures include the day's, which ran before them) and the
+// longest time the event loop went without turning (stall_ms: the largest gap
+// between the ticks of a 5 ms timer on the main thread). A load counts until
+// the plot has read the samples too (plot_ready_ms).
+// BM_PauseStopMonth: how long Pause takes until the worker rests, and Stop until it returns.
+// The plot: reading the samples (all at once), a whole drawing of a day (with
+// its 1,440 minute values) and of a month, a zoom into an hour, and a day's run
+// with the plot drawing and with its drawing switched off.
 //   window_bench --benchmark_filter=Day   the day alone
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <QCoreApplication>
+#include <QProgressBar>
 #include <QDir>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +33,7 @@
 #include "window/application.h"
 #include "window/dialogs.h"
 #include "window/intermagnetmainform.h"
+#include "engine/fileprocessingthread.h"
 #include "window/plotview.h"
 #include "window/qtmainthread.h"
 #include "window/startup.h"
@@ -75,6 +82,40 @@ double PeakMiB()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// The longest gap between two turns of the main thread's event loop while it is measured.
+class TStallMeter {
+public:
+    TStallMeter()
+    {
+        FTimer.setInterval(5);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+    }
+    void Start()
+    {
+        FLongest = 0;
+        FLast = Clock::now();
+        FTimer.start();
+    }
+    // Milliseconds.
+    double Stop()
+    {
+        Tick();
+        FTimer.stop();
+        return FLongest * 1000.0;
+    }
+
+private:
+    void Tick()
+    {
+        const auto now = Clock::now();
+        FLongest = std::max(FLongest, std::chrono::duration<double>(now - FLast).count());
+        FLast = now;
+    }
+    QTimer FTimer;
+    Clock::time_point FLast;
+    double FLongest = 0;
+};
+
 // The program's windows with the example station and the 91-tap filter, in a folder of their own.
 class TBenchWindow {
 public:
@@ -111,20 +152,29 @@ public:
     double Run()
     {
         QDir(OutDir()).removeRecursively();
+        Stalls.Start();
         const auto start = Clock::now();
         Form().Start1Click();
         if (!Form().Running())
             throw std::runtime_error("The run did not start");
         while (Form().Running() || Form().PendingReleases() > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return std::chrono::duration<double>(Clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        LongestStallMs = std::max(LongestStallMs, Stalls.Stop());
+        return seconds;
     }
 
+    // The load into the pane; seconds. The stall figure runs on until the plot has read the
+    // samples too (PlotReadyMs after the load's start).
     double Load(const QString& fileName)
     {
+        Stalls.Start();
         const auto start = Clock::now();
         Form().LoadInputFile(fileName);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        WaitForSamples();
+        PlotReadyMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        LongestStallMs = std::max(LongestStallMs, Stalls.Stop());
         if (Form().DocState() != dsUnchanged)
             throw std::runtime_error("The file did not load");
         return seconds;
@@ -178,6 +228,9 @@ public:
     }
 
     TCountingDialogs Dialogs;
+    TStallMeter Stalls;
+    double LongestStallMs = 0; // over the measured calls since last reset
+    double PlotReadyMs = 0;    // the last load's, until the plot had its samples
 
 private:
     QTemporaryDir FDir;
@@ -195,9 +248,13 @@ void BM_LoadDay(benchmark::State& state)
 {
     TBenchWindow& window = Window();
     const QString input = window.Input(1);
+    window.LongestStallMs = 0;
     for (auto _ : state)
         state.SetIterationTime(window.Load(input));
     state.counters["lines"] = window.Form().InputLineCount();
+    state.counters["plot_ready_ms"] = window.PlotReadyMs;
+    state.counters["plot_samples"] = static_cast<double>(window.Plot().Data().Samples().Size());
+    state.counters["stall_ms"] = window.LongestStallMs;
 }
 
 // range(0): input lines fetched in one main-thread step (1: a step for every line).
@@ -207,6 +264,7 @@ void BM_RunDay(benchmark::State& state)
     window.Load(window.Input(1));
     window.Form().SetRunFetchLines(static_cast<int>(state.range(0)));
     const unsigned long stepsBefore = window.Form().MainThreadExecutor().StepsRun();
+    window.LongestStallMs = 0;
     for (auto _ : state)
         state.SetIterationTime(window.Run());
     window.Form().SetRunFetchLines(0);
@@ -214,6 +272,7 @@ void BM_RunDay(benchmark::State& state)
         static_cast<double>(window.Form().MainThreadExecutor().StepsRun() - stepsBefore),
         benchmark::Counter::kAvgIterations);
     state.counters["boxes"] = window.Dialogs.Boxes;
+    state.counters["stall_ms"] = window.LongestStallMs;
     if (window.Dialogs.Boxes > 0)
         state.SkipWithError("the run showed a box");
 }
@@ -222,10 +281,14 @@ void BM_LoadMonth(benchmark::State& state)
 {
     TBenchWindow& window = Window();
     const QString input = window.Input(31);
+    window.LongestStallMs = 0;
     for (auto _ : state)
         state.SetIterationTime(window.Load(input));
     state.counters["lines"] = window.Form().InputLineCount();
     state.counters["peak_MiB"] = PeakMiB();
+    state.counters["plot_ready_ms"] = window.PlotReadyMs;
+    state.counters["plot_samples"] = static_cast<double>(window.Plot().Data().Samples().Size());
+    state.counters["stall_ms"] = window.LongestStallMs;
 }
 
 void BM_RunMonth(benchmark::State& state)
@@ -233,9 +296,11 @@ void BM_RunMonth(benchmark::State& state)
     TBenchWindow& window = Window();
     if (window.Form().InputLineCount() != 31 * 86400)
         window.Load(window.Input(31));
+    window.LongestStallMs = 0;
     for (auto _ : state)
         state.SetIterationTime(window.Run());
     state.counters["peak_MiB"] = PeakMiB();
+    state.counters["stall_ms"] = window.LongestStallMs;
     if (window.Dialogs.Boxes > 0)
         state.SkipWithError("the run showed a box");
 }
@@ -326,8 +391,9 @@ void BM_RunDayPlot(benchmark::State& state)
         state.SetIterationTime(seconds);
     }
     window.Plot().setUpdatesEnabled(true);
-    // The main thread's time in the plot's drawings, as a share of the runs: the worker waits for
-    // its steps meanwhile, so this is what the plot adds to a run.
+    // The main thread's time in the plot's drawings, as a share of the runs: at most what the plot
+    // adds to a run, since the worker waits only for its line fetches meanwhile. The wall times of
+    // plot:0 and plot:1 tell the rest.
     state.counters["drawings"] =
         benchmark::Counter(window.Plot().Drawings() - drawings, benchmark::Counter::kAvgIterations);
     state.counters["drawing_ms"] = benchmark::Counter(
@@ -368,6 +434,42 @@ void BM_PlotDrawMonth(benchmark::State& state)
     state.counters["values"] = static_cast<double>(window.Plot().Data().Grid().Size());
 }
 
+// How soon a month's run answers Pause (until the worker rests) and Stop (until Stop returns, the
+// worker ended), asked a quarter of the way through.
+void BM_PauseStopMonth(benchmark::State& state)
+{
+    TBenchWindow& window = Window();
+    TIntermagnetMainForm& form = window.Form();
+    if (form.InputLineCount() != 31 * 86400)
+        window.Load(window.Input(31));
+    double pauseMs = 0, stopMs = 0;
+    for (auto _ : state) {
+        QDir(window.OutDir()).removeRecursively();
+        form.Start1Click();
+        while (form.Running() && form.ProgressGauge() && form.ProgressGauge()->value() < form.InputLineCount() / 4)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        if (!form.Running()) {
+            state.SkipWithError("the run ended too soon");
+            break;
+        }
+        auto start = Clock::now();
+        form.Pause1Click();
+        while (!form.RunThread()->WaitUntilPaused(std::chrono::milliseconds(0)))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        pauseMs = std::max(pauseMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        form.Pause1Click();
+        start = Clock::now();
+        form.Stop1Click();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        stopMs = std::max(stopMs, seconds * 1000);
+        state.SetIterationTime(seconds);
+        while (form.PendingReleases() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    state.counters["pause_ms"] = pauseMs;
+    state.counters["stop_ms"] = stopMs;
+}
+
 } // namespace
 
 BENCHMARK(BM_LoadDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -381,6 +483,7 @@ BENCHMARK(BM_LoadMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(BM_PlotReadMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PlotDrawMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RunMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PauseStopMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

@@ -32,8 +32,10 @@ void UseGaussianFilter()
     FilterCoefTexts.assign(FilterCoefs.size(), "");
 }
 
+// The samples as date-times (WriteData), or as whole seconds from day 0 as the run hands them (WriteSample).
 void BM_WriteMonthOfSeconds(benchmark::State& state)
 {
+    const bool wholeSeconds = state.range(0) != 0;
     UseGaussianFilter();
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("imf-writer-bench-" + std::to_string(::getpid()));
@@ -42,6 +44,7 @@ void BM_WriteMonthOfSeconds(benchmark::State& state)
     for (int i = 0; i < SamplesPerMonth; ++i)
         times[static_cast<std::size_t>(i)] =
             start + i / 86400 + (i % 86400 * 1000.0) / 86400000.0; // as input lines are read
+    const std::int64_t startSecond = SecondsOf(start);
     std::size_t bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -58,7 +61,10 @@ void BM_WriteMonthOfSeconds(benchmark::State& state)
             values[0] = 20000.0 + (i % 3607) * 0.01;
             values[1] = -300.0 + (i % 1801) * 0.02;
             values[2] = 45000.0 - (i % 907) * 0.03;
-            writer.WriteData(values, times[static_cast<std::size_t>(i)], line);
+            if (wholeSeconds)
+                writer.WriteSample(values, startSecond + i, line);
+            else
+                writer.WriteData(values, times[static_cast<std::size_t>(i)], line);
         }
         writer.Finish();
 
@@ -80,6 +86,6 @@ void BM_WriteMonthOfSeconds(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_WriteMonthOfSeconds)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WriteMonthOfSeconds)->ArgName("whole_seconds")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();

@@ -11,13 +11,24 @@ namespace {
 
 constexpr std::int64_t Empty = std::numeric_limits<std::int64_t>::min();
 
+// value mod period, 0 to period - 1 also for a value below 0.
+int FlooredMod(std::int64_t value, int period)
+{
+    const int remainder = static_cast<int>(value % period);
+    return remainder < 0 ? remainder + period : remainder;
+}
+
 // The smallest multiple of period at or above value.
 std::int64_t GridAtOrAfter(std::int64_t value, int period)
 {
-    std::int64_t remainder = value % period;
-    if (remainder < 0)
-        remainder += period;
+    const int remainder = FlooredMod(value, period);
     return remainder == 0 ? value : value - remainder + period;
+}
+
+// From the end of a window to its grid time: the window of t ends at t - h + n - 1.
+std::int64_t EndToTime(std::size_t n)
+{
+    return static_cast<std::int64_t>(n / 2) - static_cast<std::int64_t>(n - 1);
 }
 
 } // namespace
@@ -64,11 +75,7 @@ void TFilterWindow::Start(std::size_t n, std::size_t components)
 
 std::size_t TFilterWindow::SlotOf(std::int64_t second) const
 {
-    const std::int64_t n = static_cast<std::int64_t>(FAt.size());
-    std::int64_t slot = second % n;
-    if (slot < 0)
-        slot += n;
-    return static_cast<std::size_t>(slot);
+    return static_cast<std::size_t>(FlooredMod(second, static_cast<int>(FAt.size())));
 }
 
 void TFilterWindow::Take(std::int64_t second, std::span<const double> values, int period,
@@ -77,6 +84,19 @@ void TFilterWindow::Take(std::int64_t second, std::span<const double> values, in
     const std::size_t n = FilterCoefs.size();
     if (n == 0)
         return;
+    if (FHolding && second == FNewest + 1 && period == FPeriod && n == FAt.size() && values.size() == FComponents) {
+        // The common case, the next second of a series: one store and, once a grid step, one value.
+        FNewestSlot = FNewestSlot + 1 == n ? 0 : FNewestSlot + 1;
+        std::copy(values.begin(), values.end(),
+                  FValues.begin() + static_cast<std::ptrdiff_t>(FNewestSlot * MaxComponents));
+        FAt[FNewestSlot] = second;
+        FNewest = second;
+        FDecidedEnd = second;
+        FPhase = FPhase + 1 == period ? 0 : FPhase + 1;
+        if (FPhase == 0)
+            decided(ValueAt(second + EndToTime(n)));
+        return;
+    }
     if (FAt.empty()) {
         Start(n, values.size());
     } else if (n != FCoefs.size() || values.size() != FComponents) {
@@ -86,7 +106,8 @@ void TFilterWindow::Take(std::int64_t second, std::span<const double> values, in
 
     if (FHolding && second == FNewest) {
         // A repeated time replaces the newest sample; what it decided stays decided.
-        std::copy(values.begin(), values.end(), FValues.begin() + static_cast<std::ptrdiff_t>(SlotOf(second) * MaxComponents));
+        std::copy(values.begin(), values.end(),
+                  FValues.begin() + static_cast<std::ptrdiff_t>(SlotOf(second) * MaxComponents));
         return;
     }
     if (FHolding && second < FNewest)
@@ -101,7 +122,11 @@ void TFilterWindow::Take(std::int64_t second, std::span<const double> values, in
     std::copy(values.begin(), values.end(), FValues.begin() + static_cast<std::ptrdiff_t>(slot * MaxComponents));
     FAt[slot] = second;
     FNewest = second;
+    FGaplessFrom = second;
+    FNewestSlot = slot;
     FHolding = true;
+    FPeriod = period;
+    FPhase = FlooredMod(second + EndToTime(n), period);
 
     DecideEnds(second, second, period, decided);
 }
@@ -121,9 +146,7 @@ void TFilterWindow::DecideEnds(std::int64_t firstEnd, std::int64_t lastEnd, int 
 {
     if (lastEnd < firstEnd)
         return;
-    const std::int64_t n = static_cast<std::int64_t>(FAt.size());
-    // The window of t ends at t - h + n - 1.
-    const std::int64_t endToTime = n / 2 - (n - 1);
+    const std::int64_t endToTime = EndToTime(FAt.size());
     const std::int64_t last = lastEnd + endToTime;
     // Marked decided first, so that a failure of decided() never hands the same times out twice.
     const std::int64_t firstTime = GridAtOrAfter(firstEnd + endToTime, period);
@@ -140,9 +163,12 @@ TGridValue TFilterWindow::ValueAt(std::int64_t gridSecond) const
     TGridValue value;
     value.Second = gridSecond;
 
-    std::size_t present = 0;
-    for (std::size_t k = 0, slot = firstSlot; k < n; ++k, slot = slot + 1 == n ? 0 : slot + 1)
-        present += FAt[slot] == first + static_cast<std::int64_t>(k) ? 1 : 0;
+    std::size_t present = n; // inside the gapless run that ends at the newest sample
+    if (first < FGaplessFrom || first + static_cast<std::int64_t>(n) - 1 > FNewest) {
+        present = 0;
+        for (std::size_t k = 0, slot = firstSlot; k < n; ++k, slot = slot + 1 == n ? 0 : slot + 1)
+            present += FAt[slot] == first + static_cast<std::int64_t>(k) ? 1 : 0;
+    }
 
     if (present == n) {
         for (std::size_t j = 0; j < FComponents; ++j) {

@@ -71,6 +71,10 @@ private:
     std::size_t FComponents = 0;
     bool FHolding = false;         // a series has begun and holds its newest sample
     std::int64_t FNewest = 0;      // second of the newest sample
+    std::size_t FNewestSlot = 0;   // its slot
+    std::int64_t FGaplessFrom = 0; // every second from here to FNewest holds a sample
+    int FPeriod = 0;               // the grid step of the series
+    int FPhase = 0;                // (grid time of the window ending at FNewest) mod FPeriod
     std::int64_t FDecidedEnd = 0;  // every grid time whose window ends at or before it is decided
 };
 

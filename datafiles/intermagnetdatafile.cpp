@@ -42,6 +42,7 @@ std::optional<std::int64_t> Tenths(double value)
 }
 
 } // namespace
+
 void CheckFileExtension(const std::string& ext)
 {
     bool refused = ext.find('/') != std::string::npos || ext.find('\\') != std::string::npos ||

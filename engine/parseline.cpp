@@ -208,14 +208,27 @@ bool ReadPlainLine(std::string_view line, TLineFields& fields) noexcept
     return true;
 }
 
+// The last date checked and its day number: a file holds 86400 lines of each date.
+struct TDateCache {
+    int Year = 1899, Month = 12, Day = 30; // day 0, a valid date to start with
+    std::int64_t DayNumber = 0;
+};
+thread_local TDateCache LastDate;
+
 bool ReadLine(std::string_view line, TLineFields& fields) noexcept
 {
     if (!ReadPlainLine(line, fields) && !ReadFieldByField(line, fields))
         return false;
     const int year = fields.Date[0], month = fields.Date[1], day = fields.Date[2];
     const int hour = fields.Date[3], minute = fields.Date[4], second = fields.Date[5];
-    return InRange(year, 1, 9999) && InRange(month, 1, 12) && InRange(day, 1, DaysInMonth(year, month)) &&
-           InRange(hour, 0, 23) && InRange(minute, 0, 59) && InRange(second, 0, 59);
+    if (!InRange(hour, 0, 23) || !InRange(minute, 0, 59) || !InRange(second, 0, 59))
+        return false;
+    if (year == LastDate.Year && month == LastDate.Month && day == LastDate.Day)
+        return true;
+    if (!InRange(year, 1, 9999) || !InRange(month, 1, 12) || !InRange(day, 1, DaysInMonth(year, month)))
+        return false;
+    LastDate = {year, month, day, EncodeDate(year, month, day)};
+    return true;
 }
 
 } // namespace
@@ -237,7 +250,7 @@ bool ParseLineSeconds(std::string_view line, std::int64_t& second, std::array<do
     if (!ReadLine(line, fields))
         return false;
     const int* d = fields.Date;
-    second = EncodeSeconds(d[0], d[1], d[2], d[3], d[4], d[5]);
+    second = LastDate.DayNumber * SecondsPerDay + d[3] * 3600 + d[4] * 60 + d[5]; // ReadLine left the date there
     values = fields.Values;
     return true;
 }

@@ -59,6 +59,10 @@ void TWorkerThread::Resume()
 
 bool TWorkerThread::WaitWhilePaused()
 {
+    // Asked before every line: without a pause request no lock is taken. A
+    // request set meanwhile is seen at the next line, as if set a moment later.
+    if (!FPaused.load(std::memory_order_acquire))
+        return !FTerminated.load(std::memory_order_acquire);
     std::unique_lock lock(FMutex);
     if (FPaused && !FTerminated) {
         FResting = true;

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QCloseEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 namespace {
@@ -20,11 +22,45 @@ QWidget* DialogParent()
     return QApplication::activeWindow();
 }
 
+// A message box that only its buttons close when it has no way out without an answer
+// (Yes and No): Esc and the window's close box then do nothing.
+class TMessageBox : public QMessageBox {
+public:
+    TMessageBox(QWidget* parent, bool mustAnswer) : QMessageBox(parent), FMustAnswer(mustAnswer)
+    {
+        if (FMustAnswer)
+            setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) &
+                           ~Qt::WindowCloseButtonHint);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (FMustAnswer && event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (FMustAnswer) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+
+private:
+    const bool FMustAnswer;
+};
+
 class TQtDialogs : public TDialogs {
 public:
     TDialogAnswer MessageDlg(const QString& text, TMessageKind kind, TMessageButtons buttons) override
     {
-        QMessageBox box(DialogParent());
+        TMessageBox box(DialogParent(), buttons == TMessageButtons::YesNo);
+        box.setObjectName(QStringLiteral("MessageBox"));
         box.setWindowTitle(MessageCaption(kind));
         box.setText(DisplayText(text));
         box.setTextFormat(Qt::PlainText);
@@ -43,7 +79,6 @@ public:
             break;
         case TMessageButtons::YesNo:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            box.setEscapeButton(QMessageBox::No);
             break;
         }
         switch (box.exec()) {

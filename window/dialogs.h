@@ -25,7 +25,8 @@ public:
     virtual ~TDialogs() = default;
 
     // A box of the given kind with its caption (MessageCaption), the text and the buttons.
-    // Closing a box without a button counts as Cancel (OK+Cancel), No (Yes+No) or OK.
+    // Closing a box without a button counts as Cancel (OK+Cancel) or OK; a Yes/No box
+    // cannot be closed without a button (Esc and the close box do nothing).
     virtual TDialogAnswer MessageDlg(const QString& text, TMessageKind kind, TMessageButtons buttons) = 0;
     // The standard error box: stop icon, OK button.
     virtual void ShowException(const QString& title, const QString& message) = 0;

@@ -3,7 +3,9 @@
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
+#include <QWindow>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 
 #include "settings/profilefile.h"
@@ -56,20 +58,37 @@ std::string TFormStorage::ScreenSuffix() const
     return text;
 }
 
-void TFormStorage::RestorePlacement(const TProfileFile& ini) const
+QRect TFormStorage::ClampInto(const QRect& rect, const QRect& area)
+{
+    QRect clamped(rect.topLeft(), rect.size().boundedTo(area.size()));
+    clamped.moveLeft(std::clamp(clamped.left(), area.left(), area.right() + 1 - clamped.width()));
+    clamped.moveTop(std::clamp(clamped.top(), area.top(), area.bottom() + 1 - clamped.height()));
+    return clamped;
+}
+
+bool TFormStorage::RestorePlacement(const TProfileFile& ini) const
 {
     std::optional<std::string> normPos = ini.ReadValue(FSection, "NormPos" + ScreenSuffix());
     if (!normPos)
         normPos = ini.ReadValue(FSection, "NormPos");
     QRect rect;
-    if (normPos && ParseRect(*normPos, rect)) {
-        if (FResizable)
-            FForm.setGeometry(rect);
-        else
-            FForm.setGeometry(QRect(rect.topLeft(), FForm.size()));
+    const bool restored = normPos && ParseRect(*normPos, rect);
+    if (restored) {
+        if (!FResizable)
+            rect.setSize(FForm.size());
+        // A rectangle kept from a larger screen, or from a screen that is gone, comes back into view.
+        const QScreen* screen = QGuiApplication::screenAt(rect.center());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        // The frame, where the window system says how wide it is, stays in view too.
+        const QMargins frame = FForm.windowHandle() ? FForm.windowHandle()->frameMargins() : QMargins();
+        if (screen)
+            rect = ClampInto(rect, screen->availableGeometry().marginsRemoved(frame));
+        FForm.setGeometry(rect);
     }
     if (FResizable && ini.ReadInteger(FSection, "ShowCmd", ShowNormal) == ShowMaximized)
         FForm.setWindowState(FForm.windowState() | Qt::WindowMaximized);
+    return restored;
 }
 
 void TFormStorage::SavePlacement(TProfileFile& ini) const

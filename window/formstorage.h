@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class QRect;
 class QWidget;
 class TProfileFile;
 
@@ -26,11 +27,16 @@ public:
 
     // Placement keys: "FormVersion", "Flags", "ShowCmd", "PixelsPerInch", "MinMaxPos",
     // "NormPos", "Visible"; the two positions also under their name with "(WxH)" of the screen.
-    void RestorePlacement(const TProfileFile& ini) const;
+    // A stored rectangle is moved (and shrunk when it must be) into the available area of the
+    // screen it lies on, or of the primary screen. True when a rectangle was restored.
+    bool RestorePlacement(const TProfileFile& ini) const;
     void SavePlacement(TProfileFile& ini) const;
     // Only keys present in the file are restored.
     void RestoreProps(const TProfileFile& ini) const;
     void SaveProps(TProfileFile& ini) const;
+
+    // rect moved, and shrunk where it is larger, into area.
+    static QRect ClampInto(const QRect& rect, const QRect& area);
 
 private:
     struct TStoredProp {

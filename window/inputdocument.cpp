@@ -6,8 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
-#include <QTextBlock>
+#include <QProgressBar>
 #include <cstring>
 #include <string_view>
 
@@ -15,8 +14,12 @@
 #include "settings/atomicfile.h"
 #include "window/inputtext.h"
 #include "window/intermagnetmainform.h"
+#include "window/textpane.h"
 
 namespace {
+
+// A file is read and split into lines in steps of this many bytes, the event loop turning between them.
+constexpr qint64 LoadStepBytes = qint64(4) << 20;
 
 QString ProgramFolder()
 {
@@ -53,6 +56,8 @@ void TIntermagnetMainForm::SetDocState(int state)
 
 void TIntermagnetMainForm::InputMemo1Change()
 {
+    if (!FLoading)
+        ClearRunEnd();
     if (FDocState == dsUnchanged)
         SetDocState(dsModified);
 }
@@ -81,6 +86,7 @@ void TIntermagnetMainForm::RebuildRecentMenu()
 
 void TIntermagnetMainForm::Open1Click()
 {
+    ClearRunEnd();
     if (!IsExistingFolder(OpenDialogDATA.InitialDir))
         OpenDialogDATA.InitialDir = ProgramFolder();
     if (!Dialogs().ExecuteOpen(OpenDialogDATA))
@@ -91,6 +97,7 @@ void TIntermagnetMainForm::Open1Click()
 
 void TIntermagnetMainForm::MRU_DataClick(const QString& recentName)
 {
+    ClearRunEnd();
     const QFileInfo info(recentName);
     if (info.exists() && !info.isDir()) {
         const QString fileName = recentName;
@@ -109,20 +116,18 @@ void TIntermagnetMainForm::LoadInputFile(const QString& fileName)
 {
     if (!AskSaveChanges())
         return;
-    InputMemo->clear();
+    InputMemo->Clear();
     FInputFileName.clear();
     SetInputCaption();
     SetDocState(dsNoFile);
 
-    QString text;
-    if (!ReadSingleByteText(fileName, text)) {
+    if (!ReadInputText(fileName)) {
         MessageDlg(QStringLiteral("File ") + fileName + QStringLiteral(" is too big to be loaded:") +
                        QStringLiteral("\r\n") + QStringLiteral("probably you using Windows98.") +
                        QStringLiteral("\r\n") + QStringLiteral("Upgrade your operating system to process this file"),
                    TMessageKind::Error, TMessageButtons::Ok);
         return;
     }
-    InputMemo->setPlainText(text);
     FInputFileName = fileName;
     SetInputCaption();
     SetDocState(dsUnchanged);
@@ -130,40 +135,84 @@ void TIntermagnetMainForm::LoadInputFile(const QString& fileName)
     RebuildRecentMenu();
 }
 
+bool TIntermagnetMainForm::ReadInputText(const QString& fileName)
+{
+    // Large files come in steps with the gauge showing how far; the window repaints meanwhile
+    // but takes no input.
+    FLoading = true;
+    struct TLoadEnd {
+        TIntermagnetMainForm& Form;
+        ~TLoadEnd()
+        {
+            Form.FreeGauge();
+            Form.FLoading = false;
+        }
+    } loadEnd{*this};
+    const bool large = QFileInfo(fileName).size() > LoadStepBytes;
+    if (large)
+        CreateGauge(100);
+    const auto progress = [&](double fraction) {
+        if (FProgressGauge)
+            FProgressGauge->setValue(static_cast<int>(fraction * 100));
+        if (large)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    std::string bytes;
+    if (!ReadSingleByteFile(fileName, bytes, LoadStepBytes, [&](double part) { progress(part / 2); }))
+        return false;
+    TLineText text;
+    text.BeginAssign(std::move(bytes));
+    while (!text.ScanSome(static_cast<std::size_t>(LoadStepBytes)))
+        progress(0.5 + text.ScanFraction() / 2);
+    InputMemo->SetText(std::move(text));
+    return true;
+}
+
 QStringList TIntermagnetMainForm::InputLines() const
 {
     QStringList lines;
-    const QTextDocument* document = InputMemo->document();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-        lines << block.text();
-    // The empty block after a final line break is no line of its own.
-    if (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
+    for (int i = 0; i < InputLineCount(); ++i)
+        lines << InputMemo->Line(i);
     return lines;
 }
 
 int TIntermagnetMainForm::InputLineCount() const
 {
-    const QTextDocument* document = InputMemo->document();
-    const int blocks = document->blockCount();
-    return document->lastBlock().text().isEmpty() ? blocks - 1 : blocks;
+    // The empty line after a final line break is no line of its own.
+    const int lines = InputMemo->LineCount();
+    return InputMemo->Text().LineLength(lines - 1) == 0 ? lines - 1 : lines;
 }
 
 QString TIntermagnetMainForm::InputLine(int lineIndex) const
 {
-    return InputMemo->document()->findBlockByNumber(lineIndex).text();
+    return lineIndex >= 0 && lineIndex < InputMemo->LineCount() ? InputMemo->Line(lineIndex) : QString();
 }
 
 bool TIntermagnetMainForm::WriteInputText(const QString& fileName)
 {
-    QByteArray bytes;
-    for (const QString& line : InputLines()) {
-        bytes += line.toLatin1();
+    // The file is single-byte text: a character it cannot hold stops the save before anything is written.
+    int badLine = 0, badPos = 0;
+    if (InputMemo->Text().FindNonLatin1(badLine, badPos)) {
+        const QString line = InputMemo->Line(badLine);
+        const int length = line[badPos].isHighSurrogate() && badPos + 1 < line.size() ? 2 : 1;
+        const QString character = line.mid(badPos, length);
+        MessageDlg(QStringLiteral("Could not save ") + fileName + QStringLiteral(":\r\nLine ") +
+                       QString::number(badLine + 1) + QStringLiteral(" holds the character \"") + character +
+                       QStringLiteral("\" (U+") +
+                       QStringLiteral("%1").arg(character.toUcs4().value(0), 4, 16, QLatin1Char('0')).toUpper() +
+                       QStringLiteral("), which a single-byte (Latin-1) text file cannot hold. Nothing was saved."),
+                   TMessageKind::Error, TMessageButtons::Ok);
+        return false;
+    }
+    const TLineText& text = InputMemo->Text();
+    const int lines = InputLineCount();
+    std::string bytes;
+    for (int i = 0; i < lines; ++i) {
+        text.AppendLatin1(i, bytes);
         bytes += "\r\n";
     }
     try {
-        WriteFileAtomically(QFile::encodeName(fileName).toStdString(),
-                            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        WriteFileAtomically(QFile::encodeName(fileName).toStdString(), bytes);
         return true;
     } catch (const EBasicException& e) {
         // The box names the file itself; the reason is the system's text for the error.
@@ -192,6 +241,7 @@ bool TIntermagnetMainForm::AskSaveChanges()
 
 void TIntermagnetMainForm::Save1Click()
 {
+    ClearRunEnd();
     if (FDocState == dsModified)
         SaveInputFile();
 }
@@ -212,6 +262,7 @@ void TIntermagnetMainForm::SaveInputFile()
 
 void TIntermagnetMainForm::Saveas1Click()
 {
+    ClearRunEnd();
     SaveDialog1.FileName = FInputFileName;
     if (!IsExistingFolder(SaveDialog1.InitialDir))
         SaveDialog1.InitialDir = ProgramFolder();
@@ -224,13 +275,7 @@ void TIntermagnetMainForm::Saveas1Click()
 
 void TIntermagnetMainForm::SelectInputLine(int lineIndex)
 {
-    const QTextBlock block = InputMemo->document()->findBlockByNumber(lineIndex);
-    if (!block.isValid())
-        return;
-    QTextCursor cursor(block);
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    InputMemo->setTextCursor(cursor);
-    InputMemo->ensureCursorVisible();
+    InputMemo->SelectLine(lineIndex);
 }
 
 void TIntermagnetMainForm::FormCloseQuery(bool& canClose)

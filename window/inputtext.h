@@ -1,11 +1,14 @@
 #pragma once
 // The input file as single-byte text: every byte is one character (Latin-1),
 // so a file loads and saves back byte for byte.
-#include <QByteArray>
 #include <QString>
+#include <functional>
+#include <string>
 
 // Files beyond this size are not loaded into the pane.
 constexpr qint64 MaxInputFileSize = qint64(1) << 30;
 
-// Reads the whole file; false when it is not a readable file or too large.
-bool ReadSingleByteText(const QString& fileName, QString& text);
+// Reads the whole file in pieces of step bytes, telling progress the part read (0 to 1) after
+// each piece; false when it is not a readable file or too large.
+bool ReadSingleByteFile(const QString& fileName, std::string& bytes, qint64 step,
+                        const std::function<void(double)>& progress);

@@ -7,17 +7,18 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "engine/fileprocessingthread.h"
-#include "settings/intermagnetform.h"
+#include "window/intermagnetform.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
 #include "window/qtmainthread.h"
+#include "window/textpane.h"
 #include "window/windowrunpanes.h"
 
 namespace {
@@ -34,9 +35,9 @@ constexpr int SplitterHeight = 3;
 constexpr int StatusPanel0Width = 200, StatusPanel1Width = 50;
 constexpr int PaneMargin = 8, PaneTop = 32, LabelHeight = 16;
 
-QPlainTextEdit* MakePane(QWidget* parent, const char* name)
+TTextPane* MakePane(QWidget* parent, const char* name)
 {
-    auto* pane = new QPlainTextEdit(parent);
+    auto* pane = new TTextPane(parent);
     pane->setObjectName(QLatin1String(name));
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
@@ -44,17 +45,14 @@ QPlainTextEdit* MakePane(QWidget* parent, const char* name)
     font.setPixelSize(17);
     font.setBold(true);
     pane->setFont(font);
-    pane->setLineWrapMode(QPlainTextEdit::NoWrap);
-    pane->setWordWrapMode(QTextOption::NoWrap);
     pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    pane->setTabChangesFocus(false);
     return pane;
 }
 
 // A panel at the splitter: a caption at 8,8 and a pane at 8,32 that follows all four sides.
 QWidget* MakePanel(QWidget* parent, const char* name, QLabel*& label, const QString& caption,
-                   QPlainTextEdit*& pane, const char* labelName, const char* paneName)
+                   TTextPane*& pane, const char* labelName, const char* paneName)
 {
     auto* panel = new QWidget(parent);
     panel->setObjectName(QLatin1String(name));
@@ -90,7 +88,10 @@ TIntermagnetMainForm::TIntermagnetMainForm(const QString& iniFileName, const QSt
     setWindowTitle(QStringLiteral("Text datafile to Intermagnet format encoder"));
     BuildPanes();
     BuildMenus();
-    setGeometry(FirstLeft, FirstTop, FirstWidth, FirstHeight);
+    // The first placement is the outer frame's; the frame's own size is known once the
+    // window is on the screen, and the size is then corrected (FitFirstPlacementToFrame).
+    move(FirstLeft, FirstTop);
+    resize(FirstWidth, FirstHeight);
 
     OpenDialogDATA.Name = QStringLiteral("OpenDialogDATA");
     SaveDialog1.Name = QStringLiteral("SaveDialog1");
@@ -146,7 +147,11 @@ void TIntermagnetMainForm::BuildPanes()
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     InputMemo->setPalette(palette);
-    connect(InputMemo, &QPlainTextEdit::textChanged, this, &TIntermagnetMainForm::InputMemo1Change);
+    connect(InputMemo, &TTextPane::TextChanged, this, &TIntermagnetMainForm::InputMemo1Change);
+    // Only the run writes to the output pane, and it has no menu of its own.
+    OutputMemo->SetReadOnly(true);
+    OutputMemo->setContextMenuPolicy(Qt::NoContextMenu);
+    OutputMemo->viewport()->setContextMenuPolicy(Qt::NoContextMenu);
     Panel1->installEventFilter(this);
 
     StatusBar1 = new QStatusBar(this);
@@ -157,8 +162,15 @@ void TIntermagnetMainForm::BuildPanes()
     StatusPanel1 = new QLabel(StatusBar1);
     StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
     StatusPanel1->setMinimumWidth(StatusPanel1Width);
+    RunEndPanel = new QLabel(StatusBar1);
+    RunEndPanel->setObjectName(QStringLiteral("RunEndPanel"));
+    RunEndPanel->setTextFormat(Qt::PlainText);
+    // A long account is cut at the window's edge (its tooltip holds it whole); it never widens the window.
+    RunEndPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    RunEndPanel->setMinimumWidth(0);
     StatusBar1->addWidget(StatusPanel0);
-    StatusBar1->addWidget(StatusPanel1, 1);
+    StatusBar1->addWidget(StatusPanel1);
+    StatusBar1->addWidget(RunEndPanel, 1);
     setStatusBar(StatusBar1);
 }
 
@@ -242,6 +254,8 @@ bool TIntermagnetMainForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Panel1 && event->type() == QEvent::Resize)
         Panel1Resize();
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
+        WindowExposed();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -250,14 +264,43 @@ void TIntermagnetMainForm::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!FRestoreStarted) {
         FRestoreStarted = true;
+        if (QWindow* window = windowHandle())
+            window->installEventFilter(this);
         // The first height needs the splitter's real size, which it has once shown.
         SetPanel1Height(Panel1FirstHeight);
         RestoreFormStorage();
     }
 }
 
+void TIntermagnetMainForm::WindowExposed()
+{
+    if (FFirstPlacement) {
+        FFirstPlacement = false;
+        FitFirstPlacementToFrame();
+    }
+    // The command-line file is loaded and run once the window is on the screen, so
+    // that its text, its progress and any message appear over the window.
+    if (FCommandLinePending) {
+        FCommandLinePending = false;
+        QMetaObject::invokeMethod(this, &TIntermagnetMainForm::CommandLineRun, Qt::QueuedConnection);
+    }
+}
+
+void TIntermagnetMainForm::FitFirstPlacementToFrame()
+{
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    resize(std::max(minimumWidth(), FirstWidth - frame.left() - frame.right()),
+           std::max(minimumHeight(), FirstHeight - frame.top() - frame.bottom()));
+    move(FirstLeft, FirstTop);
+}
+
 void TIntermagnetMainForm::closeEvent(QCloseEvent* event)
 {
+    // A file coming in is not cut short: the window closes when asked again after.
+    if (FLoading) {
+        event->ignore();
+        return;
+    }
     bool canClose = true;
     FormCloseQuery(canClose);
     if (!canClose) {
@@ -278,7 +321,8 @@ void TIntermagnetMainForm::RestoreFormStorage()
         ShowIniFileError(FormStorage1.IniFileName());
         throw;
     }
-    FormStorage1.RestorePlacement(*ini);
+    if (FormStorage1.RestorePlacement(*ini))
+        FFirstPlacement = false;
     MRU_Data.Load(*ini);
     RebuildRecentMenu();
     FormStorage1.RestoreProps(*ini);
@@ -306,7 +350,9 @@ void TIntermagnetMainForm::FormStorage1RestorePlacement(const TProfileFile& ini)
         throw;
     }
     SetDocState(dsNoFile);
-    CommandLineRun();
+    FCommandLinePending = true;
+    if (windowHandle() && windowHandle()->isExposed())
+        WindowExposed();
 }
 
 void TIntermagnetMainForm::FormStorage1SavePlacement(TProfileFile& ini)
@@ -318,6 +364,7 @@ void TIntermagnetMainForm::Options1Click()
 {
     if (!IntermagnetForm)
         return;
+    ClearRunEnd();
     IntermagnetForm->LoadFromSettings();
     if (IntermagnetForm->exec() == QDialog::Accepted)
         IntermagnetForm->TakeOver();

@@ -14,7 +14,6 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
 class QProgressBar;
 class QSplitter;
 class QStatusBar;
@@ -23,6 +22,7 @@ class TFileProcessingThread;
 class TPlotView;
 class TProfileFile;
 class TQtMainThread;
+class TTextPane;
 class TWindowRunPanes;
 
 // The input label's caption before the file name.
@@ -79,7 +79,15 @@ public:
     void SetRunFetchLines(int lines) { FRunFetchLines = lines; }
     void CreateGauge(int maxValue);
     void FreeGauge();
+    // The status bar's account of how the last run ended; empty once the operator acts again.
+    QString RunEndText() const;
+    void ClearRunEnd();
 
+signals:
+    // A run has begun (after Start's checks, with the worker started).
+    void RunStarted();
+
+public:
     // Components, named as the window's parts are named.
     QMenu* File1;
     QAction* Open1;
@@ -95,13 +103,15 @@ public:
     QSplitter* Splitter1;
     QWidget* Panel1;
     QLabel* InputLabel;
-    QPlainTextEdit* InputMemo;
+    TTextPane* InputMemo;
     QWidget* Panel2;
     QLabel* Label1;
-    QPlainTextEdit* OutputMemo;
+    TTextPane* OutputMemo;
     QStatusBar* StatusBar1;
     QLabel* StatusPanel0;
     QLabel* StatusPanel1;
+    // How the last run ended, until the operator's next action.
+    QLabel* RunEndPanel;
     QMenu* InputPopupMenu1;
     QAction* Open2;
     QAction* Save2;
@@ -142,6 +152,11 @@ private:
     int PlotViewWidth() const;
     void SetPlotViewWidth(int width);
     void RebuildRecentMenu();
+    void WindowExposed();
+    void FitFirstPlacementToFrame();
+    // Loads the bytes of fileName into the input pane in steps, the event loop turning between them.
+    bool ReadInputText(const QString& fileName);
+    void ShowRunEnd();
     void SetInputCaption();
     bool WriteInputText(const QString& fileName);
     int Panel1Height() const;
@@ -174,6 +189,9 @@ private:
     TRecentFiles MRU_Data;
     TFormStorage FormStorage1;
     bool FRestoreStarted = false;
+    bool FFirstPlacement = true;     // no placement came from the settings file
+    bool FCommandLinePending = false; // the command-line run waits for the window to be on the screen
+    bool FLoading = false;
     bool FStorageSaved = false;
 
     // Run control.

@@ -203,10 +203,23 @@ TPlotTrace DecimateSeries(const TPlotSeries& series, int component, double start
 
 void TPlotData::ClearSamples()
 {
-    FSamples.Clear();
-    FSamples.Step = 1;
+    FSamples = TPlotSeries();
+    FNewSamples = TPlotSeries();
+    FReading = false;
     FLinesAscending = true;
     ++FSamplesGeneration;
+    PlaceMarks();
+}
+
+void TPlotData::BeginSamples(std::size_t lines)
+{
+    FNewSamples = TPlotSeries();
+    // Sized once: a month's samples would otherwise be copied as they grow.
+    FNewSamples.Seconds.reserve(lines);
+    for (std::vector<float>& values : FNewSamples.Values)
+        values.reserve(lines);
+    FNewSamples.Lines.reserve(lines);
+    FReading = true;
 }
 
 void TPlotData::AddInputLine(int line, std::string_view text)
@@ -215,38 +228,41 @@ void TPlotData::AddInputLine(int line, std::string_view text)
     std::array<double, 3> values{};
     if (!ParseLineSeconds(text, second, values))
         return;
-    FSamples.Seconds.push_back(second);
+    FNewSamples.Seconds.push_back(second);
     for (int c = 0; c < PlotComponents; ++c)
-        FSamples.Values[static_cast<std::size_t>(c)].push_back(PlotValue(values[static_cast<std::size_t>(c)]));
-    FSamples.Lines.push_back(line);
+        FNewSamples.Values[static_cast<std::size_t>(c)].push_back(PlotValue(values[static_cast<std::size_t>(c)]));
+    FNewSamples.Lines.push_back(line);
 }
 
 void TPlotData::FinishSamples()
 {
+    FSamples = std::move(FNewSamples);
+    FNewSamples = TPlotSeries();
+    FReading = false;
     ++FSamplesGeneration;
     std::vector<std::int64_t>& seconds = FSamples.Seconds;
     FLinesAscending = std::is_sorted(FSamples.Lines.begin(), FSamples.Lines.end());
-    if (std::is_sorted(seconds.begin(), seconds.end())) {
-        FSamples.BuildBlocks();
-        return;
+    if (!std::is_sorted(seconds.begin(), seconds.end())) {
+        // Lines out of time order: the plot draws them in time order, and finds a line by searching.
+        std::vector<std::size_t> order(seconds.size());
+        std::iota(order.begin(), order.end(), std::size_t(0));
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return seconds[a] < seconds[b]; });
+        const auto permute = [&](auto& items) {
+            std::remove_reference_t<decltype(items)> sorted;
+            sorted.reserve(items.size());
+            for (const std::size_t i : order)
+                sorted.push_back(items[i]);
+            items.swap(sorted);
+        };
+        permute(seconds);
+        for (std::vector<float>& values : FSamples.Values)
+            permute(values);
+        permute(FSamples.Lines);
+        FLinesAscending = false;
     }
-    // Lines out of time order: the plot draws them in time order, and finds a line by searching.
-    std::vector<std::size_t> order(seconds.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return seconds[a] < seconds[b]; });
-    const auto permute = [&](auto& items) {
-        std::remove_reference_t<decltype(items)> sorted;
-        sorted.reserve(items.size());
-        for (const std::size_t i : order)
-            sorted.push_back(items[i]);
-        items.swap(sorted);
-    };
-    permute(seconds);
-    for (std::vector<float>& values : FSamples.Values)
-        permute(values);
-    permute(FSamples.Lines);
-    FLinesAscending = false;
     FSamples.BuildBlocks();
+    PlaceMarks();
 }
 
 void TPlotData::ClearRun(int period)
@@ -254,6 +270,7 @@ void TPlotData::ClearRun(int period)
     FGrid.Clear();
     FGrid.Step = period > 0 ? period : 60;
     FMissing.clear();
+    FAnswered.clear();
     FMarks.clear();
     ++FRunGeneration;
 }
@@ -321,10 +338,9 @@ std::ptrdiff_t TPlotData::SampleAtOrBefore(int line) const
     return best;
 }
 
-void TPlotData::AddAnsweredLine(int line)
+bool TPlotData::PlaceMark(int line, TPlotMark& mark) const
 {
     const std::ptrdiff_t at = SampleAtOrBefore(line);
-    TPlotMark mark;
     mark.Line = line;
     if (at >= 0 && FSamples.Lines[static_cast<std::size_t>(at)] == line) {
         mark.Kind = TPlotMarkKind::AnsweredBreak;
@@ -340,9 +356,28 @@ void TPlotData::AddAnsweredLine(int line)
                                             std::min_element(FSamples.Lines.begin(), FSamples.Lines.end()) -
                                             FSamples.Lines.begin())];
     } else {
-        return; // nothing decoded: no time to show it at
+        return false; // nothing decoded: no time to show it at
     }
-    FMarks.push_back(mark);
+    return true;
+}
+
+void TPlotData::PlaceMarks()
+{
+    FMarks.clear();
+    for (const int line : FAnswered) {
+        TPlotMark mark;
+        if (PlaceMark(line, mark))
+            FMarks.push_back(mark);
+    }
+    ++FRunGeneration;
+}
+
+void TPlotData::AddAnsweredLine(int line)
+{
+    FAnswered.push_back(line);
+    TPlotMark mark;
+    if (PlaceMark(line, mark))
+        FMarks.push_back(mark);
     ++FRunGeneration;
 }
 

@@ -78,11 +78,17 @@ TPlotTrace DecimateSeries(const TPlotSeries& series, int component, double start
 
 class TPlotData {
 public:
-    // Samples: every decoded input line; the others are left out.
+    // No samples at all.
     void ClearSamples();
+    // A new set of samples begins, of about lines input lines; the current set stays
+    // until FinishSamples takes the new one in its place.
+    void BeginSamples(std::size_t lines);
+    // Into the new set: every decoded input line; the others are left out.
     void AddInputLine(int line, std::string_view text);
-    // After the last line: puts the samples in time order when the lines were not.
+    // After the last line: the new set, in time order, replaces the samples.
     void FinishSamples();
+    // A new set is being read.
+    bool ReadingSamples() const { return FReading; }
 
     // A run begins: no grid values or marks yet; period is the seconds between grid times.
     void ClearRun(int period);
@@ -97,6 +103,7 @@ public:
     const std::vector<TPlotStretch>& MissingStretches() const { return FMissing; }
     // The same, time by time.
     std::vector<std::int64_t> MissingGridTimes() const;
+    // The answered lines placed at the samples' times (placed again whenever the samples change).
     const std::vector<TPlotMark>& Marks() const { return FMarks; }
 
     // First and last second of samples and grid times together; false when there are none.
@@ -111,12 +118,18 @@ public:
 private:
     // Index of the sample of input line line, or of the last one before it (-1: none before).
     std::ptrdiff_t SampleAtOrBefore(int line) const;
-
-    TPlotSeries FSamples;
-    TPlotSeries FGrid;
+    // Where an answered line shows among the samples; false when there are none.
+    bool PlaceMark(int line, TPlotMark& mark) const;
+    void PlaceMarks();
     void AddMissing(std::int64_t first, std::int64_t last);
 
+    TPlotSeries FSamples;
+    TPlotSeries FNewSamples; // being read
+    bool FReading = false;
+    TPlotSeries FGrid;
+
     std::vector<TPlotStretch> FMissing; // in time order
+    std::vector<int> FAnswered;         // the run's answered lines, in the order asked
     std::vector<TPlotMark> FMarks;
     bool FLinesAscending = true; // samples in line order too (the input was in time order)
     unsigned long FSamplesGeneration = 0;

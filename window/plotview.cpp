@@ -8,10 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
 #include <QSvgGenerator>
-#include <QTextBlock>
-#include <QTextDocument>
+#include <QThread>
 #include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
@@ -20,6 +18,7 @@
 
 #include "datafiles/datetime.h"
 #include "settings/stationsettings.h"
+#include "window/textpane.h"
 
 namespace {
 
@@ -142,8 +141,14 @@ std::pair<double, double> ScaleOf(const TPlotTrace& raw, const TPlotTrace& grid)
 bool TPlotView::TPromptWatch::PromptLineError(int lineIndex, int charPos, int length, const std::string& message)
 {
     const bool ok = Inner && Inner->PromptLineError(lineIndex, charPos, length, message);
-    if (ok)
+    if (!ok)
+        return ok;
+    if (QThread::currentThread() == FView.thread()) {
         FView.AddAnsweredLine(lineIndex);
+    } else {
+        const std::lock_guard<std::mutex> lock(FView.FQueue->Lock);
+        FView.FQueue->AnsweredLines.push_back(lineIndex);
+    }
     return ok;
 }
 
@@ -155,52 +160,93 @@ TPlotView::TPlotView(QWidget* parent) : QWidget(parent), FQueue(std::make_shared
     FFeedTimer.setInterval(FeedIntervalMs);
     connect(&FFeedTimer, &QTimer::timeout, this, &TPlotView::FeedTick);
     FReloadTimer.setSingleShot(true);
-    connect(&FReloadTimer, &QTimer::timeout, this, &TPlotView::ReloadSamples);
+    connect(&FReloadTimer, &QTimer::timeout, this, &TPlotView::StartReading);
+    FReadTimer.setSingleShot(true);
+    connect(&FReadTimer, &QTimer::timeout, this, [this] { ReadStep(true); });
 }
 
 TPlotView::~TPlotView() = default;
 
-void TPlotView::WatchInput(QPlainTextEdit* pane)
+void TPlotView::WatchInput(TTextPane* pane)
 {
     FInput = pane;
-    connect(pane->document(), &QTextDocument::contentsChange, this,
-            [this](int, int removed, int added) { InputChanged(removed, added); });
     FSamplesStale = true;
     FReloadTimer.start(0);
 }
 
-void TPlotView::InputChanged(int, int added)
+void TPlotView::InputChanged(bool wholeText)
 {
+    // A read in progress is of a text that is no more.
+    FReadTimer.stop();
+    FReading = false;
     FSamplesStale = true;
-    // A whole new text (a load) shows at once; typing is read again once it rests.
-    const int whole = FInput ? FInput->document()->characterCount() - 1 : 0;
-    FReloadTimer.start(added >= whole ? 0 : EditRestMs);
+    if (wholeText && FData.Samples().Size() > 0) {
+        FData.ClearSamples();
+        Changed();
+    }
+    FReloadTimer.start(wholeText ? 0 : EditRestMs);
+}
+
+void TPlotView::StartReading()
+{
+    FReloadTimer.stop();
+    FReadTimer.stop();
+    FSamplesStale = true;
+    FReading = true;
+    FReadNext = 0;
+    FData.BeginSamples(FInput ? static_cast<std::size_t>(FInput->LineCount()) : 0);
+    ReadStep(true);
 }
 
 void TPlotView::ReloadSamples()
 {
-    FReloadTimer.stop();
-    FSamplesStale = false;
-    FData.ClearSamples();
-    if (FInput) {
-        QByteArray latin;
-        int line = 0;
-        for (QTextBlock block = FInput->document()->begin(); block.isValid(); block = block.next(), ++line) {
-            latin = block.text().toLatin1();
-            FData.AddInputLine(line, std::string_view(latin.constData(), static_cast<std::size_t>(latin.size())));
+    StartReading();
+    if (FReading) {
+        FReadTimer.stop();
+        ReadStep(false);
+    }
+}
+
+void TPlotView::ReadStep(bool budgeted)
+{
+    if (!FReading)
+        return;
+    ++FReadSteps;
+    // Lines between looks at the clock.
+    const int chunk = FReadStepLines > 0 ? FReadStepLines : 4096;
+    const auto start = std::chrono::steady_clock::now();
+    const auto budget = std::chrono::milliseconds(ReadStepMs);
+    const TLineText* text = FInput ? &FInput->Text() : nullptr;
+    const int count = text ? text->LineCount() : 0;
+    std::string line;
+    while (FReadNext < count) {
+        const int stop = std::min(count, FReadNext + chunk);
+        for (; FReadNext < stop; ++FReadNext) {
+            line.clear();
+            text->AppendLatin1(FReadNext, line);
+            FData.AddInputLine(FReadNext, line);
+        }
+        if (budgeted && FReadNext < count &&
+            (FReadStepLines > 0 || std::chrono::steady_clock::now() - start >= budget)) {
+            FReadTimer.start(0);
+            return;
         }
     }
+    FReading = false;
+    FSamplesStale = false;
     FData.FinishSamples();
     Changed();
 }
 
 void TPlotView::BeginRun(int period)
 {
-    if (FSamplesStale)
-        ReloadSamples();
+    // An edit not yet read is read now, in steps as the run goes.
+    if (FSamplesStale && !FReading)
+        StartReading();
     {
         const std::lock_guard<std::mutex> lock(FQueue->Lock);
         FQueue->Values.clear();
+        FQueue->AnsweredLines.clear();
     }
     FData.ClearRun(period);
     FFeedTimer.start();
@@ -231,15 +277,19 @@ void TPlotView::AddGridValue(const TGridValue& value)
 std::size_t TPlotView::TakeQueuedValues()
 {
     std::vector<TGridValue> values;
+    std::vector<int> answered;
     {
         const std::lock_guard<std::mutex> lock(FQueue->Lock);
         values.swap(FQueue->Values);
+        answered.swap(FQueue->AnsweredLines);
     }
     for (const TGridValue& value : values)
         FData.AddGridValue(value);
-    if (!values.empty())
+    for (const int line : answered)
+        FData.AddAnsweredLine(line);
+    if (!values.empty() || !answered.empty())
         Changed();
-    return values.size();
+    return values.size() + answered.size();
 }
 
 void TPlotView::FeedTick()

@@ -7,8 +7,11 @@
 // zoom and the widget's own actions.
 //
 // Drawing reduces every series to the pixel columns of the view, so a month
-// draws as fast as a day. Grid values that a worker reports are queued and
-// taken in on the main thread a few times a second.
+// draws as fast as a day. Grid values and answered prompts that a worker
+// reports are queued and taken in on the main thread a few times a second.
+// The samples are read from the input pane in steps of a few tens of
+// milliseconds, the event loop turning between them, so that a month never
+// holds the window up.
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -20,7 +23,7 @@
 #include "engine/runpanes.h"
 #include "window/plotdata.h"
 
-class QPlainTextEdit;
+class TTextPane;
 
 class TPlotView : public QWidget {
     Q_OBJECT
@@ -29,17 +32,29 @@ public:
     static constexpr int FeedIntervalMs = 250;
     // An edit of the input pane is read again once typing rests this long.
     static constexpr int EditRestMs = 1000;
+    // The main thread's time in one step of reading the samples.
+    static constexpr int ReadStepMs = 40;
 
     explicit TPlotView(QWidget* parent = nullptr);
     ~TPlotView() override;
 
     const TPlotData& Data() const { return FData; }
 
-    // The pane whose lines are the samples: read at once after a whole new text, and after edits once they rest.
-    void WatchInput(QPlainTextEdit* pane);
-    // Reads the samples from the watched pane now.
+    // The pane whose lines are the samples; read soon.
+    void WatchInput(TTextPane* pane);
+    // The watched pane's text changed: a whole new text (a load) is read at once, its
+    // predecessor's samples dropped; an edit once typing rests.
+    void InputChanged(bool wholeText);
+    // Starts reading the samples from the watched pane in steps, the first at once.
+    void StartReading();
+    // Reads the samples from the watched pane now, in one go.
     void ReloadSamples();
+    // From a change of the pane until its samples are all read.
     bool SamplesStale() const { return FSamplesStale; }
+    // Steps taken to read the samples so far.
+    int ReadSteps() const { return FReadSteps; }
+    // At most lines input lines a step (0: as many as ReadStepMs allows).
+    void SetReadStepLines(int lines) { FReadStepLines = lines; }
 
     // A run begins (the samples are read again first when the pane changed):
     // no grid values or marks yet; period is the seconds between grid times.
@@ -50,11 +65,12 @@ public:
     TGridValueEvent GridValueEvent() const;
     // On the main thread: takes one value in at once.
     void AddGridValue(const TGridValue& value);
-    // Takes the queued values in now; the number taken.
+    // Takes the queued values and answered lines in now; the number taken.
     std::size_t TakeQueuedValues();
     // The run went on after asking about input line line (a skipped line or a break).
     void AddAnsweredLine(int line);
-    // Wraps the run's prompt: answers pass through, and every OK is marked here.
+    // Wraps the run's prompt: answers pass through, and every OK is marked here (asked on
+    // the worker, the mark comes in with the queued values).
     IRunPrompt& WatchPrompts(IRunPrompt& prompt);
 
     // The time range shown, in seconds from day 0. Unzoomed it is all the data.
@@ -108,6 +124,7 @@ private:
     struct TQueue {
         std::mutex Lock;
         std::vector<TGridValue> Values;
+        std::vector<int> AnsweredLines;
     };
     struct TTraceCache {
         bool Valid = false;
@@ -129,7 +146,8 @@ private:
     void FullExtent(double& start, double& end) const;
     const TTraceCache& Traces(TTraceCache& cache, const TPlotSeries& series, unsigned long generation, double start,
                               double end, int columns) const;
-    void InputChanged(int removed, int added);
+    // One step of reading: all of it when budgeted is false.
+    void ReadStep(bool budgeted);
     void FeedTick();
     void Changed();
 
@@ -137,8 +155,13 @@ private:
     std::shared_ptr<TQueue> FQueue;
     QTimer FFeedTimer;
     QTimer FReloadTimer;
-    QPointer<QPlainTextEdit> FInput;
+    QTimer FReadTimer;
+    QPointer<TTextPane> FInput;
     bool FSamplesStale = false;
+    bool FReading = false;
+    int FReadNext = 0; // the next input line to read
+    int FReadSteps = 0;
+    int FReadStepLines = 0;
     TPromptWatch FPromptWatch{*this};
 
     bool FZoomed = false;

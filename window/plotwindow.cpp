@@ -5,11 +5,11 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QSplitter>
 
 #include "window/intermagnetmainform.h"
 #include "window/plotview.h"
+#include "window/textpane.h"
 
 namespace {
 
@@ -33,6 +33,8 @@ void TIntermagnetMainForm::BuildPlot()
     Splitter1->setStretchFactor(1, 1);
 
     PlotView->WatchInput(InputMemo);
+    // A loaded file shows at once; typing is read once it rests.
+    connect(InputMemo, &TTextPane::TextChanged, PlotView, [this] { PlotView->InputChanged(FLoading); });
     connect(PlotView, &TPlotView::LineClicked, this, &TIntermagnetMainForm::SelectInputLine);
 
     SavePlotAs1 = new QAction(QStringLiteral("Save &plot as..."), this);

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -17,9 +16,12 @@
 #include "engine/fileprocessingthread.h"
 #include "datafiles/filter.h"
 #include "settings/stationsettings.h"
+#include "window/gauge.h"
 #include "window/intermagnetmainform.h"
 #include "window/plotview.h"
 #include "window/qtmainthread.h"
+#include "window/runend.h"
+#include "window/textpane.h"
 #include "window/windowrunpanes.h"
 
 namespace {
@@ -75,6 +77,7 @@ void TIntermagnetMainForm::Start1Click()
 {
     if (FRunning)
         return;
+    ClearRunEnd();
     if (FilterCoefs.empty()) {
         MessageDlg(QStringLiteral("Intermagnet digital filter not defined!\r\nUse Options/Load to define filter."),
                    TMessageKind::Error, TMessageButtons::Ok);
@@ -101,18 +104,20 @@ void TIntermagnetMainForm::Start1Click()
     File1->setEnabled(false);
     Options1->setEnabled(false);
     CreateGauge(lineCount);
-    OutputMemo->clear();
+    OutputMemo->Clear();
 
     FRunPanes = std::make_unique<TWindowRunPanes>(*this, *FMainThread,
                                                   FRunFetchLines > 0 ? FRunFetchLines
                                                                      : TWindowRunPanes::DefaultFetchLines);
     PlotView->BeginRun(SamplingMode == 0 ? 60 : 5);
     FThread = std::make_unique<TFileProcessingThread>(*FRunPanes, *FRunPanes, *FRunPanes,
-                                                      PlotView->WatchPrompts(*FRunPanes), *FMainThread,
+                                                      PlotView->WatchPrompts(*FRunPanes), FRunPanes->Steps(),
                                                       QFile::encodeName(RunBaseDir()).toStdString());
-    FThread->OnTerminate = [this] { ThreadDone(); };
+    // The run's steps happen on the worker; its end is the main thread's business.
+    FThread->OnTerminate = [this] { FMainThread->Run([this] { ThreadDone(); }); };
     FThread->OnGridValue = PlotView->GridValueEvent();
     FThread->Start();
+    emit RunStarted();
 }
 
 void TIntermagnetMainForm::Pause1Click()
@@ -174,13 +179,42 @@ void TIntermagnetMainForm::ThreadDone()
     PlotView->EndRun();
 
     // The worker has left its run: what it reports is final.
+    FRunPanes->FlushOutput();
     if (const std::optional<QString> failure = FailureOf(*FThread))
-        OutputMemo->appendPlainText(*failure);
+        OutputMemo->AppendLine(*failure);
+    ShowRunEnd();
     // Released from the event queue: the worker still waits for this handler to return,
     // and a Stop wait may still look at it.
     FFinishedRuns.push_back({std::move(FRunPanes), std::move(FThread)});
     QMetaObject::invokeMethod(this, &TIntermagnetMainForm::ReleaseFinishedRuns, Qt::QueuedConnection);
     FreeGauge();
+}
+
+void TIntermagnetMainForm::ShowRunEnd()
+{
+    const TFileProcessingThread& thread = *FThread;
+    const std::optional<QString> failure = FailureOf(thread);
+    const TRunEnd end = failure ? TRunEnd::Failed : thread.RunEnd();
+    const TRunSummary& summary = thread.Summary();
+    TRunFigures figures;
+    figures.LinesDone = summary.LinesDone;
+    figures.FilesWritten = summary.Output.FilesWritten;
+    figures.GridTimesMissing = summary.Output.GridTimesMissing;
+    figures.ComponentsMissing = summary.Output.ComponentsMissing;
+    const QString text = ::RunEndText(end, figures, failure.value_or(QString()));
+    RunEndPanel->setText(text);
+    RunEndPanel->setToolTip(text);
+}
+
+QString TIntermagnetMainForm::RunEndText() const
+{
+    return RunEndPanel->text();
+}
+
+void TIntermagnetMainForm::ClearRunEnd()
+{
+    RunEndPanel->clear();
+    RunEndPanel->setToolTip(QString());
 }
 
 void TIntermagnetMainForm::ReleaseFinishedRuns()
@@ -205,18 +239,12 @@ void TIntermagnetMainForm::ReleaseFinishedRuns()
 void TIntermagnetMainForm::CreateGauge(int maxValue)
 {
     FreeGauge();
-    FProgressGauge = new QProgressBar(StatusBar1);
+    FProgressGauge = new TGauge(StatusBar1);
     FProgressGauge->setObjectName(QStringLiteral("ProgressGauge"));
-    FProgressGauge->setOrientation(Qt::Horizontal);
     FProgressGauge->setRange(0, maxValue);
     FProgressGauge->setValue(0);
     // The part done, cut to a whole percentage, as QProgressBar's %p gives it.
     FProgressGauge->setFormat(QStringLiteral("%p%"));
-    FProgressGauge->setTextVisible(true);
-    FProgressGauge->setAlignment(Qt::AlignCenter);
-    FProgressGauge->setStyleSheet(QStringLiteral("QProgressBar { background-color: white; color: black;"
-                                                 " border: none; }"
-                                                 "QProgressBar::chunk { background-color: blue; }"));
     // Over status panel 0: left 2, top 2, the panel's width less 2, the bar's height less 3.
     FProgressGauge->setGeometry(2, 2, StatusPanel0->width() - 2, StatusBar1->height() - 3);
     FProgressGauge->raise();

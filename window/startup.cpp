@@ -5,7 +5,7 @@
 #include <QMetaObject>
 #include <clocale>
 
-#include "settings/intermagnetform.h"
+#include "window/intermagnetform.h"
 #include "window/intermagnetmainform.h"
 
 QString SettingsFileNameFor(const QString& programFileName)

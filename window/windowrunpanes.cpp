@@ -1,14 +1,12 @@
 #include "window/windowrunpanes.h"
 
-#include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QThread>
 #include <QUtf8StringView>
 
 #include "window/dialogs.h"
 #include "window/intermagnetmainform.h"
+#include "window/textpane.h"
 
 QString CoreText(const std::string& text)
 {
@@ -23,8 +21,14 @@ TWindowRunPanes::TWindowRunPanes(TIntermagnetMainForm& form, IMainThread& mainTh
     , FMainThread(mainThread)
     , FFetchLines(fetchLines > 0 ? fetchLines : 1)
 {
-    FChangeConnection = QObject::connect(FForm.InputMemo->document(), &QTextDocument::contentsChange,
-                                         [this](int, int, int) { ++FGeneration; });
+    FChangeConnection = QObject::connect(FForm.InputMemo, &TTextPane::TextChanged, [this] { ++FGeneration; });
+    FOutputCount = FForm.OutputMemo->LineCount();
+    FOutputEmpty = FOutputCount == 1 && FForm.OutputMemo->Text().LineLength(0) == 0;
+}
+
+bool TWindowRunPanes::OnMainThread() const
+{
+    return QThread::currentThread() == FForm.thread();
 }
 
 TWindowRunPanes::~TWindowRunPanes()
@@ -61,41 +65,97 @@ void TWindowRunPanes::Fetch(int index)
     FCacheText.clear();
     FCacheEnds.clear();
     FCacheValid = true;
-    QTextBlock block = FForm.InputMemo->document()->findBlockByNumber(index);
+    const TLineText& text = FForm.InputMemo->Text();
+    int line = index;
     do {
-        if (block.isValid()) {
-            const QByteArray text = block.text().toLatin1();
-            FCacheText.append(text.constData(), static_cast<std::size_t>(text.size()));
-            block = block.next();
-        }
+        if (line < text.LineCount())
+            text.AppendLatin1(line, FCacheText);
         FCacheEnds.push_back(FCacheText.size()); // past the pane's end: an empty line
-    } while (block.isValid() && FCacheEnds.size() < static_cast<std::size_t>(FFetchLines) &&
+        ++line;
+    } while (line < text.LineCount() && FCacheEnds.size() < static_cast<std::size_t>(FFetchLines) &&
              FCacheText.size() < FetchBytes);
 }
 
 int TWindowRunPanes::OutputLineCount()
 {
-    int count = 0;
-    FMainThread.Run([&] { count = FForm.OutputMemo->document()->blockCount(); });
-    return count;
+    std::lock_guard lock(FOutputLock);
+    return FOutputCount;
+}
+
+void TWindowRunPanes::CountOutputLine(const std::string& line)
+{
+    // As the pane counts: its one empty line takes the first line's place.
+    if (FOutputEmpty)
+        FOutputEmpty = line.empty();
+    else
+        ++FOutputCount;
 }
 
 void TWindowRunPanes::AppendOutputLine(const std::string& line)
 {
-    Q_ASSERT(QThread::currentThread() == FForm.thread());
-    FForm.OutputMemo->appendPlainText(CoreText(line));
+    if (OnMainThread()) {
+        FlushOutput();
+        {
+            std::lock_guard lock(FOutputLock);
+            CountOutputLine(line);
+        }
+        ShowOutputLine(line);
+        return;
+    }
+    std::lock_guard lock(FOutputLock);
+    CountOutputLine(line);
+    FPending.push_back(line);
+    if (!FFlushPosted) {
+        FFlushPosted = true;
+        QMetaObject::invokeMethod(&FPostContext, [this] { FlushOutput(); }, Qt::QueuedConnection);
+    }
+}
+
+void TWindowRunPanes::FlushOutput()
+{
+    Q_ASSERT(OnMainThread());
+    std::vector<std::string> lines;
+    {
+        std::lock_guard lock(FOutputLock);
+        lines.swap(FPending);
+        FFlushPosted = false;
+    }
+    for (const std::string& line : lines)
+        ShowOutputLine(line);
+}
+
+void TWindowRunPanes::ShowOutputLine(const std::string& line)
+{
+    FForm.OutputMemo->AppendLine(CoreText(line));
 }
 
 void TWindowRunPanes::SetProgress(int position)
 {
-    Q_ASSERT(QThread::currentThread() == FForm.thread());
-    if (QProgressBar* gauge = FForm.ProgressGauge())
-        gauge->setValue(position);
+    if (OnMainThread()) {
+        if (QProgressBar* gauge = FForm.ProgressGauge())
+            gauge->setValue(position);
+        return;
+    }
+    FProgress = position;
+    if (!FProgressPosted.exchange(true))
+        QMetaObject::invokeMethod(
+            &FPostContext,
+            [this] {
+                FProgressPosted = false;
+                if (QProgressBar* gauge = FForm.ProgressGauge())
+                    gauge->setValue(FProgress.load());
+            },
+            Qt::QueuedConnection);
 }
 
-bool TWindowRunPanes::PromptLineError(int lineIndex, int, int, const std::string& message)
+bool TWindowRunPanes::PromptLineError(int lineIndex, int charPos, int length, const std::string& message)
 {
-    Q_ASSERT(QThread::currentThread() == FForm.thread());
+    if (!OnMainThread()) {
+        bool ok = false;
+        FMainThread.Run([&] { ok = PromptLineError(lineIndex, charPos, length, message); });
+        return ok;
+    }
+    FlushOutput();
     FForm.SelectInputLine(lineIndex);
     // The message carries the input line as its single-byte text.
     const QString text = QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size()));

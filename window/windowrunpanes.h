@@ -8,9 +8,17 @@
 // is older than the pane's text fetches again. A run thus converts what the
 // pane holds when it reaches each line, at one main-thread step per block
 // rather than per line.
+//
+// The run's own steps (Steps()) run at once on the worker: each pane hands
+// over to the main thread itself. Output lines and the progress are queued and
+// posted to the main thread without waiting, since a hand-over per echoed line
+// would cost more than the conversion; a prompt waits for the operator's answer
+// on the main thread, after every line queued before it has been shown.
 #include <QMetaObject>
+#include <QObject>
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,27 +39,44 @@ public:
     TWindowRunPanes(const TWindowRunPanes&) = delete;
     TWindowRunPanes& operator=(const TWindowRunPanes&) = delete;
 
+    // The executor for the run's steps: each at once, on the thread that asks.
+    IMainThread& Steps() { return FSteps; }
+
     // Worker side: each a main-thread step (a read of the line cache needs none).
     int InputLineCount() override;
     // A line that the pane no longer holds (deleted during the run) reads as an empty line.
     std::string_view ReadInputLine(int index) override;
+    // The lines the pane holds once every queued line is shown; no step.
     int OutputLineCount() override;
 
-    // Inside main-thread steps.
+    // From the worker: queued for the main thread. On the main thread: at once.
     void AppendOutputLine(const std::string& line) override;
     void SetProgress(int position) override;
     // Selects the pane's line lineIndex (the whole line, whatever the text model counts for
-    // a line break) and asks message in an Error box with OK and Cancel.
+    // a line break) and asks message in an Error box with OK and Cancel; from the worker,
+    // as a main-thread step.
     bool PromptLineError(int lineIndex, int charPos, int length, const std::string& message) override;
+
+    // On the main thread: shows the queued output lines.
+    void FlushOutput();
 
     // Main-thread steps taken for input-line blocks so far.
     int Fetches() const { return FFetches; }
 
 private:
+    class TAtOnce final : public IMainThread {
+    public:
+        void Run(const std::function<void()>& step) override { step(); }
+    };
+
     void Fetch(int index); // on the main thread
+    bool OnMainThread() const;
+    void CountOutputLine(const std::string& line); // under FOutputLock
+    void ShowOutputLine(const std::string& line);  // on the main thread
 
     TIntermagnetMainForm& FForm;
     IMainThread& FMainThread;
+    TAtOnce FSteps;
     const int FFetchLines;
     QMetaObject::Connection FChangeConnection;
     std::atomic<unsigned long> FGeneration{0}; // bumped by every change of the input pane's text
@@ -64,6 +89,16 @@ private:
     std::vector<std::size_t> FCacheEnds;
     bool FCacheValid = false;
     int FFetches = 0;
+
+    // Output lines on their way to the pane, and the pane's line count once they are shown.
+    std::mutex FOutputLock;
+    std::vector<std::string> FPending;
+    bool FFlushPosted = false;
+    int FOutputCount = 1;
+    bool FOutputEmpty = true; // the pane is one empty line: the next line takes its place
+    std::atomic<int> FProgress{0};
+    std::atomic<bool> FProgressPosted{false};
+    QObject FPostContext; // posted calls die with this object
 };
 
 // A text of the core (UTF-8, or single-byte where it is not valid UTF-8) for a widget.

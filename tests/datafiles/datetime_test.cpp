@@ -50,11 +50,52 @@ TEST(DateTime, EncodesDaysFrom30December1899)
 
 TEST(DateTime, SecondOfDayRoundTripsEverySecond)
 {
-    for (int second = 0; second < 86400; ++second) {
-        const TDateTime t = EncodeDateTime(2024, 2, 29, second / 3600, second / 60 % 60, second % 60);
-        ASSERT_EQ(SecondOfDay(t), second);
-        ASSERT_EQ(DayOf(t), EncodeDate(2024, 2, 29));
-        ASSERT_EQ(HourIndex(t), second / 3600);
+    struct Day {
+        int year, month, day;
+    };
+    // Before day 0 the time of day is taken off the day number: the day and the
+    // second of the day come out as after it.
+    for (const Day d : {Day{2024, 2, 29}, Day{1850, 6, 1}, Day{1899, 12, 29}, Day{1899, 12, 30}, Day{1, 1, 1},
+                        Day{9999, 12, 31}}) {
+        SCOPED_TRACE(d.year);
+        const int dayNumber = EncodeDate(d.year, d.month, d.day);
+        for (int second = 0; second < 86400; ++second) {
+            const TDateTime t = EncodeDateTime(d.year, d.month, d.day, second / 3600, second / 60 % 60, second % 60);
+            ASSERT_EQ(SecondOfDay(t), second);
+            ASSERT_EQ(DayOf(t), dayNumber);
+            ASSERT_EQ(HourIndex(t), second / 3600);
+            const std::int64_t seconds = static_cast<std::int64_t>(dayNumber) * 86400 + second;
+            ASSERT_EQ(SecondsOf(t), seconds);
+            ASSERT_EQ(EncodeSeconds(d.year, d.month, d.day, second / 3600, second / 60 % 60, second % 60), seconds);
+            ASSERT_EQ(DayOfSeconds(seconds), dayNumber);
+            ASSERT_EQ(SecondOfDayOfSeconds(seconds), second);
+            ASSERT_EQ(DateTimeOfSeconds(seconds), t); // bit for bit
+        }
+    }
+    EXPECT_EQ(EncodeDateTime(1899, 12, 29, 6, 0, 0), -1.25);
+}
+
+TEST(DateTime, TextsOfDatesBefore1900)
+{
+    struct Case {
+        int year, month, day, hour;
+        const char *monthDir, *fileDate, *headerDate, *hourText;
+        int dayOfYear;
+    };
+    const Case cases[] = {
+        {1850, 6, 1, 9, "1850/06", "Jun0150", "JUN0150", "09", 152},
+        {1850, 6, 1, 10, "1850/06", "Jun0150", "JUN0150", "10", 152},
+        {1899, 12, 29, 23, "1899/12", "Dec2999", "DEC2999", "23", 363},
+        {1, 1, 1, 0, "0001/01", "Jan0101", "JAN0101", "00", 1},
+        {1600, 12, 31, 12, "1600/12", "Dec3100", "DEC3100", "12", 366},
+    };
+    for (const Case& c : cases) {
+        const TDateTime t = EncodeDateTime(c.year, c.month, c.day, c.hour, 59, 59);
+        EXPECT_EQ(FormatMonthDir(t), c.monthDir);
+        EXPECT_EQ(FormatFileDate(t), c.fileDate);
+        EXPECT_EQ(FormatHeaderDate(t), c.headerDate);
+        EXPECT_EQ(FormatHour(t), c.hourText);
+        EXPECT_EQ(DayOfYear(t), c.dayOfYear);
     }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -12,6 +14,8 @@
 #include "datafiles/datafileu.h"
 #include "datafiles/exactround.h"
 #include "datafiles/filter.h"
+#include "settings/filterfile.h"
+#include "settings/stationsettings.h"
 #include "testhelpers.h"
 
 namespace fs = std::filesystem;
@@ -486,14 +490,19 @@ TEST_F(IntermagnetTest, RecordsAreBitIdenticalWithTheWholeFilter)
     }
     writer->Finish();
 
-    ClearFilterWindow();
+    // The plain sum over the last nine samples, C0 on the oldest, for the time of the fifth.
     std::vector<std::string> expected;
-    for (int i = 0; i < 400; ++i) {
-        const auto value = ApplyFilter(sample(i), T(2005, 1, 1, 3, 0, i));
-        if (value && SecondOfDay(value->Time) % 5 == 0)
-            expected.push_back(Rec(RoundProductHalfEven(value->Values[0], 10.0),
-                                   RoundProductHalfEven(value->Values[1], 10.0),
-                                   RoundProductHalfEven(value->Values[2], 10.0)));
+    for (int newest = 8; newest < 400; ++newest) {
+        if ((newest - 4) % 5 != 0)
+            continue;
+        std::int64_t tenths[3];
+        for (std::size_t j = 0; j < 3; ++j) {
+            double sum = 0.0;
+            for (std::size_t k = 0; k < 9; ++k)
+                sum = sum + sample(newest - 8 + static_cast<int>(k))[j] * FilterCoefs[k];
+            tenths[j] = RoundProductHalfEven(sum, 10.0);
+        }
+        expected.push_back(Rec(tenths[0], tenths[1], tenths[2]));
     }
     EXPECT_EQ(written.size(), 79u);
     EXPECT_EQ(written, expected);
@@ -581,4 +590,206 @@ TEST_F(IntermagnetTest, ReleasingAFailedWriterNeverThrows)
         Put(*writer, T(2005, 1, 1, 10, 4), 1.0, 2.0, 3.0);
     } // the buffer cannot be written out: the destructor stays quiet
     SUCCEED();
+}
+
+namespace {
+
+const std::string ExampleFilter91 = IMF_SOURCE_DIR "/examples/filters/intermagnet-gaussian-1min-91.filter";
+
+// Every second from..to (inclusive) of 1 January 2005 from 00:00:00 on, as
+// whole seconds; the day of a second beyond 86399 is the next one.
+void FeedSeconds(TIntermagnetDataFile& writer, int from, int to, double x, double y, double z)
+{
+    const std::int64_t day = EncodeSeconds(2005, 1, 1, 0, 0, 0);
+    const std::vector<double> values = {x, y, z};
+    std::string line;
+    for (int second = from; second <= to; ++second)
+        writer.WriteSample(values, day + second, line);
+}
+
+int S(int hour, int minute, int second = 0)
+{
+    return hour * 3600 + minute * 60 + second;
+}
+
+} // namespace
+
+TEST_F(IntermagnetTest, AStepAcrossAGapGivesNoValueThatNeverExisted)
+{
+    SetFilterCoefficients(LoadFilterTexts(ExampleFilter91));
+    ASSERT_EQ(FilterCoefs.size(), 91u);
+    auto writer = MakeWriter();
+    FeedSeconds(*writer, S(10, 0), S(10, 10, 59), 17300.0, -300.0, 45000.0);
+    FeedSeconds(*writer, S(10, 20), S(10, 30), 17400.0, -290.0, 45010.0); // nothing from 10:11:00 to 10:19:59
+    writer->Finish();
+    std::map<int, std::string> records;
+    for (int minute = 1; minute <= 10; ++minute)
+        records[minute] = Rec(173000, -3000, 450000);
+    for (int minute = 21; minute <= 29; ++minute) // 10:20 from 46 of 91 samples, 10:30 from 46: none
+        records[minute] = Rec(174000, -2900, 450100);
+    EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"), Block("JAN0105", 1, 10, records));
+    const TWriteSummary& summary = writer->Summary();
+    EXPECT_EQ(summary.FilesWritten, 1);
+    EXPECT_EQ(summary.ValuesWritten, 19);
+    EXPECT_EQ(summary.GridTimesMissing, 10); // 10:11 to 10:20; not 10:00, nor 10:30 to 10:59
+    EXPECT_EQ(summary.ComponentsMissing, 0);
+}
+
+TEST_F(IntermagnetTest, ADayStartingAt235920HasItsMidnightAndNoFileForTheDayBefore)
+{
+    SetFilterCoefficients(LoadFilterTexts(ExampleFilter91));
+    auto writer = MakeWriter();
+    std::vector<std::pair<std::int64_t, bool>> reported;
+    writer->OnGridValue = [&](const TGridValue& v) { reported.emplace_back(v.Second, v.Present); };
+    FeedSeconds(*writer, S(23, 59, 20), 86400 + S(0, 2, 45), 17300.0, -300.0, 45000.0);
+    writer->Finish();
+    const std::int64_t midnight = EncodeSeconds(2005, 1, 2, 0, 0, 0);
+    EXPECT_EQ(reported, (std::vector<std::pair<std::int64_t, bool>>{{midnight - 60, false}, // 26 of 91
+                                                                   {midnight, true},       // 86 of 91
+                                                                   {midnight + 60, true},
+                                                                   {midnight + 120, true},
+                                                                   {midnight + 180, false}}));
+    EXPECT_EQ(Opened, std::vector<std::string>{PathOf("2005/01", "Jan0205.OBS")});
+    const std::string record = Rec(173000, -3000, 450000);
+    EXPECT_EQ(FileText("2005/01", "Jan0205.OBS"), Block("JAN0205", 2, 0, {{0, record}, {1, record}, {2, record}}));
+}
+
+TEST_F(IntermagnetTest, ADayRangeWritesOnlyItsDaysWhileOtherDaysFeedTheFilter)
+{
+    SetFilterCoefficients(LoadFilterTexts(ExampleFilter91));
+    auto writer = MakeWriter();
+    const std::int64_t day2 = EncodeDate(2005, 1, 2);
+    writer->SetDayRange(day2, day2);
+    std::int64_t reported = 0, present = 0;
+    writer->OnGridValue = [&](const TGridValue& v) {
+        EXPECT_EQ(DayOfSeconds(v.Second), day2);
+        ++reported;
+        present += v.Present ? 1 : 0;
+    };
+    FeedSeconds(*writer, S(23, 58), 2 * 86400 + S(0, 2), 17300.0, -300.0, 45000.0);
+    writer->Finish();
+    EXPECT_EQ(reported, 1440);
+    EXPECT_EQ(present, 1440); // 00:00 and 23:59 have their whole windows from the days around
+    EXPECT_EQ(Opened, std::vector<std::string>{PathOf("2005/01", "Jan0205.OBS")});
+    std::map<int, std::string> full;
+    for (int minute = 0; minute < 60; ++minute)
+        full[minute] = Rec(173000, -3000, 450000);
+    std::string expected;
+    for (int hour = 0; hour < 24; ++hour)
+        expected += Block("JAN0205", 2, hour, full);
+    EXPECT_EQ(FileText("2005/01", "Jan0205.OBS"), expected);
+    EXPECT_EQ(writer->Summary().FilesWritten, 1);
+    EXPECT_EQ(writer->Summary().ValuesWritten, 1440);
+    EXPECT_EQ(writer->Summary().GridTimesMissing, 0);
+}
+
+TEST_F(IntermagnetTest, AComponentThatCannotBeShownIsWrittenMissingAndTheRunGoesOn)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double x, y, z;
+        std::string record;
+        std::vector<int> missing;
+    };
+    const Case cases[] = {
+        {9.9e9, 1.0, 2.0, "9999999      10      20 999999", {0}},
+        {1.0, 1e20, -1e20, "     10 9999999 9999999 999999", {1, 2}},
+        {999999.9, 999999.8, -99999.9, "9999999 9999998 -999999 999999", {0}},
+        {-100000.0, inf, std::nan(""), "9999999 9999999 9999999 999999", {0, 1, 2}},
+        {-1e300, 3.0, -inf, "9999999      30 9999999 999999", {0, 2}},
+        {1.0, 2.0, 3.0, "     10      20      30 999999", {}},
+    };
+    auto writer = MakeWriter();
+    std::vector<std::pair<TDateTime, int>> reported;
+    writer->OnComponentMissing = [&](TDateTime time, int component) { reported.emplace_back(time, component); };
+    std::vector<std::pair<TDateTime, int>> expectedReports;
+    std::map<int, std::string> records;
+    int minute = 0;
+    std::int64_t missing = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        EXPECT_EQ(Put(*writer, T(2005, 1, 1, 0, minute), c.x, c.y, c.z), c.record);
+        for (const int component : c.missing)
+            expectedReports.emplace_back(T(2005, 1, 1, 0, minute), component);
+        missing += static_cast<std::int64_t>(c.missing.size());
+        records[minute++] = c.record;
+    }
+    writer->Finish();
+    const std::string text = FileText("2005/01", "Jan0105.OBS");
+    EXPECT_EQ(text, Block("JAN0105", 1, 0, records));
+    EXPECT_EQ(text.size(), 31u * 64u) << "every line 64 bytes";
+    EXPECT_EQ(reported, expectedReports);
+    EXPECT_EQ(writer->Summary().ComponentsMissing, missing);
+    EXPECT_EQ(writer->Summary().ValuesWritten, 6);
+}
+
+TEST_F(IntermagnetTest, AStepBackStartsANewSeriesInTheNextFile)
+{
+    FilterCoefs = {0.0, 1.0, 0.0};
+    FilterCoefTexts = {"0", "1", "0"};
+    auto writer = MakeWriter();
+    FeedSeconds(*writer, S(9, 59, 59), S(10, 2), 1.0, 1.0, 1.0);
+    EXPECT_EQ(Opened.size(), 1u);
+    // Back to 10:00:59: 10:02 (two of three samples) is decided without a value,
+    // and the new series' 10:01 is not after the file's last record.
+    FeedSeconds(*writer, S(10, 0, 59), S(10, 3, 1), 2.0, 2.0, 2.0);
+    writer->Finish();
+    EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"),
+              Block("JAN0105", 1, 10, {{0, Rec(10, 10, 10)}, {1, Rec(10, 10, 10)}}));
+    EXPECT_EQ(FileText("2005/01", "Jan0105_0.OBS"),
+              Block("JAN0105", 1, 10, {{1, Rec(20, 20, 20)}, {2, Rec(20, 20, 20)}, {3, Rec(20, 20, 20)}}));
+    EXPECT_EQ(writer->Summary().FilesWritten, 2);
+    EXPECT_EQ(writer->Summary().ValuesWritten, 5);
+}
+
+TEST_F(IntermagnetTest, ARepeatedTimeShiftsNothing)
+{
+    auto writer = MakeWriter();
+    EXPECT_EQ(Put(*writer, T(2005, 1, 1, 11, 5), 1.0, 1.0, 1.0), Rec(10, 10, 10));
+    EXPECT_EQ(Put(*writer, T(2005, 1, 1, 11, 5), 2.0, 2.0, 2.0), ""); // its minute is decided already
+    EXPECT_EQ(Put(*writer, T(2005, 1, 1, 11, 6), 3.0, 3.0, 3.0), Rec(30, 30, 30));
+    writer->Finish();
+    EXPECT_EQ(Opened.size(), 1u);
+    EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"), Block("JAN0105", 1, 11, {{5, Rec(10, 10, 10)}, {6, Rec(30, 30, 30)}}));
+}
+
+TEST_F(IntermagnetTest, DatesBefore1900GiveTheirOwnDayHourAndFile)
+{
+    auto writer = MakeWriter(5);
+    for (int second = S(9, 59, 55); second <= S(10, 3, 4); ++second)
+        Put(*writer, EncodeDateTime(1850, 6, 1, second / 3600, second / 60 % 60, second % 60), second % 100,
+            -1.0, 2.0);
+    writer->Finish();
+    ASSERT_EQ(Opened, std::vector<std::string>{Tmp.Dir() + "INTERMAGNET/1850/06/Jun0150.OBS"});
+    std::string expected = Header("JUN0150", 152, 9) + "\r\n";
+    for (int i = 0; i < 359; ++i)
+        expected += M + "  " + M + "\r\n";
+    expected += M + "  " + Rec(S(9, 59, 55) % 100 * 10, -10, 20) + "\r\n";
+    std::map<int, std::string> hour10;
+    for (int position = 0; position <= 36; ++position)
+        hour10[position] = Rec((S(10, 0) + 5 * position) % 100 * 10, -10, 20);
+    expected += Block("JUN0150", 152, 10, hour10, 5);
+    EXPECT_EQ(ReadFileBytes(Opened.front()), expected);
+}
+
+TEST_F(IntermagnetTest, AContinuousSeriesIsWrittenAsBefore)
+{
+    // The files of 22:30:00 on 1 January 2005 to 01:30:03 on 2 January through
+    // the example filter, as they were written while the window was a count of samples.
+    SetFilterCoefficients(LoadFilterTexts(ExampleFilter91));
+    auto writer = MakeWriter(60, "TST", "XYZF", "EDI", "0339", "3567", "000000");
+    writer->FExt = "TST";
+    const std::int64_t start = EncodeSeconds(2005, 1, 1, 22, 30, 0);
+    std::string line;
+    const auto hundredths = [](std::int64_t h) { return h < 0 ? -(static_cast<double>(-h) / 100) : h / 100.0; };
+    for (std::int64_t i = 0; i <= 3 * 3600 + 3; ++i) {
+        const std::vector<double> values = {hundredths(1730000 + i * 7919 % 100000),
+                                            hundredths(-30000 + i * 104729 % 20000),
+                                            hundredths(4500000 + i * 1299709 % 500000)};
+        writer->WriteSample(values, start + i, line);
+    }
+    writer->Finish();
+    const std::string data = IMF_TEST_DATA_DIR "/datafiles/";
+    EXPECT_EQ(FileText("2005/01", "Jan0105.TST"), ReadFileBytes(data + "continuous-91-Jan0105.TST"));
+    EXPECT_EQ(FileText("2005/01", "Jan0205.TST"), ReadFileBytes(data + "continuous-91-Jan0205.TST"));
 }

@@ -12,6 +12,7 @@
 #include "datafiles/filter.h"
 #include "fakepanes.h"
 #include "servingthread.h"
+#include "settings/filterfile.h"
 #include "settings/stationsettings.h"
 #include "testhelpers.h"
 
@@ -437,4 +438,189 @@ TEST_F(FileProcessingThreadTest, AnObservatoryCodeUnfitForAFileNameFailsBeforeAn
     EXPECT_TRUE(panes.Reads().empty());
     EXPECT_TRUE(fs::is_empty(Out.Path()));
     EXPECT_EQ(result.Notifications, 1);
+}
+
+namespace {
+
+// Lines read from a source that does not know its count up front, made of two
+// files: lines from firstOfSecond on are numbered from 0 again.
+class TTwoFileSource final : public ILineSource {
+public:
+    TTwoFileSource(std::vector<std::string> lines, int firstOfSecond)
+        : FLines(std::move(lines))
+        , FFirstOfSecond(firstOfSecond)
+    {
+    }
+    int InputLineCount() override { return UnknownCount; }
+    std::string_view ReadInputLine(int index) override { return FLines.at(static_cast<std::size_t>(index)); }
+    bool TryReadInputLine(int index, std::string_view& line) override
+    {
+        if (index >= static_cast<int>(FLines.size()))
+            return false;
+        FRead = index + 1;
+        line = FLines[static_cast<std::size_t>(index)];
+        return true;
+    }
+    int ProgressPercent() override { return FRead * 100 / static_cast<int>(FLines.size()); }
+    int LineNumberInFile(int index) override { return index < FFirstOfSecond ? index : index - FFirstOfSecond; }
+
+private:
+    const std::vector<std::string> FLines;
+    const int FFirstOfSecond;
+    int FRead = 0;
+};
+
+} // namespace
+
+TEST_F(FileProcessingThreadTest, TheSummaryCountsLinesPromptsAndWhatWasWritten)
+{
+    const std::vector<std::string> lines = {
+        Line(2005, 1, 1, 10, 0, 0),
+        "2005 1 1 10 0 x 1 2 3",                 // decode prompt, OK
+        Line(2005, 1, 1, 10, 0, 1),
+        "2005 01 01 10 01 00 9900000000 1e20 3", // time prompt, OK; two components cannot be shown
+        Line(2005, 1, 1, 10, 1, 1),
+        Line(2005, 1, 1, 10, 2, 0),              // time prompt, OK
+    };
+    TFakePanes panes(lines);
+    TServingThread main;
+    TNotifications notes;
+    TFileProcessingThread thread(panes, panes, panes, panes, main, Out.Dir());
+    std::vector<std::pair<TDateTime, int>> missing;
+    std::vector<std::pair<std::int64_t, bool>> grid;
+    bool onWorker = true;
+    thread.OnComponentMissing = [&](TDateTime time, int component) {
+        onWorker = onWorker && std::this_thread::get_id() != main.Id();
+        missing.emplace_back(time, component);
+    };
+    thread.OnGridValue = [&](const TGridValue& v) {
+        onWorker = onWorker && std::this_thread::get_id() != main.Id();
+        grid.emplace_back(v.Second, v.Present);
+    };
+    notes.Attach(thread, main);
+    thread.Start();
+    ASSERT_TRUE(notes.WaitForOne());
+    thread.WaitFor();
+    EXPECT_EQ(thread.RunEnd(), TRunEnd::AllLines);
+    const TRunSummary& summary = thread.Summary();
+    EXPECT_EQ(summary.LinesDone, 6);
+    EXPECT_EQ(summary.PromptsAnswered, 3);
+    EXPECT_EQ(summary.Output.FilesWritten, 1);
+    EXPECT_EQ(summary.Output.ValuesWritten, 3);
+    EXPECT_EQ(summary.Output.GridTimesMissing, 0);
+    EXPECT_EQ(summary.Output.ComponentsMissing, 2);
+    const TDateTime spike = EncodeDateTime(2005, 1, 1, 10, 1, 0);
+    EXPECT_EQ(missing, (std::vector<std::pair<TDateTime, int>>{{spike, 0}, {spike, 1}}));
+    const std::int64_t ten = EncodeSeconds(2005, 1, 1, 10, 0, 0);
+    EXPECT_EQ(grid, (std::vector<std::pair<std::int64_t, bool>>{{ten, true}, {ten + 60, true}, {ten + 120, true}}));
+    EXPECT_TRUE(onWorker);
+    EXPECT_EQ(ReadFileBytes(FilePath("Jan0105.TST")),
+              FileBytes(BlockLines(Header10, {{0, Record(10, 20, 30)},
+                                              {1, "9999999 9999999      30 999999"},
+                                              {2, Record(10, 20, 30)}})));
+}
+
+TEST_F(FileProcessingThreadTest, TheSummaryOfACancelledRun)
+{
+    TFakePanes panes({Line(2005, 1, 1, 10, 0, 0), Line(2005, 1, 1, 10, 0, 1), "garbled"});
+    panes.Answers = {false};
+    TServingThread main;
+    TNotifications notes;
+    TFileProcessingThread thread(panes, panes, panes, panes, main, Out.Dir());
+    notes.Attach(thread, main);
+    thread.Start();
+    ASSERT_TRUE(notes.WaitForOne());
+    thread.WaitFor();
+    EXPECT_EQ(thread.RunEnd(), TRunEnd::Cancelled);
+    EXPECT_EQ(thread.Summary().LinesDone, 2);
+    EXPECT_EQ(thread.Summary().PromptsAnswered, 1);
+    EXPECT_EQ(thread.Summary().Output.ValuesWritten, 1);
+}
+
+TEST_F(FileProcessingThreadTest, ADayRangeWritesOnlyThatDaysFile)
+{
+    TFakePanes panes(Seconds(23, 59, 0, 62)); // to 00:00:01 of 2 January
+    TServingThread main;
+    TNotifications notes;
+    TFileProcessingThread thread(panes, panes, panes, panes, main, Out.Dir());
+    thread.SetDayRange(EncodeDate(2005, 1, 2), EncodeDate(2005, 1, 2));
+    notes.Attach(thread, main);
+    thread.Start();
+    ASSERT_TRUE(notes.WaitForOne());
+    thread.WaitFor();
+    EXPECT_FALSE(fs::exists(FilePath("Jan0105.TST")));
+    EXPECT_EQ(ReadFileBytes(FilePath("Jan0205.TST")),
+              FileBytes(BlockLines("TST JAN0205   2 00 XYZF R EDI 03393567 000000 RRRRRRRRRRRRRRRR",
+                                   {{0, Record(0, -50, 400000)}})));
+    EXPECT_EQ(thread.Summary().Output.FilesWritten, 1);
+}
+
+TEST_F(FileProcessingThreadTest, ASourceOfUnknownLengthNumbersLinesWithinItsFiles)
+{
+    // Two files of three lines; the second file's line 1 cannot be decoded.
+    const std::vector<std::string> lines = {Line(2005, 1, 1, 10, 0, 0), Line(2005, 1, 1, 10, 0, 1),
+                                            Line(2005, 1, 1, 10, 0, 2), Line(2005, 1, 1, 10, 0, 3),
+                                            "not a sample",             Line(2005, 1, 1, 10, 0, 4)};
+    TTwoFileSource source(lines, 3);
+    TFakePanes panes({});
+    TServingThread main;
+    TNotifications notes;
+    TFileProcessingThread thread(source, panes, panes, panes, main, Out.Dir());
+    notes.Attach(thread, main);
+    thread.Start();
+    ASSERT_TRUE(notes.WaitForOne());
+    thread.WaitFor();
+    EXPECT_EQ(thread.RunEnd(), TRunEnd::AllLines);
+    EXPECT_EQ(thread.Summary().LinesDone, 6);
+    const std::vector<TPromptRecord> prompts = panes.Prompts();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].Message, "Could not decode string:\r\n<not a sample>\r\nError in line number 1\r\n"
+                                  "Press OK to continue and Cancel to abort");
+    EXPECT_EQ(prompts[0].LineIndex, 4); // the selection still counts all lines
+    EXPECT_EQ(panes.Progress(), (std::vector<int>{16, 33, 50, 66, 83, 100})); // the source's percent
+}
+
+TEST_F(FileProcessingThreadTest, ASkippedLineGivesARenormalisedValue)
+{
+    SetFilterCoefficients(LoadFilterTexts(IMF_SOURCE_DIR "/examples/filters/intermagnet-gaussian-1min-91.filter"));
+    std::vector<std::string> lines;
+    for (int second = 0; second < 180; ++second)
+        lines.push_back(second == 70 ? std::string("2005 01 01 10 01 10 garbled")
+                                     : Line(2005, 1, 1, 10, second / 60, second % 60, 17300, -300, 45000));
+    TFakePanes panes(lines);
+    const TRunResult result = Run(panes, Out.Dir());
+    EXPECT_EQ(result.End, TRunEnd::AllLines);
+    EXPECT_EQ(panes.Prompts().size(), 2u); // the garbled line, then the break after it
+    // 10:01 from 90 of 91 samples, 10:02 from all; 10:00 and 10:03 lack half their window.
+    EXPECT_EQ(ReadFileBytes(FilePath("Jan0105.TST")),
+              FileBytes(BlockLines(Header10, {{1, Record(173000, -3000, 450000)}, {2, Record(173000, -3000, 450000)}})));
+}
+
+TEST_F(FileProcessingThreadTest, LinesOf1850GiveTheirOwnFile)
+{
+    std::vector<std::string> lines;
+    for (int second = 9 * 3600 + 59 * 60 + 55; second <= 10 * 3600 + 3 * 60 + 4; ++second)
+        lines.push_back(Line(1850, 6, 1, second / 3600, second / 60 % 60, second % 60, second % 60, 1, 2));
+    TFakePanes panes(lines);
+    const TRunResult result = Run(panes, Out.Dir());
+    EXPECT_EQ(result.End, TRunEnd::AllLines);
+    EXPECT_TRUE(panes.Prompts().empty());
+    EXPECT_EQ(ReadFileBytes(Out.Dir() + "INTERMAGNET/1850/06/Jun0150.TST"),
+              FileBytes(BlockLines("TST JUN0150 152 10 XYZF R EDI 03393567 000000 RRRRRRRRRRRRRRRR",
+                                   {{0, Record(0, 10, 20)}, {1, Record(0, 10, 20)}, {2, Record(0, 10, 20)},
+                                    {3, Record(0, 10, 20)}})));
+}
+
+TEST(LineSource, DefaultsReadByTheCountAndNumberLinesByTheirIndex)
+{
+    TFakePanes panes({"a", "b"});
+    ILineSource& source = panes;
+    std::string_view line;
+    ASSERT_TRUE(source.TryReadInputLine(0, line));
+    EXPECT_EQ(line, "a");
+    ASSERT_TRUE(source.TryReadInputLine(1, line));
+    EXPECT_EQ(line, "b");
+    EXPECT_FALSE(source.TryReadInputLine(2, line));
+    EXPECT_EQ(source.ProgressPercent(), -1);
+    EXPECT_EQ(source.LineNumberInFile(7), 7);
 }

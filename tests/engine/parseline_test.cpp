@@ -24,6 +24,13 @@ struct LineCase {
 
 const std::string Tail = " 12.5 -3.25 45000"; // three valid components
 
+// The date and time fields in their ranges.
+bool InRange(const int (&f)[6])
+{
+    return f[0] >= 1 && f[0] <= 9999 && f[1] >= 1 && f[1] <= 12 && f[2] >= 1 && f[2] <= DaysInMonth(f[0], f[1]) &&
+           f[3] >= 0 && f[3] <= 23 && f[4] >= 0 && f[4] <= 59 && f[5] >= 0 && f[5] <= 59;
+}
+
 } // namespace
 
 TEST(ParseLine, TableOfLines)
@@ -100,9 +107,14 @@ TEST(ParseLine, TableOfLines)
         TDateTime time = -1;
         std::array<double, 3> values{-7, -7, -7};
         EXPECT_EQ(ParseLine(c.line, time, values), c.decodes) << c.name << ": \"" << c.line << '"';
+        std::int64_t seconds = -1;
+        std::array<double, 3> secondsValues{-7, -7, -7};
+        EXPECT_EQ(ParseLineSeconds(c.line, seconds, secondsValues), c.decodes) << c.name;
         if (c.decodes) {
             EXPECT_EQ(time, EncodeDateTime(c.y, c.mo, c.d, c.h, c.mi, c.s)) << c.name;
             EXPECT_EQ(values, c.values) << c.name;
+            EXPECT_EQ(seconds, EncodeSeconds(c.y, c.mo, c.d, c.h, c.mi, c.s)) << c.name;
+            EXPECT_EQ(secondsValues, c.values) << c.name;
         } else {
             EXPECT_EQ(time, -1) << c.name << ": nothing of the line is used";
             EXPECT_EQ(values, (std::array<double, 3>{-7, -7, -7})) << c.name;
@@ -200,4 +212,71 @@ TEST(ParseLine, DecimalFieldsReadBitForBitAsTheNumberRule)
                 << '"' << text << '"';
         }
     }
+}
+
+namespace {
+
+// A line read field by field with the public field readers, as the format says.
+bool FieldByField(std::string_view line, int (&date)[6], std::array<double, 3>& values)
+{
+    std::string_view rest = line;
+    for (int& field : date)
+        if (!TryFieldToInt(PopField(rest), field))
+            return false;
+    for (double& value : values)
+        if (!TryFieldToNumber(PopField(rest), value))
+            return false;
+    return InRange(date);
+}
+
+} // namespace
+
+TEST(ParseLine, TheOnePassReadingAgreesWithFieldByField)
+{
+    // Random lines of plain and unusual fields: the quick one-pass reading must
+    // give what splitting and reading each field gives, bit for bit.
+    std::mt19937_64 random(20261214);
+    const std::vector<std::string> odd = {"",  "+", "-", "$1F", "0x1", "x2", "1e3", ".5", "5.", "1.2.3",
+                                          "\t", "1,5", "9999999999", "0000000001", "-0", "+7", "12a", "1\r"};
+    const auto digits = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += static_cast<char>('0' + random() % 10);
+        return text;
+    };
+    int decoded = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const int plain[6] = {static_cast<int>(random() % 9999) + 1, static_cast<int>(random() % 12) + 1,
+                              static_cast<int>(random() % 28) + 1, static_cast<int>(random() % 24),
+                              static_cast<int>(random() % 60), static_cast<int>(random() % 60)};
+        std::string line;
+        for (int f = 0; f < 9; ++f) {
+            if (f > 0)
+                line += std::string(random() % 8 == 0 ? 2 : 1, ' ');
+            if (random() % 25 == 0) {
+                line += odd[random() % odd.size()];
+            } else if (f < 6) {
+                line += (random() % 30 == 0 ? "0" : "") + std::to_string(plain[f]);
+            } else {
+                line += (random() % 4 == 0 ? "-" : "") + digits(static_cast<int>(random() % 8) + 1);
+                if (random() % 3 != 0)
+                    line += "." + digits(static_cast<int>(random() % 9));
+            }
+        }
+        if (random() % 10 == 0)
+            line += random() % 2 ? " tail" : " ";
+        int date[6];
+        std::array<double, 3> expected{};
+        const bool decodes = FieldByField(line, date, expected);
+        std::int64_t seconds = 0;
+        std::array<double, 3> values{};
+        ASSERT_EQ(ParseLineSeconds(line, seconds, values), decodes) << '"' << line << '"';
+        if (!decodes)
+            continue;
+        ++decoded;
+        ASSERT_EQ(seconds, EncodeSeconds(date[0], date[1], date[2], date[3], date[4], date[5])) << line;
+        for (std::size_t j = 0; j < 3; ++j)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(values[j]), std::bit_cast<std::uint64_t>(expected[j])) << line;
+    }
+    EXPECT_GT(decoded, 5000);
 }

@@ -1,18 +1,25 @@
 // The input document through the main window's real widgets: states, open,
 // save, save as, the questions that guard the text, the recent files.
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
 
 #include "qttestmain.h"
 #include "scripteddialogs.h"
 #include "settings/stationsettings.h"
 #include "window/intermagnetmainform.h"
 #include "window/startup.h"
+#include "window/textpane.h"
 #include "windowfixture.h"
 #include "windowtesthelpers.h"
 
@@ -56,7 +63,7 @@ private:
     }
     void Type(const QString& text)
     {
-        Form().InputMemo->moveCursor(QTextCursor::End);
+        Form().InputMemo->MoveToEnd();
         QTest::keyClicks(Form().InputMemo, text);
     }
     // Document state, status text and the four save items together.
@@ -116,7 +123,7 @@ private slots:
         ExpectState(200);
         QCOMPARE(Form().InputFileName(), fileName);
         QCOMPARE(Form().InputLabel->text(), Caption + fileName);
-        QCOMPARE(Form().InputMemo->toPlainText(), QStringLiteral("first\nsecond\n"));
+        QCOMPARE(Form().InputMemo->PlainText(), QStringLiteral("first\nsecond\n"));
         QCOMPARE(Form().InputLines(), (QStringList{"first", "second"}));
         QCOMPARE(Form().InputLineCount(), 2);
         QCOMPARE(RecentCaptions(), QStringList{QStringLiteral("&1\t") + fileName});
@@ -137,16 +144,14 @@ private slots:
         const QString fileName = MakeFile(QStringLiteral("day.txt"), "line\r\n");
         Open(fileName);
         ExpectState(200);
-        QTextCursor cursor = Form().InputMemo->textCursor();
-        cursor.select(QTextCursor::Document);
-        Form().InputMemo->setTextCursor(cursor);
+        Form().InputMemo->SelectAll(); // a selection alone changes nothing
         ExpectState(200);
         Type(QStringLiteral("x"));
         ExpectState(300);
         Type(QStringLiteral("y"));
         ExpectState(300);
         // The context menu's items follow the state too.
-        Form().InputMemo->selectAll();
+        Form().InputMemo->SelectAll();
         QTest::keyClick(Form().InputMemo, Qt::Key_Delete);
         ExpectState(300);
     }
@@ -155,7 +160,7 @@ private slots:
     {
         Open(MakeFile(QStringLiteral("day.txt"), "a\r\n"));
         Form().InputMemo->setFocus();
-        Form().InputMemo->moveCursor(QTextCursor::Start);
+        Form().InputMemo->SetCursor({0, 0});
         QTest::keyClick(Form().InputMemo, Qt::Key_Tab);
         QCOMPARE(Form().InputLines(), QStringList{QStringLiteral("\ta")});
     }
@@ -257,7 +262,7 @@ private slots:
         QString paneAtPrompt;
         std::size_t fileDialogsAtPrompt = 0;
         FDialogs->OnBox = [&](const TShownBox&) {
-            paneAtPrompt = Form().InputMemo->toPlainText();
+            paneAtPrompt = Form().InputMemo->PlainText();
             fileDialogsAtPrompt = FDialogs->FileDialogs.size();
         };
         FDialogs->Answers.push_back(save ? TDialogAnswer::Yes : TDialogAnswer::No);
@@ -318,7 +323,7 @@ private slots:
         ExpectState(100);
         QCOMPARE(Form().InputFileName(), QString());
         QCOMPARE(Form().InputLabel->text(), Caption);
-        QCOMPARE(Form().InputMemo->toPlainText(), QString());
+        QCOMPARE(Form().InputMemo->PlainText(), QString());
         QCOMPARE(Recent(), std::vector<std::string>{loaded.toStdString()});
     }
 
@@ -501,13 +506,157 @@ private slots:
         QVERIFY(Form().close());
     }
 
+    void outputPaneIsReadOnlyWithoutAMenu()
+    {
+        TTextPane* output = Form().OutputMemo;
+        QVERIFY(output->IsReadOnly());
+        QCOMPARE(output->contextMenuPolicy(), Qt::NoContextMenu);
+        output->AppendLine(QStringLiteral("a line of the run"));
+        output->setFocus();
+        QApplication::clipboard()->setText(QStringLiteral("pasted"));
+        QTest::keyClicks(output, QStringLiteral("typed"));
+        for (const Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Return, Qt::Key_Tab})
+            QTest::keyClick(output, key);
+        QTest::keyClick(output, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(output->PlainText(), QStringLiteral("a line of the run"));
+
+        // A right click on the output pane opens nothing; on the input pane, its menu.
+        const auto rightClick = [](TTextPane* pane) {
+            const QPoint at(20, 10);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, pane->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(pane->viewport(), &event);
+        };
+        rightClick(output);
+        QVERIFY(QApplication::activePopupWidget() == nullptr);
+        rightClick(Form().InputMemo);
+        QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(Form().InputPopupMenu1));
+        Form().InputPopupMenu1->close();
+    }
+
+    void yesNoBoxesCloseOnlyByAButton_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+    void yesNoBoxesCloseOnlyByAButton()
+    {
+        QFETCH(bool, yes);
+        const QString fileName = MakeFile(QStringLiteral("day.txt"), "1\r\n");
+        Open(fileName);
+        Type(QStringLiteral("x"));
+        // The program's own boxes, driven as an operator would.
+        SetDialogs(nullptr);
+        QStringList seen;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen << box->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+            seen << (box->isVisible() ? QStringLiteral("open after Esc") : QStringLiteral("closed by Esc"));
+            const bool closed = box->close(); // the close box
+            seen << (!closed && box->isVisible() ? QStringLiteral("open after close") : QStringLiteral("closed"));
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        const bool closed = Form().close();
+        SetDialogs(FDialogs.get());
+        QVERIFY(closed);
+        QCOMPARE(seen, (QStringList{QStringLiteral("Input datafile:") + fileName +
+                                        QStringLiteral("\n was changed.\n Do you want to save it?"),
+                                    QStringLiteral("open after Esc"), QStringLiteral("open after close")}));
+        QCOMPARE(ReadBytes(fileName), yes ? QByteArray("1\r\nx\r\n") : QByteArray("1\r\n"));
+    }
+
+    void okCancelBoxStillClosesWithEsc()
+    {
+        SetDialogs(nullptr);
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                QTest::keyClick(box, Qt::Key_Escape);
+        });
+        const TDialogAnswer answer = MessageDlg(QStringLiteral("go on?"), TMessageKind::Error, TMessageButtons::OkCancel);
+        SetDialogs(FDialogs.get());
+        QVERIFY(answer == TDialogAnswer::Cancel);
+    }
+
+    void charactersBeyondLatin1AreNotSaved()
+    {
+        const QString fileName = MakeFile(QStringLiteral("day.txt"), "first\r\nsecond\r\n");
+        Open(fileName);
+        Form().InputMemo->SetCursor({1, 3});
+        // Typed as a keyboard with these characters types them.
+        for (const QChar c : QString::fromUtf8("\u20ac\u00b5")) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(Form().InputMemo, &press);
+        }
+        ExpectState(300);
+        const QString refused = QStringLiteral("Could not save ") + fileName +
+                                QString::fromUtf8(":\r\nLine 2 holds the character \"\u20ac\" (U+20AC), which a "
+                                                  "single-byte (Latin-1) text file cannot hold. Nothing was saved.");
+        FDialogs->Answers.push_back(TDialogAnswer::Yes); // the overwrite question
+        Form().Save1->trigger();
+        QCOMPARE(FDialogs->Texts(), (QStringList{Overwrite(fileName), refused}));
+        QCOMPARE(FDialogs->Boxes[1].Kind, QStringLiteral("Error"));
+        QCOMPARE(ReadBytes(fileName), QByteArray("first\r\nsecond\r\n"));
+        ExpectState(300);
+        QCOMPARE(Form().InputLines(), (QStringList{"first", QString::fromUtf8("sec\u20ac\u00b5ond")}));
+        // Nor at the question on closing: the window stays, with the text.
+        FDialogs->Clear();
+        FDialogs->Answers.push_back(TDialogAnswer::Yes);
+        QVERIFY(!Form().close());
+        QCOMPARE(FDialogs->Texts(), (QStringList{WasChanged(fileName), refused}));
+        QCOMPARE(ReadBytes(fileName), QByteArray("first\r\nsecond\r\n"));
+        ExpectState(300);
+        // Without the character the text saves, the Latin-1 one kept as its byte.
+        FDialogs->Clear();
+        Form().InputMemo->ReplaceRange({1, 3}, {1, 4}, QString());
+        FDialogs->Answers.push_back(TDialogAnswer::Yes);
+        Form().Save1->trigger();
+        QCOMPARE(ReadBytes(fileName), QByteArray("first\r\nsec\xb5ond\r\n"));
+        ExpectState(200);
+    }
+
+    void aLargeFileLoadsInStepsWithTheGauge()
+    {
+        // About 12 MB: more than one step of the load.
+        QByteArray bytes;
+        for (int i = 0; i < 200000; ++i)
+            bytes += "2005 01 01 00 00 00 17310.25 -412.50 46480.75 line " + QByteArray::number(i) + "\r\n";
+        const QString fileName = MakeFile(QStringLiteral("large.txt"), bytes);
+        // The event loop turns while the file comes in, with the gauge up.
+        int turns = 0, turnsWithGauge = 0, lastPercent = -1;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            ++turns;
+            if (QProgressBar* gauge = Form().ProgressGauge()) {
+                ++turnsWithGauge;
+                lastPercent = gauge->value();
+            }
+        });
+        tick.start(0);
+        Form().LoadInputFile(fileName);
+        tick.stop();
+        QVERIFY(turns >= 2);
+        QVERIFY(turnsWithGauge >= 2);
+        QVERIFY(lastPercent > 0);
+        QVERIFY(Form().ProgressGauge() == nullptr);
+        ExpectState(200);
+        QCOMPARE(Form().InputLineCount(), 200000);
+        QCOMPARE(Form().InputLine(199999), QStringLiteral("2005 01 01 00 00 00 17310.25 -412.50 46480.75 line 199999"));
+        const QString copy = Path(QStringLiteral("copy.txt"));
+        FDialogs->FileAnswers.push_back(copy);
+        Form().Saveas1->trigger();
+        QCOMPARE(ReadBytes(copy), bytes);
+    }
+
     void selectInputLine()
     {
         Open(MakeFile(QStringLiteral("day.txt"), "first\r\nsecond line\r\nthird\r\n"));
         Form().OutputMemo->setFocus();
         Form().SelectInputLine(1);
-        QCOMPARE(Form().InputMemo->textCursor().selectedText(), QStringLiteral("second line"));
-        QCOMPARE(Form().InputMemo->textCursor().block().blockNumber(), 1);
+        QCOMPARE(Form().InputMemo->SelectedText(), QStringLiteral("second line"));
+        QCOMPARE(Form().InputMemo->Cursor().Line, 1);
         ExpectState(200);
         const QPalette palette = Form().InputMemo->palette();
         QCOMPARE(palette.color(QPalette::Inactive, QPalette::Highlight),

@@ -13,7 +13,7 @@
 #include "datafiles/filter.h"
 #include "qttestmain.h"
 #include "scripteddialogs.h"
-#include "settings/intermagnetform.h"
+#include "window/intermagnetform.h"
 #include "settings/stationsettings.h"
 #include "window/intermagnetmainform.h"
 #include "window/startup.h"

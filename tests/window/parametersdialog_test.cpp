@@ -2,6 +2,7 @@
 // grid, filter files, the checks on closing and the take-over on OK.
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,7 +15,8 @@
 #include "datafiles/filter.h"
 #include "qttestmain.h"
 #include "scripteddialogs.h"
-#include "settings/intermagnetform.h"
+#include "window/intermagnetform.h"
+#include "settings/filterfile.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
 #include "window/intermagnetmainform.h"
@@ -46,6 +48,20 @@ private:
         return item ? item->text() : QString();
     }
     void SetValue(int row, const QString& text) { Grid()->item(row, 1)->setText(text); }
+    // The value cell's editor of row, opened and holding the focus; none when it did not open.
+    QWidget* OpenEditor(int row)
+    {
+        const QModelIndex index = Grid()->model()->index(row, 1);
+        Grid()->setFocus();
+        Grid()->setCurrentIndex(index); // opens an editor of its own (the grid edits on any change)
+        if (!Grid()->indexWidget(index))
+            Grid()->edit(index);
+        QWidget* editor = Grid()->indexWidget(index);
+        if (!editor)
+            return nullptr;
+        editor->setFocus();
+        return QTest::qWaitFor([&] { return editor->hasFocus(); }) ? editor : nullptr;
+    }
     QString Path(const QString& name) const { return FDir->filePath(name); }
 
     // The opening steps of Options1Click without the modal loop.
@@ -210,6 +226,152 @@ private slots:
             QVERIFY2(focus == order[i] || order[i]->isAncestorOf(focus),
                      qPrintable(QStringLiteral("step %1: %2").arg(i).arg(focus ? focus->objectName() : "none")));
         }
+    }
+
+    void tabOrderRunsThroughTheGridBothWays()
+    {
+        SetSettings(Texts({"0.25", "0.5", "0.25"}));
+        Open();
+        QApplication::setActiveWindow(&Form());
+        QTRY_VERIFY(Form().isActiveWindow());
+        const QList<QWidget*> order = {Form().OKBtn,  Form().CancelBtn,        Form().AddCoefBtn,
+                                       Form().DeleteCoefBtn, Form().LoadFilterBtn, Form().SaveFilterBtn,
+                                       Form().MinuteOR5seconds, Form().IDC,     Form().COMP,
+                                       Form().GIN,    Form().COLA,             Form().LONG,
+                                       Form().DECBAS, Form().CGrid};
+        const auto isAt = [](QWidget* control) {
+            QWidget* focus = QApplication::focusWidget();
+            return focus == control || control->isAncestorOf(focus);
+        };
+        // Forward twice round, so that Tab leaves the grid for OK; then back again.
+        Form().OKBtn->setFocus();
+        QTRY_VERIFY(Form().OKBtn->hasFocus());
+        for (qsizetype step = 1; step <= 2 * order.size(); ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY2(isAt(order[step % order.size()]), qPrintable(QStringLiteral("Tab step %1").arg(step)));
+        }
+        for (qsizetype step = 1; step <= order.size(); ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            QVERIFY2(isAt(order[(order.size() - step) % order.size()]),
+                     qPrintable(QStringLiteral("Shift+Tab step %1").arg(step)));
+        }
+        // From an open cell editor too: Tab keeps what was typed and goes on to OK.
+        QWidget* editor = OpenEditor(1);
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("0.75"));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QTRY_VERIFY(Form().OKBtn->hasFocus());
+        QCOMPARE(Cell(1, 1), QStringLiteral("0.75"));
+        editor = OpenEditor(2);
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Backtab);
+        QTRY_VERIFY(Form().DECBAS->hasFocus());
+        QCOMPARE(Cell(2, 1), QStringLiteral("0.25"));
+    }
+
+    void everyCoefficientOfTheBundledFilterReadsInFull()
+    {
+        const std::vector<std::string> texts =
+            LoadFilterTexts(IMF_SOURCE_DIR "/examples/filters/intermagnet-gaussian-1min-91.filter");
+        QCOMPARE(texts.size(), std::size_t(91));
+        SetSettings(texts);
+        Open();
+        // The operator can widen both columns: the header row is there to drag.
+        QVERIFY(Grid()->horizontalHeader()->isVisible());
+        for (int column : {0, 1})
+            QCOMPARE(Grid()->horizontalHeader()->sectionResizeMode(column), QHeaderView::Interactive);
+        QCOMPARE(Grid()->columnWidth(0), 100);
+        QCOMPARE(Grid()->textElideMode(), Qt::ElideNone);
+        const QFontMetrics metrics(Grid()->font());
+        for (int row = 0; row < 91; ++row) {
+            const QString text = Cell(row, 1);
+            QCOMPARE(text, QString::fromStdString(texts[static_cast<std::size_t>(row)]));
+            QVERIFY2(metrics.horizontalAdvance(text) < Grid()->columnWidth(1), qPrintable(text));
+            QCOMPARE(Grid()->item(row, 1)->toolTip(), text);
+        }
+        // A wider text typed later widens the column again.
+        const QString longer = QStringLiteral("0.000123456789012345678901234567890");
+        SetValue(5, longer);
+        QVERIFY(metrics.horizontalAdvance(longer) < Grid()->columnWidth(1));
+        QCOMPARE(Grid()->item(5, 1)->toolTip(), longer);
+    }
+
+    void invalidRowIsSelectedAndInView()
+    {
+        QStringList texts;
+        for (int i = 0; i < 91; ++i)
+            texts << (i == 80 ? QStringLiteral("x") : QStringLiteral("0.01"));
+        SetSettings({});
+        Open();
+        Form().CGrid->scrollToTop();
+        // Rows made in the dialog: the grid starts at its top.
+        for (int i = 0; i < texts.size(); ++i) {
+            Form().AddCoefBtn->click();
+            SetValue(i, texts[i]);
+        }
+        Grid()->scrollToTop();
+        QVERIFY(!Grid()->viewport()->rect().intersects(Grid()->visualItemRect(Grid()->item(80, 1))));
+        QVERIFY(!Form().CheckCoefficients());
+        QCOMPARE(FDialogs->Texts(), QStringList{QStringLiteral("Invalid filter coefficient C80")});
+        QCOMPARE(Grid()->currentRow(), 80);
+        QVERIFY(Grid()->item(80, 1)->isSelected());
+        QVERIFY(Grid()->viewport()->rect().contains(Grid()->visualItemRect(Grid()->item(80, 1))));
+    }
+
+    void addScrollsToTheNewRow()
+    {
+        SetSettings(std::vector<std::string>(91, "0.01"));
+        Open();
+        Grid()->scrollToTop();
+        Form().AddCoefBtn->click();
+        QCOMPARE(Grid()->rowCount(), 92);
+        QCOMPARE(Cell(91, 0), QStringLiteral("C91"));
+        QCOMPARE(Grid()->currentRow(), 91);
+        QVERIFY(Grid()->viewport()->rect().contains(Grid()->visualItemRect(Grid()->item(91, 1))));
+    }
+
+    void enterOnOkCommitsTheOpenEdit_data()
+    {
+        QTest::addColumn<bool>("emptyGrid");
+        QTest::newRow("the empty row of a grid without coefficients") << true;
+        QTest::newRow("a row added with +") << false;
+    }
+    void enterOnOkCommitsTheOpenEdit()
+    {
+        QFETCH(bool, emptyGrid);
+        SetSettings({});
+        bool scriptRan = false;
+        QTimer::singleShot(0, &Form(), [&] {
+            scriptRan = true;
+            QApplication::setActiveWindow(&Form());
+            if (!emptyGrid)
+                Form().AddCoefBtn->click();
+            QWidget* editor = OpenEditor(0);
+            if (!editor) {
+                Form().reject();
+                return;
+            }
+            QTest::keyClicks(editor, QStringLiteral("0.5"));
+            // Enter reaches the dialog's default button, OK, with the editor still open.
+            QVERIFY(Grid()->indexWidget(Grid()->model()->index(0, 1)) == editor);
+            QCOMPARE(Cell(0, 1), QString());
+            QTest::keyClick(&Form(), Qt::Key_Return);
+        });
+        // A dialog that the script could not close gives up rather than waiting for ever.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, &Form(), [&] { Form().setVisible(false); });
+        guard.start(10000);
+        Form().LoadFromSettings();
+        const int result = Form().exec();
+        QVERIFY(scriptRan);
+        QCOMPARE(result, int(QDialog::Accepted));
+        Form().TakeOver();
+        QVERIFY(FDialogs->Boxes.empty());
+        QCOMPARE(FilterCoefTexts, Texts({"0.5"}));
+        QCOMPARE(FilterCoefs, std::vector<double>{0.5});
+        QCOMPARE(Cell(0, 0), QStringLiteral("C0"));
     }
 
     void emptyGrid()

@@ -5,12 +5,10 @@
 #include <QAction>
 #include <QImage>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QSvgRenderer>
 #include <QTest>
-#include <QTextCursor>
 #include <cmath>
 #include <thread>
 
@@ -19,6 +17,7 @@
 #include "settings/stationsettings.h"
 #include "window/intermagnetmainform.h"
 #include "window/plotview.h"
+#include "window/textpane.h"
 #include "windowfixture.h"
 #include "windowtesthelpers.h"
 
@@ -290,13 +289,61 @@ private slots:
     void anEditIsReadAgainBeforeARun()
     {
         LoadGapLines();
-        QTextCursor cursor(Form().InputMemo->document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(QStringLiteral("2024 03 15 00 00 09 152.0 -52.0 352.5\n"));
+        Form().InputMemo->MoveToEnd();
+        Form().InputMemo->InsertText(QStringLiteral("2024 03 15 00 00 09 152.0 -52.0 352.5\n"));
         QVERIFY(Plot().SamplesStale());
         Plot().BeginRun(60);
         QCOMPARE(Plot().Data().Samples().Size(), std::size_t(7));
         QCOMPARE(Plot().Data().Samples().Lines.back(), 7);
+    }
+
+    void samplesAreReadInStepsAndAnEditStartsTheReadingAgain()
+    {
+        QStringList lines;
+        for (int s = 0; s < 100; ++s)
+            lines << QString::asprintf("2024 03 15 00 %02d %02d %d.5 %d %d", s / 60, s % 60, 100 + s, -s, 300 + s);
+        CreateWindows();
+        QVERIFY(ShowMainWindow());
+        const QString file = Path(QStringLiteral("hundred.txt"));
+        QVERIFY(WriteBytes(file, FileText(lines)));
+        Form().LoadInputFile(file);
+        QTRY_COMPARE(Plot().Data().Samples().Size(), std::size_t(100));
+        QVERIFY(!Plot().SamplesStale());
+
+        // Ten lines a step: the samples shown stay those of the text before until the new set is whole.
+        Plot().SetReadStepLines(10);
+        TTextPane& input = *Form().InputMemo;
+        input.ReplaceRange({0, 0}, {0, 4}, QStringLiteral("20x4"));
+        QVERIFY(Plot().SamplesStale());
+        const int steps = Plot().ReadSteps();
+        Plot().StartReading(); // as a run's start does
+        QCOMPARE(Plot().ReadSteps(), steps + 1);
+        QVERIFY(Plot().SamplesStale());
+        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(100));
+        QCOMPARE(Plot().Data().Samples().Lines.front(), 0);
+        // Another edit before the reading is done: read again from the start, once typing rests.
+        input.ReplaceRange({99, 0}, {100, 0}, QString());
+        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(100));
+        QTRY_VERIFY(!Plot().SamplesStale());
+        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(98));
+        QCOMPARE(Plot().Data().Samples().Lines.front(), 1);
+        QCOMPARE(Plot().Data().Samples().Seconds.back(), Midnight + 98);
+        QVERIFY(Plot().ReadSteps() >= steps + 1 + 10);
+    }
+
+    void aNewFileDropsTheOldSamplesAndMarksArePlacedOnceItsSamplesAreRead()
+    {
+        LoadGapLines();
+        Plot().BeginRun(60);
+        Form().LoadInputFile(Path(QStringLiteral("gap.txt")));
+        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(0));
+        // Answered before the samples are read: no time to show it at yet.
+        Plot().AddAnsweredLine(5);
+        QVERIFY(Plot().Data().Marks().empty());
+        QTRY_COMPARE(Plot().Data().Samples().Size(), std::size_t(6));
+        QCOMPARE(Plot().Data().Marks().size(), std::size_t(1));
+        QCOMPARE(Plot().Data().Marks()[0].Kind, TPlotMarkKind::AnsweredBreak);
+        QCOMPARE(Plot().Data().Marks()[0].Second, Midnight + 7);
     }
 
     void aClickSelectsTheSamplesInputLine()
@@ -306,12 +353,12 @@ private slots:
         for (const auto& [second, line] : {std::pair{Midnight + 7, 5}, std::pair{Midnight + 3, 4}}) {
             const QPoint at(int(std::lround(Plot().XOfSecond(double(second)))), int(panel.center().y()));
             QTest::mouseClick(&Plot(), Qt::LeftButton, {}, at);
-            QCOMPARE(Form().InputMemo->textCursor().selectedText(), GapLines[line]);
+            QCOMPARE(Form().InputMemo->SelectedText(), GapLines[line]);
         }
         // Far from any sample (inside the gap): the selection stays.
         const QPoint gap(int(std::lround(Plot().XOfSecond(double(Midnight + 5)))), int(panel.center().y()));
         QTest::mouseClick(&Plot(), Qt::LeftButton, {}, gap);
-        QCOMPARE(Form().InputMemo->textCursor().selectedText(), GapLines[4]);
+        QCOMPARE(Form().InputMemo->SelectedText(), GapLines[4]);
     }
 
     void zoomAndPanMoveTheThreeAxesTogether()
@@ -409,19 +456,19 @@ private slots:
         {
             CreateWindows();
             QVERIFY(ShowMainWindow());
-            Form().setGeometry(100, 120, 900, 500);
-            QTRY_COMPARE(Form().geometry(), QRect(100, 120, 900, 500));
+            Form().setGeometry(100, 120, 640, 420); // frame and all on the 800-pixel screen
+            QTRY_COMPARE(Form().geometry(), QRect(100, 120, 640, 420));
             const int total = Form().Splitter2->width();
-            Form().Splitter2->setSizes({480, total - 483});
+            Form().Splitter2->setSizes({440, total - 443});
             plotWidth = Form().PlotView->width();
-            QCOMPARE(plotWidth, total - 483);
+            QCOMPARE(plotWidth, total - 443);
             QVERIFY(Form().close());
         }
         FWindows.reset();
         ResetSettings();
         CreateWindows();
         QVERIFY(ShowMainWindow());
-        QTRY_COMPARE(Form().geometry(), QRect(100, 120, 900, 500));
+        QTRY_COMPARE(Form().geometry(), QRect(100, 120, 640, 420));
         QTRY_COMPARE(Form().PlotView->width(), plotWidth);
         QCOMPARE(Form().Panel2->parentWidget(), static_cast<QWidget*>(Form().Splitter2));
     }

@@ -5,12 +5,11 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
+#include <QWindow>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -24,6 +23,7 @@
 #include "window/intermagnetmainform.h"
 #include "window/qtmainthread.h"
 #include "window/startup.h"
+#include "window/textpane.h"
 #include "windowfixture.h"
 #include "windowtesthelpers.h"
 
@@ -164,16 +164,15 @@ private:
     QStringList OutputLines() const
     {
         QStringList lines;
-        for (QTextBlock block = FWindows->MainForm().OutputMemo->document()->begin(); block.isValid();
-             block = block.next())
-            lines << block.text();
+        const TTextPane* pane = FWindows->MainForm().OutputMemo;
+        for (int i = 0; i < pane->LineCount(); ++i)
+            lines << pane->Line(i);
         return lines;
     }
     void ReplaceLine(int lineIndex, const QString& text)
     {
-        QTextCursor cursor(Form().InputMemo->document()->findBlockByNumber(lineIndex));
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        cursor.insertText(text);
+        Form().InputMemo->ReplaceRange({lineIndex, 0}, {lineIndex, Form().InputMemo->Text().LineLength(lineIndex)},
+                                       text);
     }
     // Answers the first prompt by pausing the run, then OK.
     void PauseAtFirstPrompt()
@@ -199,7 +198,7 @@ private slots:
     {
         OpenWindows();
         Form().LoadInputFile(MakeFile(QStringLiteral("input.txt"), SampleLines(0, 5)));
-        Form().OutputMemo->setPlainText(QStringLiteral("earlier output"));
+        Form().OutputMemo->SetPlainText(QStringLiteral("earlier output"));
         Form().Start1->trigger();
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
         QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
@@ -207,7 +206,7 @@ private slots:
         QCOMPARE(FDialogs->Boxes[0].Buttons, TMessageButtons::Ok);
         ExpectIdle();
         QVERIFY(Form().RunThread() == nullptr);
-        QCOMPARE(Form().OutputMemo->toPlainText(), QStringLiteral("earlier output"));
+        QCOMPARE(Form().OutputMemo->PlainText(), QStringLiteral("earlier output"));
         QVERIFY(!QFileInfo::exists(OutDir()));
     }
 
@@ -233,14 +232,14 @@ private slots:
             Form().LoadInputFile(Path(QStringLiteral("missing.txt")));
             FDialogs->Clear();
         }
-        Form().OutputMemo->setPlainText(QStringLiteral("earlier output"));
+        Form().OutputMemo->SetPlainText(QStringLiteral("earlier output"));
         Form().Start1->trigger();
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
         QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Information"));
         QCOMPARE(FDialogs->Boxes[0].Text, NoText);
         QCOMPARE(FDialogs->Boxes[0].Buttons, TMessageButtons::Ok);
         ExpectIdle();
-        QCOMPARE(Form().OutputMemo->toPlainText(), QStringLiteral("earlier output"));
+        QCOMPARE(Form().OutputMemo->PlainText(), QStringLiteral("earlier output"));
     }
 
     void startRefusesAnObservatoryCodeThatCannotBeAnExtension_data()
@@ -305,6 +304,41 @@ private slots:
         QCOMPARE(OutputLines(), echoed);
         QVERIFY(echoed.size() > 40);
         QCOMPARE(echoed.first(), QStringLiteral("New file : ") + OutDir() + QStringLiteral("INTERMAGNET/2005/01/Jan0105.TST created"));
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 400 lines converted, 2 files written, 0 grid times "
+                                                     "missing, 0 components written as missing"));
+    }
+
+    void statusBarTellsOfMissingValuesUntilTheNextAction()
+    {
+        // Five minutes without samples inside the day, gone over with OK, and a value at 00:12:00
+        // too large for the file.
+        QStringList lines = SampleLines(0, 300) + SampleLines(600, 300);
+        lines[420] = QStringLiteral("2005 01 01 00 12 00 1.0e300 -412.5 46480.0");
+        Ready(lines);
+        FDialogs->Answers = {TDialogAnswer::Ok};
+        Form().Start1->trigger();
+        WaitForIdle();
+        QCOMPARE(FDialogs->Texts(), QStringList{TimePrompt(lines[300], 300)});
+        QCOMPARE(Form().RunEndText(),
+                 QStringLiteral("Finished: 600 lines converted, 1 file written, 6 grid times missing, 1 component "
+                                "written as missing"));
+        QVERIFY(Form().RunEndPanel->isVisible());
+        QCOMPARE(Form().RunEndPanel->toolTip(), Form().RunEndText());
+        // However long the account, the window keeps its width.
+        QVERIFY(Form().minimumSizeHint().width() < Form().width());
+        // Each of the operator's actions ends the account: a keystroke in the pane ...
+        Form().InputMemo->MoveToEnd();
+        QTest::keyClick(Form().InputMemo, Qt::Key_Space);
+        QCOMPARE(Form().RunEndText(), QString());
+        // ... or a new Start (which then tells of its own end).
+        FDialogs->Answers = {TDialogAnswer::Cancel};
+        Form().Start1->trigger();
+        QCOMPARE(Form().RunEndText(), QString());
+        WaitForIdle();
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Cancelled at line 300"));
+        FDialogs->FileAnswers.push_back(std::nullopt);
+        Form().Open1->trigger();
+        QCOMPARE(Form().RunEndText(), QString());
     }
 
     void runConvertsTheChangedTextWithoutAsking()
@@ -328,7 +362,7 @@ private slots:
         Ready(lines);
         FDialogs->Answers.push_back(TDialogAnswer::Cancel);
         QString selected;
-        FDialogs->OnBox = [&](const TShownBox&) { selected = Form().InputMemo->textCursor().selectedText(); };
+        FDialogs->OnBox = [&](const TShownBox&) { selected = Form().InputMemo->SelectedText(); };
         Form().Start1->trigger();
         WaitForIdle();
         ExpectIdle();
@@ -338,7 +372,9 @@ private slots:
         QCOMPARE(FDialogs->Boxes[0].Buttons, TMessageButtons::OkCancel);
         QCOMPARE(FDialogs->Boxes[0].Text, DecodePrompt(lines[120], 120));
         QCOMPARE(selected, lines[120]);
-        QCOMPARE(Form().InputMemo->textCursor().selectedText(), lines[120]); // the selection stays
+        QCOMPARE(Form().InputMemo->SelectedText(), lines[120]); // the selection stays
+        QVERIFY(Form().InputMemo->IsLineVisible(120));
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Cancelled at line 120"));
         // Nothing of the line was written; the file of the lines before is closed.
         const std::map<QString, QByteArray> written = FilesUnder(OutDir());
         QCOMPARE(written.size(), std::size_t(1));
@@ -384,6 +420,7 @@ private slots:
         ExpectIdle();
         QCOMPARE(Form().PendingReleases(), std::size_t(1));
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(1)); // line 101 was not reached
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Stopped at line 101"));
         // The pane keeps the run's lines (the end of the run completes the open hour block).
         QCOMPARE(OutputLines().mid(0, echoed.size()), echoed);
         WaitForIdle();
@@ -484,13 +521,13 @@ private slots:
         QVERIFY(first.size() > 5);
 
         // Fewer lines the second time: a new gauge and a cleared pane.
-        QTextCursor cursor(Form().InputMemo->document()->findBlockByNumber(100));
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
+        TTextPane* input = Form().InputMemo;
+        input->ReplaceRange({100, 0}, {input->LineCount() - 1, input->Text().LineLength(input->LineCount() - 1)},
+                            QString());
         QCOMPARE(Form().InputLineCount(), 100);
         Form().Start1->trigger();
         QCOMPARE(Form().ProgressGauge()->maximum(), 100);
-        QCOMPARE(Form().OutputMemo->toPlainText(), QString());
+        QCOMPARE(Form().OutputMemo->PlainText(), QString());
         WaitForIdle();
         ExpectIdle();
         QVERIFY(FDialogs->Boxes.empty());
@@ -530,7 +567,8 @@ private slots:
         QCOMPARE(FDialogs->Boxes[0].Buttons, TMessageButtons::Ok);
         QCOMPARE(FDialogs->Boxes[0].Text, message);
         QCOMPARE(OutputLines().last(), message);
-        QCOMPARE(Form().OutputMemo->toPlainText().count(message), 1);
+        QCOMPARE(Form().OutputMemo->PlainText().count(message), 1);
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Failed: ") + message);
         // Nothing more comes from the event queue.
         QCoreApplication::processEvents();
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
@@ -543,13 +581,27 @@ private slots:
         ResetSettings();
         const QString input = MakeFile(QStringLiteral("input.txt"), SampleLines(0, 300));
         OpenWindows({input, Path(QStringLiteral("second-argument.txt"))}, false);
-        Form().show(); // the restore runs here, and with it the command-line run
-        ExpectRunning();
-        QCOMPARE(Form().InputFileName(), input);
+        // What the window is like as the run begins.
+        bool started = false, exposed = false, running = false;
+        int gaugeMaximum = -1;
+        QString fileName;
+        connect(&Form(), &TIntermagnetMainForm::RunStarted, this, [&] {
+            started = true;
+            exposed = Form().windowHandle() && Form().windowHandle()->isExposed();
+            running = Form().Running() && !Form().Start1->isEnabled() && Form().Stop1->isEnabled() &&
+                      !Form().File1->isEnabled() && !Form().Options1->isEnabled();
+            gaugeMaximum = Form().ProgressGauge() ? Form().ProgressGauge()->maximum() : -1;
+            fileName = Form().InputFileName();
+        });
+        Form().show(); // the restore runs here; the command-line run once the window is on the screen
+        QVERIFY(!started);
+        QTRY_VERIFY(started);
+        QVERIFY(exposed);
+        QVERIFY(running);
+        QCOMPARE(gaugeMaximum, 300);
+        QCOMPARE(fileName, input);
         QCOMPARE(Form().DocState(), dsUnchanged);
         QCOMPARE(Form().RecentFiles().Items().front(), input.toStdString());
-        QCOMPARE(Form().ProgressGauge()->maximum(), 300);
-        QVERIFY(QTest::qWaitForWindowExposed(&Form()));
         WaitForIdle();
         ExpectIdle();
         QVERIFY(FDialogs->Boxes.empty());
@@ -560,9 +612,18 @@ private slots:
     void commandLineRunWithoutCoefficients()
     {
         const QString input = MakeFile(QStringLiteral("input.txt"), SampleLines(0, 30));
+        // The file is in the pane, and the window on the screen, when the message comes.
+        bool exposedAtBox = false;
+        int linesAtBox = -1;
+        FDialogs->OnBox = [&](const TShownBox&) {
+            exposedAtBox = Form().windowHandle() && Form().windowHandle()->isExposed() && Form().isVisible();
+            linesAtBox = Form().InputLineCount();
+        };
         OpenWindows({input});
-        QCOMPARE(FDialogs->Texts(), QStringList{NoFilter});
+        QTRY_COMPARE(FDialogs->Texts(), QStringList{NoFilter});
         QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
+        QVERIFY(exposedAtBox);
+        QCOMPARE(linesAtBox, 30);
         QCOMPARE(Form().InputFileName(), input);
         QCOMPARE(Form().DocState(), dsUnchanged);
         QCOMPARE(Form().InputLineCount(), 30);
@@ -583,6 +644,7 @@ private slots:
         ResetSettings();
         QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("folder")));
         OpenWindows({Path(argument)});
+        QCoreApplication::processEvents(); // the command-line step queued as the window appeared
         QVERIFY(FDialogs->Boxes.empty());
         QCOMPARE(Form().DocState(), dsNoFile);
         QCOMPARE(Form().StatusPanel1->text(), QStringLiteral("no file"));

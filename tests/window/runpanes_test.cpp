@@ -1,9 +1,7 @@
 // The window's side of a conversion run without a run: the main-thread
 // executor and the panes that a worker reads and writes.
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
 #include <QThread>
 #include <atomic>
 #include <stdexcept>
@@ -15,6 +13,7 @@
 #include "window/intermagnetmainform.h"
 #include "window/qtmainthread.h"
 #include "window/startup.h"
+#include "window/textpane.h"
 #include "window/windowrunpanes.h"
 #include "windowfixture.h"
 
@@ -43,12 +42,11 @@ class RunPanesTest : public QObject, protected TWindowFixture {
     Q_OBJECT
 
 private:
-    void SetInput(const QString& text) { Form().InputMemo->setPlainText(text); }
+    void SetInput(const QString& text) { Form().InputMemo->SetPlainText(text); }
     void ReplaceLine(int lineIndex, const QString& text)
     {
-        QTextCursor cursor(Form().InputMemo->document()->findBlockByNumber(lineIndex));
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        cursor.insertText(text);
+        Form().InputMemo->ReplaceRange({lineIndex, 0}, {lineIndex, Form().InputMemo->Text().LineLength(lineIndex)},
+                                       text);
     }
 
 private slots:
@@ -167,7 +165,7 @@ private slots:
 
     void linesAreSingleByteText()
     {
-        Form().InputMemo->setPlainText(QString::fromLatin1("caf\xe9 \xb5T\n"));
+        Form().InputMemo->SetPlainText(QString::fromLatin1("caf\xe9 \xb5T\n"));
         TWindowRunPanes panes(Form(), Form().MainThreadExecutor());
         std::string line;
         TTestWorker worker([&] { line = panes.ReadInputLine(0); });
@@ -192,7 +190,7 @@ private slots:
         QVERIFY(counts[0] <= 1);
         QCOMPARE(counts[1], 1);
         QCOMPARE(counts[2], 2);
-        QCOMPARE(Form().OutputMemo->toPlainText(), QStringLiteral("first\n"));
+        QCOMPARE(Form().OutputMemo->PlainText(), QStringLiteral("first\n"));
     }
 
     void outputTextsOfTheCore()
@@ -219,7 +217,7 @@ private slots:
         if (answer >= 0)
             FDialogs->Answers.push_back(TDialogAnswer(answer));
         QString selected;
-        FDialogs->OnBox = [&](const TShownBox&) { selected = Form().InputMemo->textCursor().selectedText(); };
+        FDialogs->OnBox = [&](const TShownBox&) { selected = Form().InputMemo->SelectedText(); };
         QCOMPARE(panes.PromptLineError(1, 7, 11, std::string("Could not decode string:\r\n<caf\xe9>")), ok);
         QCOMPARE(selected, QStringLiteral("second line"));
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));

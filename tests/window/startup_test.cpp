@@ -4,8 +4,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
+#include "window/textpane.h"
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -16,10 +17,11 @@
 #include "datafiles/filter.h"
 #include "qttestmain.h"
 #include "scripteddialogs.h"
-#include "settings/intermagnetform.h"
+#include "window/intermagnetform.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
 #include "window/application.h"
+#include "window/formstorage.h"
 #include "window/intermagnetmainform.h"
 #include "window/startup.h"
 #include "windowtesthelpers.h"
@@ -153,7 +155,8 @@ private slots:
         TProgramWindows windows(FIni, {});
         TIntermagnetMainForm& form = windows.MainForm();
         ShowAndRestore(windows);
-        QCOMPARE(form.geometry(), QRect(377, 150, 619, 293));
+        // The first placement is the outer frame's.
+        QTRY_COMPARE(form.frameGeometry(), QRect(377, 150, 619, 293));
         QCOMPARE(form.Panel1->height(), 113);
         QCOMPARE(form.Splitter1->orientation(), Qt::Vertical);
         QCOMPARE(form.Splitter1->handleWidth(), 3);
@@ -166,14 +169,12 @@ private slots:
         QCOMPARE(form.StatusPanel0->width(), 200);
         QCOMPARE(form.StatusPanel0->text(), QString());
         QVERIFY(form.StatusPanel1->width() >= 50);
-        for (QPlainTextEdit* pane : {form.InputMemo, form.OutputMemo}) {
+        for (TTextPane* pane : {form.InputMemo, form.OutputMemo}) {
             QVERIFY(pane->font().bold());
             QCOMPARE(pane->font().pixelSize(), 17);
             QCOMPARE(pane->font().family(), QStringLiteral("Courier New"));
-            QCOMPARE(pane->lineWrapMode(), QPlainTextEdit::NoWrap);
             QCOMPARE(pane->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
             QCOMPARE(pane->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-            QVERIFY(!pane->tabChangesFocus());
         }
         // The input label stops at the panel's right edge.
         form.resize(800, 300);
@@ -183,6 +184,7 @@ private slots:
     void noSettingsFileGivesDefaults()
     {
         QVERIFY(!QFile::exists(FIni));
+        QRect client;
         {
             TProgramWindows windows(FIni, {});
             ShowAndRestore(windows);
@@ -199,6 +201,8 @@ private slots:
             QCOMPARE(windows.MainForm().DocState(), 100);
             QCOMPARE(windows.MainForm().StatusPanel1->text(), QStringLiteral("no file"));
             QVERIFY(!QFile::exists(FIni));
+            QTRY_COMPARE(windows.MainForm().frameGeometry(), QRect(377, 150, 619, 293));
+            client = windows.MainForm().geometry();
             QVERIFY(windows.MainForm().close());
             QVERIFY(FDialogs->Boxes.empty());
         }
@@ -206,7 +210,14 @@ private slots:
         QCOMPARE(ini.ReadString("Intermagnet", "IDC", ""), std::string("IDC"));
         QCOMPARE(ini.ReadString("Intermagnet", "minuteor5seconds", ""), std::string("0"));
         QVERIFY(!ini.SectionExists("Filter"));
-        QCOMPARE(ini.ReadString("TIntermagnetMainForm", "NormPos", ""), std::string("377,150,996,443"));
+        // The window's own area is kept, as it comes back.
+        QCOMPARE(ini.ReadString("TIntermagnetMainForm", "NormPos", ""),
+                 QStringLiteral("%1,%2,%3,%4")
+                     .arg(client.left())
+                     .arg(client.top())
+                     .arg(client.left() + client.width())
+                     .arg(client.top() + client.height())
+                     .toStdString());
         QCOMPARE(ini.ReadString("TIntermagnetMainForm", "Panel1_Height", ""), std::string("113"));
         for (const char* key : {"FormVersion", "Flags", "ShowCmd", "PixelsPerInch", "MinMaxPos", "Visible"})
             QVERIFY2(ini.ValueExists("TIntermagnetMainForm", key), key);
@@ -243,8 +254,8 @@ private slots:
             TProgramWindows windows(FIni, {});
             TIntermagnetMainForm& form = windows.MainForm();
             ShowAndRestore(windows);
-            form.setGeometry(100, 120, 700, 420);
-            QTRY_COMPARE(form.geometry(), QRect(100, 120, 700, 420));
+            form.setGeometry(100, 120, 600, 420); // frame and all on the 800-pixel screen
+            QTRY_COMPARE(form.geometry(), QRect(100, 120, 600, 420));
             form.Splitter1->setSizes({150, form.Splitter1->height() - 153});
             QCOMPARE(form.Panel1->height(), 150);
             form.OpenDialogDATA.InitialDir = openDir;
@@ -264,7 +275,7 @@ private slots:
         TProgramWindows windows(FIni, {});
         TIntermagnetMainForm& form = windows.MainForm();
         ShowAndRestore(windows);
-        QTRY_COMPARE(form.geometry(), QRect(100, 120, 700, 420));
+        QTRY_COMPARE(form.geometry(), QRect(100, 120, 600, 420));
         QTRY_COMPARE(form.Panel1->height(), 150);
         QCOMPARE(form.OpenDialogDATA.InitialDir, openDir);
         QCOMPARE(form.SaveDialog1.InitialDir, saveDir);
@@ -283,6 +294,60 @@ private slots:
         QCOMPARE(dialog.size(), QSize(448, 493));
         const TProfileFile ini(FIni.toStdString());
         QCOMPARE(ini.ReadString("intermagnet", "NormPos", ""), std::string("60,70,508,563"));
+    }
+
+    void placementFromALargerScreenComesBackIntoView_data()
+    {
+        QTest::addColumn<QByteArray>("normPos");
+        QTest::newRow("a second monitor to the right") << QByteArray("3000,200,3700,620");
+        QTest::newRow("far above and left") << QByteArray("-2500,-1800,-1800,-1380");
+        QTest::newRow("larger than the screen") << QByteArray("-100,-100,5000,4000");
+        QTest::newRow("only a corner in view") << QByteArray("740,540,1440,960");
+    }
+    void placementFromALargerScreenComesBackIntoView()
+    {
+        QFETCH(QByteArray, normPos);
+        QVERIFY(WriteBytes(FIni, "[TIntermagnetMainForm]\r\nNormPos=" + normPos + "\r\n[intermagnet]\r\nNormPos=" +
+                                     normPos + "\r\n"));
+        TProgramWindows windows(FIni, {});
+        ShowAndRestore(windows);
+        const QRect area = windows.MainForm().screen()->availableGeometry();
+        const QRect frame = windows.MainForm().frameGeometry();
+        QTRY_VERIFY2(area.contains(windows.MainForm().frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                    .arg(frame.x())
+                                    .arg(frame.y())
+                                    .arg(frame.width())
+                                    .arg(frame.height())
+                                    .arg(area.width())
+                                    .arg(area.height())));
+        // The dialog too, keeping its fixed size.
+        TIntermagnetForm& dialog = windows.Form();
+        QRect shownAt;
+        QTimer::singleShot(0, &dialog, [&] {
+            shownAt = dialog.geometry();
+            dialog.CancelBtn->click();
+        });
+        windows.MainForm().Options1Click();
+        QCOMPARE(shownAt.size(), QSize(448, 493));
+        QVERIFY(area.contains(shownAt));
+    }
+
+    void clampKeepsARectangleThatFits_data()
+    {
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<QRect>("clamped");
+        const QRect area(0, 0, 800, 600);
+        QTest::newRow("inside") << QRect(10, 20, 300, 200) << QRect(10, 20, 300, 200);
+        QTest::newRow("past the right") << QRect(700, 20, 300, 200) << QRect(500, 20, 300, 200);
+        QTest::newRow("above") << QRect(10, -50, 300, 200) << QRect(10, 0, 300, 200);
+        QTest::newRow("too wide") << QRect(-10, 20, 1000, 200) << QRect(0, 20, 800, 200);
+    }
+    void clampKeepsARectangleThatFits()
+    {
+        QFETCH(QRect, rect);
+        QFETCH(QRect, clamped);
+        QCOMPARE(TFormStorage::ClampInto(rect, QRect(0, 0, 800, 600)), clamped);
     }
 
     void maximizedWindowComesBackMaximized()

@@ -1,4 +1,4 @@
-#include "settings/intermagnetform.h"
+#include "window/intermagnetform.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -9,11 +9,16 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QStyle>
+#include <algorithm>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,8 @@ namespace {
 
 constexpr int ClientWidth = 448, ClientHeight = 493;
 constexpr int RowHeight = 24, ColumnWidth = 100;
+constexpr int ValuePadding = 12; // room beside a value's text in its cell
+constexpr int ButtonWidth = 80;
 constexpr int NoCoefficients = -1, HoldsCoefficients = 0;
 const char* const FilterFileTypes = "Filters (*.filter)";
 
@@ -51,6 +58,35 @@ bool ReadsAsNumber(const QString& text)
     double ignored = 0;
     return TryTextToNumber(ToSetting(text), ignored);
 }
+
+// The value cells' editor: Tab and Shift+Tab end the edit, keeping what was typed,
+// and move the focus on from the grid instead of to another cell.
+class TCoefDelegate : public QStyledItemDelegate {
+public:
+    TCoefDelegate(QObject* parent, std::function<void(bool)> leaveGrid)
+        : QStyledItemDelegate(parent), FLeaveGrid(std::move(leaveGrid))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                FLeaveGrid(key == Qt::Key_Tab);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    std::function<void(bool)> FLeaveGrid;
+};
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text)
 {
@@ -85,15 +121,27 @@ void TIntermagnetForm::BuildControls()
 
     CGrid = new QTableWidget(1, 2, GroupBox1);
     CGrid->setObjectName(QStringLiteral("CGrid"));
-    CGrid->horizontalHeader()->hide();
+    // The header row is where the operator widens a column.
+    CGrid->setHorizontalHeaderLabels({QString(), QStringLiteral("Value")});
     CGrid->verticalHeader()->hide();
     CGrid->horizontalHeader()->setDefaultSectionSize(ColumnWidth);
     CGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    CGrid->horizontalHeader()->setStretchLastSection(false);
+    CGrid->horizontalHeader()->setHighlightSections(false);
+    CGrid->setTextElideMode(Qt::ElideNone);
+    CGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     CGrid->verticalHeader()->setDefaultSectionSize(RowHeight);
     CGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     CGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     CGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     CGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // Tab leaves the grid for the next control, as it does from every other control.
+    CGrid->setTabKeyNavigation(false);
+    CGrid->setItemDelegate(new TCoefDelegate(CGrid, [this](bool forward) {
+        CGrid->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        focusNextPrevChild(forward);
+    }));
+    connect(CGrid, &QTableWidget::itemChanged, this, &TIntermagnetForm::GridItemChanged);
 
     OKBtn = MakeButton(GroupBox1, "OKBtn", QStringLiteral("OK"));
     OKBtn->setDefault(true);
@@ -113,7 +161,13 @@ void TIntermagnetForm::BuildControls()
     LoadFilterBtn = MakeButton(GroupBox1, "LoadFilterBtn", QStringLiteral("Load ..."));
     SaveFilterBtn = MakeButton(GroupBox1, "SaveFilterBtn", QStringLiteral("Save ..."));
 
+    // Narrow buttons leave the grid room to show a long value whole.
+    for (QPushButton* button : {OKBtn, CancelBtn, LoadFilterBtn, SaveFilterBtn})
+        button->setFixedWidth(ButtonWidth);
+    for (QPushButton* sign : {AddCoefBtn, DeleteCoefBtn})
+        sign->setFixedWidth((ButtonWidth - 4) / 2);
     auto* signs = new QHBoxLayout;
+    signs->setSpacing(4);
     signs->addWidget(AddCoefBtn);
     signs->addWidget(DeleteCoefBtn);
     auto* buttons = new QVBoxLayout;
@@ -245,6 +299,35 @@ void TIntermagnetForm::FillGrid(const QStringList& texts)
         CGrid->item(i, 1)->setText(texts[i]);
     }
     SetGridTag(HoldsCoefficients);
+    FitValueColumn();
+}
+
+void TIntermagnetForm::FitValueColumn()
+{
+    // Wide enough for the longest value, never narrower than the default; the operator may widen it further.
+    int widest = 0;
+    const QFontMetrics metrics(CGrid->font());
+    for (int i = 0; i < CGrid->rowCount(); ++i)
+        if (const QTableWidgetItem* item = CGrid->item(i, 1))
+            widest = std::max(widest, metrics.horizontalAdvance(item->text()));
+    const int needed = widest + 2 * CGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, CGrid) +
+                       ValuePadding;
+    if (needed > CGrid->columnWidth(1))
+        CGrid->setColumnWidth(1, needed);
+}
+
+void TIntermagnetForm::GridItemChanged(QTableWidgetItem* item)
+{
+    if (item->column() != 1)
+        return;
+    // The full text, also where the column is narrower than it.
+    item->setToolTip(item->text());
+    // A value typed into the empty row of a grid without coefficients makes it C0.
+    if (GridTag() == NoCoefficients && !item->text().isEmpty()) {
+        CGrid->item(item->row(), 0)->setText(CoefLabel(item->row()));
+        SetGridTag(HoldsCoefficients);
+    }
+    FitValueColumn();
 }
 
 QStringList TIntermagnetForm::CoefficientTexts() const
@@ -259,9 +342,9 @@ QStringList TIntermagnetForm::CoefficientTexts() const
 
 void TIntermagnetForm::CommitGridEdit()
 {
-    // A cell being typed into counts with what it shows.
-    QWidget* editor = QApplication::focusWidget();
-    if (editor && editor != CGrid && CGrid->isAncestorOf(editor) && CGrid->itemDelegate()) {
+    // A cell being typed into counts with what it shows, whether or not its editor has the focus.
+    QWidget* editor = CGrid->indexWidget(CGrid->currentIndex());
+    if (editor && CGrid->itemDelegate()) {
         emit CGrid->itemDelegate()->commitData(editor);
         emit CGrid->itemDelegate()->closeEditor(editor);
     }
@@ -297,19 +380,22 @@ void TIntermagnetForm::TakeOver() const
 
 void TIntermagnetForm::AddCoefBtnClick()
 {
+    CommitGridEdit();
     if (GridTag() != NoCoefficients)
         SetRowCount(CGrid->rowCount() + 1);
     const int last = CGrid->rowCount() - 1;
     CGrid->item(last, 0)->setText(CoefLabel(last));
     CGrid->item(last, 1)->setText(QString());
     SetGridTag(HoldsCoefficients);
+    CGrid->setCurrentCell(last, 1);
+    CGrid->scrollToItem(CGrid->item(last, 1));
 }
 
 void TIntermagnetForm::DeleteCoefBtnClick()
 {
+    CommitGridEdit();
     if (GridTag() == NoCoefficients)
         return;
-    CommitGridEdit();
     const int last = CGrid->rowCount() - 1;
     CGrid->item(last, 0)->setText(QString());
     CGrid->item(last, 1)->setText(QString());
@@ -321,11 +407,14 @@ void TIntermagnetForm::DeleteCoefBtnClick()
 
 bool TIntermagnetForm::CheckCoefficients()
 {
+    CommitGridEdit();
     if (GridTag() == NoCoefficients)
         return true;
-    CommitGridEdit();
     for (int i = 0; i < CGrid->rowCount(); ++i) {
         if (!ReadsAsNumber(CGrid->item(i, 1) ? CGrid->item(i, 1)->text() : QString())) {
+            // The operator sees the row the message names.
+            CGrid->setCurrentCell(i, 1);
+            CGrid->scrollToItem(CGrid->item(i, 1));
             MessageDlg(QStringLiteral("Invalid filter coefficient C") + QString::number(i), TMessageKind::Error,
                        TMessageButtons::Ok);
             return false;

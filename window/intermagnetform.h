@@ -13,6 +13,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 
 class TIntermagnetForm : public QDialog {
     Q_OBJECT
@@ -73,6 +74,8 @@ private:
     void FillGrid(const QStringList& texts);
     void SetRowCount(int rows);
     void CommitGridEdit();
+    void FitValueColumn();
+    void GridItemChanged(QTableWidgetItem* item);
 
     TFormStorage FormStorage1;
 };

@@ -1,0 +1,560 @@
+#include "window/textpane.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr int Margin = 4;  // between the frame and the text, as a text edit has
+constexpr int TabCells = 8;
+constexpr QChar ShownForControl = QChar(0x00b7); // a control character takes its cell visibly
+
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\r') && c != QChar::ParagraphSeparator)
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    lines << text.mid(start);
+    return lines;
+}
+
+bool IsLatin1(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xff; });
+}
+
+int NextCell(QChar c, int cell)
+{
+    return c == QLatin1Char('\t') ? (cell / TabCells + 1) * TabCells : cell + 1;
+}
+
+} // namespace
+
+TTextPane::TTextPane(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    UpdateScrollBars();
+}
+
+void TTextPane::SetReadOnly(bool readOnly)
+{
+    FReadOnly = readOnly;
+    viewport()->update();
+}
+
+int TTextPane::LineHeight() const
+{
+    return std::max(1, QFontMetrics(font()).lineSpacing());
+}
+
+int TTextPane::CellWidth() const
+{
+    return std::max(1, static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M')))));
+}
+
+int TTextPane::FirstVisibleLine() const
+{
+    return verticalScrollBar()->value();
+}
+
+int TTextPane::VisibleLines() const
+{
+    return std::max(1, (viewport()->height() - Margin) / LineHeight());
+}
+
+bool TTextPane::IsLineVisible(int line) const
+{
+    return line >= FirstVisibleLine() && line < FirstVisibleLine() + VisibleLines();
+}
+
+QString TTextPane::PlainText() const
+{
+    QString text;
+    for (int i = 0; i < LineCount(); ++i) {
+        if (i > 0)
+            text += QLatin1Char('\n');
+        text += FText.Line(i);
+    }
+    return text;
+}
+
+void TTextPane::SetPlainText(const QString& text)
+{
+    TLineText lines;
+    if (IsLatin1(text)) {
+        const QByteArray bytes = text.toLatin1();
+        lines.Assign(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } else {
+        lines.ReplaceLines(0, 1, SplitLines(text));
+    }
+    SetText(std::move(lines));
+}
+
+void TTextPane::SetText(TLineText text)
+{
+    FText = std::move(text);
+    FCursor = FAnchor = {};
+    FWantedCell = -1;
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    Changed();
+}
+
+void TTextPane::Clear()
+{
+    SetText(TLineText());
+}
+
+void TTextPane::AppendLine(const QString& line)
+{
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    FText.AppendLine(line);
+    UpdateScrollBars();
+    if (atEnd)
+        bar->setValue(bar->maximum());
+    viewport()->update();
+    emit TextChanged();
+}
+
+TTextPos TTextPane::Clamp(TTextPos pos) const
+{
+    pos.Line = std::clamp(pos.Line, 0, LineCount() - 1);
+    pos.Pos = std::clamp(pos.Pos, 0, FText.LineLength(pos.Line));
+    return pos;
+}
+
+void TTextPane::SetCursor(TTextPos cursor, bool keepAnchor)
+{
+    FCursor = Clamp(cursor);
+    if (!keepAnchor)
+        FAnchor = FCursor;
+    FWantedCell = -1;
+    EnsureCursorVisible();
+    RestartCaret();
+    viewport()->update();
+}
+
+void TTextPane::SelectAll()
+{
+    FAnchor = {};
+    FCursor = {LineCount() - 1, FText.LineLength(LineCount() - 1)};
+    viewport()->update();
+}
+
+void TTextPane::SelectLine(int line)
+{
+    if (line < 0 || line >= LineCount())
+        return;
+    horizontalScrollBar()->setValue(0);
+    SetCursor({line, FText.LineLength(line)});
+    FAnchor = {line, 0};
+    viewport()->update();
+}
+
+QString TTextPane::SelectedText() const
+{
+    const TTextPos from = std::min(FCursor, FAnchor), to = std::max(FCursor, FAnchor);
+    if (from.Line == to.Line)
+        return FText.Line(from.Line).mid(from.Pos, to.Pos - from.Pos);
+    QString text = FText.Line(from.Line).mid(from.Pos);
+    for (int line = from.Line + 1; line < to.Line; ++line)
+        text += QLatin1Char('\n') + FText.Line(line);
+    return text + QLatin1Char('\n') + FText.Line(to.Line).left(to.Pos);
+}
+
+void TTextPane::InsertText(const QString& text)
+{
+    ReplaceRange(std::min(FCursor, FAnchor), std::max(FCursor, FAnchor), text);
+}
+
+void TTextPane::RemoveSelection()
+{
+    if (HasSelection())
+        InsertText(QString());
+}
+
+void TTextPane::ReplaceRange(TTextPos from, TTextPos to, const QString& text)
+{
+    from = Clamp(from);
+    to = Clamp(to);
+    if (to < from)
+        std::swap(from, to);
+    const QString head = FText.Line(from.Line).left(from.Pos);
+    const QString tail = FText.Line(to.Line).mid(to.Pos);
+    QStringList lines = SplitLines(text);
+    const int cursorPos = static_cast<int>((lines.size() == 1 ? head.size() : 0) + lines.constLast().size());
+    lines.first().prepend(head);
+    lines.last().append(tail);
+    FText.ReplaceLines(from.Line, to.Line - from.Line + 1, lines);
+    FCursor = FAnchor = {from.Line + static_cast<int>(lines.size()) - 1, cursorPos};
+    FWantedCell = -1;
+    Changed();
+    EnsureCursorVisible();
+    RestartCaret();
+}
+
+void TTextPane::Changed()
+{
+    UpdateScrollBars();
+    viewport()->update();
+    emit TextChanged();
+}
+
+void TTextPane::UpdateScrollBars()
+{
+    const int visible = VisibleLines();
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setRange(0, std::max(0, LineCount() - visible));
+    vertical->setPageStep(visible);
+    vertical->setSingleStep(1);
+    QScrollBar* horizontal = horizontalScrollBar();
+    const int width = (FText.MaxLineLength() + 1) * CellWidth() + 2 * Margin;
+    horizontal->setRange(0, std::max(0, width - viewport()->width()));
+    horizontal->setPageStep(std::max(1, viewport()->width()));
+    horizontal->setSingleStep(CellWidth());
+}
+
+void TTextPane::EnsureCursorVisible()
+{
+    QScrollBar* vertical = verticalScrollBar();
+    const int visible = VisibleLines();
+    if (FCursor.Line < vertical->value())
+        vertical->setValue(FCursor.Line);
+    else if (FCursor.Line >= vertical->value() + visible)
+        vertical->setValue(FCursor.Line - visible + 1);
+    QScrollBar* horizontal = horizontalScrollBar();
+    const int x = CellOf(FText.Line(FCursor.Line), FCursor.Pos) * CellWidth();
+    const int room = viewport()->width() - 2 * Margin - CellWidth();
+    if (x < horizontal->value())
+        horizontal->setValue(x);
+    else if (x > horizontal->value() + room)
+        horizontal->setValue(x - std::max(0, room));
+}
+
+int TTextPane::CellOf(const QString& line, int pos) const
+{
+    int cell = 0;
+    for (int i = 0; i < pos && i < line.size(); ++i)
+        cell = NextCell(line[i], cell);
+    return cell;
+}
+
+int TTextPane::PosOfCell(const QString& line, int cell) const
+{
+    int at = 0;
+    for (int i = 0; i < line.size(); ++i) {
+        const int next = NextCell(line[i], at);
+        if (next > cell)
+            return (cell - at) * 2 < next - at ? i : i + 1;
+        at = next;
+    }
+    return static_cast<int>(line.size());
+}
+
+TTextPos TTextPane::PosAt(const QPoint& point) const
+{
+    const int row = point.y() < Margin ? 0 : (point.y() - Margin) / LineHeight();
+    const int line = std::clamp(FirstVisibleLine() + row, 0, LineCount() - 1);
+    const int x = std::max(0, point.x() - Margin + horizontalScrollBar()->value());
+    const int cell = (x + CellWidth() / 2) / CellWidth();
+    return {line, PosOfCell(FText.Line(line), cell)};
+}
+
+TTextPos TTextPane::MovedVertically(int lines) const
+{
+    const int cell = FWantedCell >= 0 ? FWantedCell : CellOf(FText.Line(FCursor.Line), FCursor.Pos);
+    const int line = std::clamp(FCursor.Line + lines, 0, LineCount() - 1);
+    return {line, PosOfCell(FText.Line(line), cell)};
+}
+
+void TTextPane::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    const QPalette::ColorGroup group =
+        !isEnabled() ? QPalette::Disabled : isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    const QPalette& colours = palette();
+    painter.fillRect(viewport()->rect(), colours.brush(group, QPalette::Base));
+    painter.setFont(font());
+
+    const int lineHeight = LineHeight();
+    const int cellWidth = CellWidth();
+    const int ascent = QFontMetrics(font()).ascent();
+    const int scrolled = horizontalScrollBar()->value();
+    const int firstCell = scrolled / cellWidth;
+    const int cellsShown = viewport()->width() / cellWidth + 2;
+    const int left = Margin - scrolled;
+    const TTextPos from = std::min(FCursor, FAnchor), to = std::max(FCursor, FAnchor);
+    const QColor text = colours.color(group, QPalette::Text);
+    const QColor highlight = colours.color(group, QPalette::Highlight);
+    const QColor highlightedText = colours.color(group, QPalette::HighlightedText);
+
+    const int first = FirstVisibleLine();
+    const int last = std::min(LineCount() - 1, first + VisibleLines() + 1);
+    for (int line = first; line <= last; ++line) {
+        const int top = Margin + (line - first) * lineHeight;
+        const QString content = FText.Line(line);
+        // The cells in view, each character in its own cell, a tab as blanks to its stop.
+        QString shown;
+        int cell = 0;
+        for (const QChar c : content) {
+            const int next = NextCell(c, cell);
+            if (next > firstCell + cellsShown)
+                break;
+            for (int k = cell; k < next; ++k)
+                if (k >= firstCell)
+                    shown += c == QLatin1Char('\t') ? QLatin1Char(' ') : c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0) ? ShownForControl : c;
+            cell = next;
+        }
+        const QPointF origin(left + firstCell * cellWidth, top + ascent);
+        painter.setPen(text);
+        painter.drawText(origin, shown);
+
+        if (from != to && line >= from.Line && line <= to.Line) {
+            const int begin = line == from.Line ? CellOf(content, from.Pos) : 0;
+            const int end = line == to.Line ? CellOf(content, to.Pos) : CellOf(content, content.size()) + 1;
+            const QRect selected(left + begin * cellWidth, top, (end - begin) * cellWidth, lineHeight);
+            painter.fillRect(selected, highlight);
+            painter.save();
+            painter.setClipRect(selected);
+            painter.setPen(highlightedText);
+            painter.drawText(origin, shown);
+            painter.restore();
+        }
+        if (line == FCursor.Line && FCaretOn && hasFocus() && !FReadOnly)
+            painter.fillRect(left + CellOf(content, FCursor.Pos) * cellWidth, top, 2, lineHeight, text);
+    }
+}
+
+void TTextPane::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void TTextPane::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void TTextPane::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        UpdateScrollBars();
+        viewport()->update();
+    }
+}
+
+bool TTextPane::event(QEvent* event)
+{
+    // The Tab key types a tab in an editable pane instead of moving the focus.
+    if (event->type() == QEvent::KeyPress && !FReadOnly) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void TTextPane::keyPressEvent(QKeyEvent* event)
+{
+    if (event == QKeySequence::SelectAll) {
+        SelectAll();
+        return;
+    }
+    if (event == QKeySequence::Copy || (FReadOnly && event == QKeySequence::Cut)) {
+        if (HasSelection())
+            QGuiApplication::clipboard()->setText(SelectedText());
+        return;
+    }
+    if (!FReadOnly && event == QKeySequence::Cut) {
+        if (HasSelection()) {
+            QGuiApplication::clipboard()->setText(SelectedText());
+            RemoveSelection();
+        }
+        return;
+    }
+    if (!FReadOnly && event == QKeySequence::Paste) {
+        InsertText(QGuiApplication::clipboard()->text());
+        return;
+    }
+
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    const TTextPos from = std::min(FCursor, FAnchor), to = std::max(FCursor, FAnchor);
+    const int lineLength = FText.LineLength(FCursor.Line);
+    switch (event->key()) {
+    case Qt::Key_Left:
+        if (HasSelection() && !shift)
+            SetCursor(from);
+        else if (FCursor.Pos > 0)
+            SetCursor({FCursor.Line, FCursor.Pos - 1}, shift);
+        else if (FCursor.Line > 0)
+            SetCursor({FCursor.Line - 1, FText.LineLength(FCursor.Line - 1)}, shift);
+        return;
+    case Qt::Key_Right:
+        if (HasSelection() && !shift)
+            SetCursor(to);
+        else if (FCursor.Pos < lineLength)
+            SetCursor({FCursor.Line, FCursor.Pos + 1}, shift);
+        else if (FCursor.Line + 1 < LineCount())
+            SetCursor({FCursor.Line + 1, 0}, shift);
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const int page = VisibleLines();
+        const int lines = event->key() == Qt::Key_Up     ? -1
+                          : event->key() == Qt::Key_Down ? 1
+                          : event->key() == Qt::Key_PageUp ? -page
+                                                           : page;
+        const int wanted = FWantedCell >= 0 ? FWantedCell : CellOf(FText.Line(FCursor.Line), FCursor.Pos);
+        if (lines == -page || lines == page)
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + lines);
+        SetCursor(MovedVertically(lines), shift);
+        FWantedCell = wanted;
+        return;
+    }
+    case Qt::Key_Home:
+        SetCursor(control ? TTextPos{} : TTextPos{FCursor.Line, 0}, shift);
+        return;
+    case Qt::Key_End:
+        SetCursor(control ? TTextPos{LineCount() - 1, FText.LineLength(LineCount() - 1)}
+                          : TTextPos{FCursor.Line, lineLength},
+                  shift);
+        return;
+    default:
+        break;
+    }
+    if (FReadOnly) {
+        event->ignore();
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+        if (HasSelection())
+            RemoveSelection();
+        else if (FCursor.Pos > 0)
+            ReplaceRange({FCursor.Line, FCursor.Pos - 1}, FCursor, QString());
+        else if (FCursor.Line > 0)
+            ReplaceRange({FCursor.Line - 1, FText.LineLength(FCursor.Line - 1)}, FCursor, QString());
+        return;
+    case Qt::Key_Delete:
+        if (HasSelection())
+            RemoveSelection();
+        else if (FCursor.Pos < lineLength)
+            ReplaceRange(FCursor, {FCursor.Line, FCursor.Pos + 1}, QString());
+        else if (FCursor.Line + 1 < LineCount())
+            ReplaceRange(FCursor, {FCursor.Line + 1, 0}, QString());
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        InsertText(QStringLiteral("\n"));
+        return;
+    case Qt::Key_Tab:
+        InsertText(QStringLiteral("\t"));
+        return;
+    default:
+        break;
+    }
+    const QString typed = event->text();
+    const bool printable =
+        !typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint(); });
+    // Control with a letter is a command, unless AltGr (Control with Alt) made the character.
+    const bool command = control && !(event->modifiers() & Qt::AltModifier);
+    if (printable && !command) {
+        InsertText(typed);
+        return;
+    }
+    event->ignore();
+}
+
+void TTextPane::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    SetCursor(PosAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+}
+
+void TTextPane::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        SetCursor(PosAt(event->position().toPoint()), true);
+}
+
+void TTextPane::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    // A word: the characters between blanks around the place clicked.
+    const TTextPos at = PosAt(event->position().toPoint());
+    const QString line = FText.Line(at.Line);
+    int begin = at.Pos, end = at.Pos;
+    while (begin > 0 && !line[begin - 1].isSpace())
+        --begin;
+    while (end < line.size() && !line[end].isSpace())
+        ++end;
+    SetCursor({at.Line, end});
+    FAnchor = {at.Line, begin};
+    viewport()->update();
+}
+
+void TTextPane::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    RestartCaret();
+}
+
+void TTextPane::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    FCaretTimer.stop();
+    FCaretOn = false;
+    viewport()->update();
+}
+
+void TTextPane::RestartCaret()
+{
+    FCaretOn = true;
+    const int flash = QApplication::cursorFlashTime();
+    if (hasFocus() && flash > 0 && !FReadOnly)
+        FCaretTimer.start(flash / 2, this);
+    else
+        FCaretTimer.stop();
+}
+
+void TTextPane::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != FCaretTimer.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    FCaretOn = !FCaretOn;
+    viewport()->update();
+}

@@ -1,0 +1,104 @@
+#pragma once
+// A plain-text pane for texts of millions of lines: it keeps the text as a
+// TLineText and lays out only the lines in view, one fixed-width cell per
+// character (a tab runs to the next multiple of eight cells). Editable, with
+// a cursor, a selection, the clipboard and the Tab key typing a tab; or
+// read-only, for text that only the program writes.
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QString>
+
+#include "window/linetext.h"
+
+// A place in the text: a line and a character index within it.
+struct TTextPos {
+    int Line = 0;
+    int Pos = 0;
+    friend bool operator==(const TTextPos&, const TTextPos&) = default;
+    friend auto operator<=>(const TTextPos&, const TTextPos&) = default;
+};
+
+class TTextPane : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit TTextPane(QWidget* parent = nullptr);
+
+    void SetReadOnly(bool readOnly);
+    bool IsReadOnly() const { return FReadOnly; }
+
+    const TLineText& Text() const { return FText; }
+    int LineCount() const { return FText.LineCount(); }
+    QString Line(int line) const { return FText.Line(line); }
+    // The whole text, lines joined by LF.
+    QString PlainText() const;
+    void SetPlainText(const QString& text);
+    // Takes over a text built elsewhere (a loaded file).
+    void SetText(TLineText text);
+    void Clear();
+    // Adds a last line and keeps the view at the end when it was there.
+    void AppendLine(const QString& line);
+
+    TTextPos Cursor() const { return FCursor; }
+    TTextPos Anchor() const { return FAnchor; }
+    // Moves the cursor; keepAnchor extends the selection. Positions are clamped into the text.
+    void SetCursor(TTextPos cursor, bool keepAnchor = false);
+    void MoveToEnd() { SetCursor({LineCount() - 1, FText.LineLength(LineCount() - 1)}); }
+    void SelectAll();
+    // Selects the whole of line (without its break) and scrolls it into view.
+    void SelectLine(int line);
+    bool HasSelection() const { return FCursor != FAnchor; }
+    // The selected text, lines joined by LF.
+    QString SelectedText() const;
+    // Replaces the selection (or inserts at the cursor) as if typed or pasted.
+    void InsertText(const QString& text);
+    // Replaces the characters from from to to by text; the cursor goes after the new text.
+    void ReplaceRange(TTextPos from, TTextPos to, const QString& text);
+
+    // The first line in view, and how many fit.
+    int FirstVisibleLine() const;
+    int VisibleLines() const;
+    void EnsureCursorVisible();
+    // Whether line lies wholly in view.
+    bool IsLineVisible(int line) const;
+
+    int LineHeight() const;
+    int CellWidth() const;
+
+signals:
+    // Every change of the text, typed, pasted, deleted or set.
+    void TextChanged();
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void UpdateScrollBars();
+    void Changed();
+    TTextPos Clamp(TTextPos pos) const;
+    TTextPos PosAt(const QPoint& point) const;
+    // Cells from the line's start to character pos, with tabs.
+    int CellOf(const QString& line, int pos) const;
+    int PosOfCell(const QString& line, int cell) const;
+    TTextPos MovedVertically(int lines) const;
+    void RemoveSelection();
+    void RestartCaret();
+
+    TLineText FText;
+    TTextPos FCursor;
+    TTextPos FAnchor;
+    int FWantedCell = -1; // the cell up and down keep to; -1: the cursor's own
+    bool FReadOnly = false;
+    bool FCaretOn = false;
+    QBasicTimer FCaretTimer;
+};
