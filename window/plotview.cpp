@@ -444,6 +444,7 @@ void TPlotView::ForgetTraces()
 {
     FRawCache.Valid = false;
     FGridCache.Valid = false;
+    FLayerValid = false;
 }
 
 std::pair<double, double> TPlotView::ValueRange(int component)
@@ -453,6 +454,25 @@ std::pair<double, double> TPlotView::ValueRange(int component)
 
 void TPlotView::Render(QPainter& painter, const QSize& size)
 {
+    RenderParts(painter, size, TParts::All);
+}
+
+std::array<std::pair<double, double>, PlotComponents> TPlotView::Scales(const QSize& size)
+{
+    const TLayout layout = LayoutFor(QSizeF(size));
+    const int columns = ColumnsOf(layout);
+    const double start = ViewStart(), end = ViewEnd();
+    const TTraceCache& raw = Traces(FRawCache, FData.Samples(), FData.SamplesGeneration(), start, end, columns);
+    const TTraceCache& grid = Traces(FGridCache, FData.Grid(), FData.RunGeneration(), start, end, columns);
+    std::array<std::pair<double, double>, PlotComponents> scales;
+    for (std::size_t c = 0; c < scales.size(); ++c)
+        scales[c] = ScaleOf(raw.Traces[c], grid.Traces[c]);
+    return scales;
+}
+
+void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts)
+{
+    const bool samples = parts != TParts::Run, run = parts != TParts::Samples;
     const TLayout layout = LayoutFor(QSizeF(size));
     const int columns = ColumnsOf(layout);
     const double start = ViewStart(), end = ViewEnd();
@@ -461,7 +481,8 @@ void TPlotView::Render(QPainter& painter, const QSize& size)
     const TTraceCache& raw = Traces(FRawCache, FData.Samples(), FData.SamplesGeneration(), start, end, columns);
     const TTraceCache& grid = Traces(FGridCache, FData.Grid(), FData.RunGeneration(), start, end, columns);
 
-    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    if (samples)
+        painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     QFont font = painter.font();
     font.setPixelSize(FontPixels);
     painter.setFont(font);
@@ -516,11 +537,11 @@ void TPlotView::Render(QPainter& painter, const QSize& size)
         // Rules and value labels.
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(QPen(RuleColour, 0));
-        for (const std::int64_t tick : ticks)
-            painter.drawLine(QPointF(xOf(double(tick)), panel.top()), QPointF(xOf(double(tick)), panel.bottom()));
+        for (std::size_t t = 0; samples && t < ticks.size(); ++t)
+            painter.drawLine(QPointF(xOf(double(ticks[t])), panel.top()), QPointF(xOf(double(ticks[t])), panel.bottom()));
         const double valueStep = NiceStep((high - low) / std::max(2.0, panel.height() / 28.0));
         const int decimals = valueStep >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(valueStep) - 1e-9));
-        for (double v = std::ceil(low / valueStep) * valueStep; v <= high; v += valueStep) {
+        for (double v = std::ceil(low / valueStep) * valueStep; samples && v <= high; v += valueStep) {
             const double y = yOf(v);
             painter.setPen(QPen(RuleColour, 0));
             painter.drawLine(QPointF(panel.left(), y), QPointF(panel.right(), y));
@@ -535,6 +556,8 @@ void TPlotView::Render(QPainter& painter, const QSize& size)
         for (const auto& [trace, pen] :
              {std::pair<const TPlotTrace*, QPen>{&rawTrace, QPen(RawColour, 1)},
               std::pair<const TPlotTrace*, QPen>{&gridTrace, QPen(GridColour, 2.2)}}) {
+            if (trace == &rawTrace ? !samples : !run)
+                continue;
             painter.setPen(pen);
             // Smoothing costs a third of a day's drawing; it only shows where the points lie apart.
             painter.setRenderHint(QPainter::Antialiasing,
@@ -552,6 +575,10 @@ void TPlotView::Render(QPainter& painter, const QSize& size)
             }
         }
         painter.setRenderHint(QPainter::Antialiasing, false);
+        if (!run) {
+            painter.restore();
+            continue;
+        }
         // Where the run went on after a break, and where it skipped a line.
         for (const auto& [x, kind] : marks) {
             if (kind == TPlotMarkKind::AnsweredBreak) {
@@ -593,7 +620,11 @@ void TPlotView::Render(QPainter& painter, const QSize& size)
     const double clockTop = last.bottom() + 3, dateTop = last.bottom() + 4 + FontPixels;
     for (const std::int64_t tick : ticks) {
         const double x = xOf(double(tick));
-        painter.drawLine(QPointF(x, last.bottom()), QPointF(x, last.bottom() + 3));
+        // The tick goes over the frame, with the run's layer; its labels with the samples'.
+        if (run)
+            painter.drawLine(QPointF(x, last.bottom()), QPointF(x, last.bottom() + 3));
+        if (!samples)
+            continue;
         // The first clock time says that the times are UT.
         const QString clock = daysOnly ? DateText(tick) : ClockText(tick, withSeconds);
         label(x, clockTop, firstTick ? clock + QStringLiteral(" UT") : clock);
@@ -602,7 +633,7 @@ void TPlotView::Render(QPainter& painter, const QSize& size)
         firstTick = false;
     }
 
-    if (FData.Samples().Size() == 0 && FData.Grid().Size() == 0) {
+    if (run && FData.Samples().Size() == 0 && FData.Grid().Size() == 0) {
         painter.setPen(FrameColour);
         painter.drawText(QRectF(layout.Left, TopRoom, layout.Width, last.bottom() - TopRoom), Qt::AlignCenter,
                          QStringLiteral("No samples"));
@@ -613,8 +644,21 @@ void TPlotView::paintEvent(QPaintEvent*)
 {
     const auto start = std::chrono::steady_clock::now();
     {
+        // The samples' layer is kept as a picture while the view, the scales and the samples
+        // stay: during a run a drawing puts it down and draws the run's values over it.
+        const qreal ratio = devicePixelRatioF();
+        const TLayerKey key{size(), ratio, ViewStart(), ViewEnd(), Scales(size()), FData.SamplesGeneration()};
+        if (!(FLayerValid && key == FLayerKey)) {
+            FLayer = QPixmap(size() * ratio);
+            FLayer.setDevicePixelRatio(ratio);
+            QPainter layer(&FLayer);
+            RenderParts(layer, size(), TParts::Samples);
+            FLayerKey = key;
+            FLayerValid = true;
+        }
         QPainter painter(this);
-        Render(painter, size());
+        painter.drawPixmap(0, 0, FLayer);
+        RenderParts(painter, size(), TParts::Run);
     }
     ++FDrawings;
     FDrawingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

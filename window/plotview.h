@@ -12,6 +12,7 @@
 // The samples are read from the input pane in steps of a few tens of
 // milliseconds, the event loop turning between them, so that a month never
 // holds the window up.
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -100,7 +101,8 @@ public:
     int Drawings() const { return FDrawings; }
     double DrawingSeconds() const { return FDrawingSeconds; }
 
-    // The next drawing reduces the series again, as after new data (benchmarks time whole drawings).
+    // The next drawing reduces the series and draws the samples again, as after new data
+    // (benchmarks time whole drawings).
     void ForgetTraces();
 
     // Draws the whole plot at size (the widget, an image or an SVG).
@@ -143,6 +145,22 @@ private:
         TPlotView& FView;
     };
 
+    enum class TParts { All, Samples, Run };
+    // What a drawing of the samples' layer depends on.
+    struct TLayerKey {
+        QSize Size;
+        qreal Ratio = 1;
+        double Start = 0, End = 0;
+        std::array<std::pair<double, double>, PlotComponents> Scales{};
+        unsigned long Generation = 0;
+        bool operator==(const TLayerKey&) const = default;
+    };
+
+    // The samples' layer (background, rules, labels, samples, time axis), the run's layer
+    // (grid values, marks, frames, names) or both.
+    void RenderParts(QPainter& painter, const QSize& size, TParts parts);
+    // The value range of each panel at size.
+    std::array<std::pair<double, double>, PlotComponents> Scales(const QSize& size);
     void FullExtent(double& start, double& end) const;
     const TTraceCache& Traces(TTraceCache& cache, const TPlotSeries& series, unsigned long generation, double start,
                               double end, int columns) const;
@@ -168,6 +186,9 @@ private:
     double FStart = 0, FEnd = 1;
 
     mutable TTraceCache FRawCache, FGridCache;
+    QPixmap FLayer;
+    TLayerKey FLayerKey;
+    bool FLayerValid = false;
     int FDrawings = 0;
     double FDrawingSeconds = 0;
 

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QSvgRenderer>
@@ -411,6 +412,30 @@ private slots:
         QVERIFY(!Plot().Zoomed());
         QCOMPARE(Plot().ViewStart(), start);
         QCOMPARE(Plot().ViewEnd(), end);
+    }
+
+    void theScreenDrawsWhatASavedPlotHoldsAsTheRunGoes()
+    {
+        LoadGapLines();
+        const auto whole = [&] {
+            QImage image(Plot().size(), QImage::Format_RGB32);
+            QPainter painter(&image);
+            Plot().Render(painter, Plot().size());
+            return image;
+        };
+        const auto screen = [&] { return Plot().grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        Plot().BeginRun(5);
+        QCOMPARE(screen(), whole());
+        // The samples' layer is kept: values, a missing time, a mark and a value beyond the samples'
+        // range (the scales change) are drawn over it as a whole drawing draws them.
+        Plot().AddGridValue(Grid(Midnight, true, 100.5, -20.5, 300.25));
+        Plot().AddGridValue(Grid(Midnight + 5, false));
+        Plot().AddAnsweredLine(3);
+        QCOMPARE(screen(), whole());
+        Plot().AddGridValue(Grid(Midnight + 10, true, 170, -60, 320));
+        QCOMPARE(screen(), whole());
+        Plot().ZoomBy(0.5);
+        QCOMPARE(screen(), whole());
     }
 
     void savePlotAsWritesPngAndSvgAtThePlotsSize()
