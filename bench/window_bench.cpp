@@ -334,6 +334,23 @@ void BM_PlotDrawDay(benchmark::State& state)
     state.counters["width"] = window.Plot().width();
 }
 
+// A drawing as a run makes them: the samples' layer kept, the 1,440 minute values drawn over it.
+void BM_PlotDrawDayRun(benchmark::State& state)
+{
+    TBenchWindow& window = Window();
+    window.ShowPlot();
+    window.LoadDayOnce();
+    window.WaitForSamples();
+    window.AddMinuteValues();
+    window.Plot().ResetView();
+    window.Plot().repaint();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        window.Plot().repaint();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
 // Only the reduction of the day's samples to 1,000 pixel columns, all three components.
 void BM_PlotReduceDay(benchmark::State& state)
 {
@@ -475,6 +492,7 @@ void BM_PauseStopMonth(benchmark::State& state)
 BENCHMARK(BM_LoadDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RunDay)->Arg(4096)->Arg(1)->ArgName("fetch_lines")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlotReadDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlotDrawDayRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PlotReduceDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PlotDrawDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PlotZoomHour)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
