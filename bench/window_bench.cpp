@@ -4,8 +4,12 @@
 // INTERMAGNET Gaussian. Wall times, main-thread steps, peak resident memory
 // (the month's figures include the day's, which ran before them) and the
 // longest time the event loop went without turning (stall_ms: the largest gap
-// between the ticks of a 5 ms timer on the main thread).
+// between the ticks of a 5 ms timer on the main thread). A load counts until
+// the plot has read the samples too (plot_ready_ms).
 // BM_PauseStopMonth: how long Pause takes until the worker rests, and Stop until it returns.
+// The plot: reading the samples (all at once), a whole drawing of a day (with
+// its 1,440 minute values) and of a month, a zoom into an hour, and a day's run
+// with the plot drawing and with its drawing switched off.
 //   window_bench --benchmark_filter=Day   the day alone
 #include <benchmark/benchmark.h>
 
@@ -14,6 +18,7 @@
 #include <QCoreApplication>
 #include <QProgressBar>
 #include <QDir>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
@@ -29,6 +34,7 @@
 #include "window/dialogs.h"
 #include "window/intermagnetmainform.h"
 #include "engine/fileprocessingthread.h"
+#include "window/plotview.h"
 #include "window/qtmainthread.h"
 #include "window/startup.h"
 
@@ -158,21 +164,73 @@ public:
         return seconds;
     }
 
+    // The load into the pane; seconds. The stall figure runs on until the plot has read the
+    // samples too (PlotReadyMs after the load's start).
     double Load(const QString& fileName)
     {
         Stalls.Start();
         const auto start = Clock::now();
         Form().LoadInputFile(fileName);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        WaitForSamples();
+        PlotReadyMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         LongestStallMs = std::max(LongestStallMs, Stalls.Stop());
         if (Form().DocState() != dsUnchanged)
             throw std::runtime_error("The file did not load");
         return seconds;
     }
 
+    TPlotView& Plot() const { return *Form().PlotView; }
+    // The plot at a fixed size beside the output pane.
+    void ShowPlot()
+    {
+        Form().resize(1400, 800);
+        Form().Splitter2->setSizes({400, 997});
+        QCoreApplication::processEvents();
+    }
+    void LoadDayOnce()
+    {
+        if (Form().InputLineCount() != 86400)
+            Load(Input(1));
+    }
+    // Lets the plot read the loaded text (it does so as the event loop runs).
+    void WaitForSamples()
+    {
+        while (Plot().SamplesStale())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    // Minute values of the loaded samples, as a run with one coefficient would give them.
+    void AddMinuteValues()
+    {
+        const TPlotSeries& samples = Plot().Data().Samples();
+        std::vector<TGridValue> values;
+        for (std::size_t i = 0; i < samples.Size(); ++i)
+            if (samples.Seconds[i] % 60 == 0) {
+                TGridValue value;
+                value.Second = samples.Seconds[i];
+                value.Present = true;
+                for (std::size_t c = 0; c < 3; ++c)
+                    value.Values[c] = samples.Values[c][i];
+                values.push_back(value);
+            }
+        Plot().BeginRun(60);
+        for (const TGridValue& value : values)
+            Plot().AddGridValue(value);
+        Plot().EndRun();
+    }
+    // One whole drawing of the plot on the screen; seconds.
+    double Draw()
+    {
+        Plot().ForgetTraces();
+        const auto start = Clock::now();
+        Plot().repaint();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
     TCountingDialogs Dialogs;
     TStallMeter Stalls;
     double LongestStallMs = 0; // over the measured calls since last reset
+    double PlotReadyMs = 0;    // the last load's, until the plot had its samples
 
 private:
     QTemporaryDir FDir;
@@ -194,6 +252,8 @@ void BM_LoadDay(benchmark::State& state)
     for (auto _ : state)
         state.SetIterationTime(window.Load(input));
     state.counters["lines"] = window.Form().InputLineCount();
+    state.counters["plot_ready_ms"] = window.PlotReadyMs;
+    state.counters["plot_samples"] = static_cast<double>(window.Plot().Data().Samples().Size());
     state.counters["stall_ms"] = window.LongestStallMs;
 }
 
@@ -226,6 +286,8 @@ void BM_LoadMonth(benchmark::State& state)
         state.SetIterationTime(window.Load(input));
     state.counters["lines"] = window.Form().InputLineCount();
     state.counters["peak_MiB"] = PeakMiB();
+    state.counters["plot_ready_ms"] = window.PlotReadyMs;
+    state.counters["plot_samples"] = static_cast<double>(window.Plot().Data().Samples().Size());
     state.counters["stall_ms"] = window.LongestStallMs;
 }
 
@@ -241,6 +303,152 @@ void BM_RunMonth(benchmark::State& state)
     state.counters["stall_ms"] = window.LongestStallMs;
     if (window.Dialogs.Boxes > 0)
         state.SkipWithError("the run showed a box");
+}
+
+void BM_PlotReadDay(benchmark::State& state)
+{
+    TBenchWindow& window = Window();
+    window.Load(window.Input(1));
+    window.WaitForSamples();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        window.Plot().ReloadSamples();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.counters["samples"] = static_cast<double>(window.Plot().Data().Samples().Size());
+}
+
+// A day's samples and its 1,440 minute values, all in view.
+void BM_PlotDrawDay(benchmark::State& state)
+{
+    TBenchWindow& window = Window();
+    window.ShowPlot();
+    window.LoadDayOnce();
+    window.WaitForSamples();
+    window.AddMinuteValues();
+    window.Plot().ResetView();
+    for (auto _ : state)
+        state.SetIterationTime(window.Draw());
+    state.counters["samples"] = static_cast<double>(window.Plot().Data().Samples().Size());
+    state.counters["values"] = static_cast<double>(window.Plot().Data().Grid().Size());
+    state.counters["width"] = window.Plot().width();
+}
+
+// A drawing as a run makes them: the samples' layer kept, the 1,440 minute values drawn over it.
+void BM_PlotDrawDayRun(benchmark::State& state)
+{
+    TBenchWindow& window = Window();
+    window.ShowPlot();
+    window.LoadDayOnce();
+    window.WaitForSamples();
+    window.AddMinuteValues();
+    window.Plot().ResetView();
+    window.Plot().repaint();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        window.Plot().repaint();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
+// Only the reduction of the day's samples to 1,000 pixel columns, all three components.
+void BM_PlotReduceDay(benchmark::State& state)
+{
+    TBenchWindow& window = Window();
+    window.LoadDayOnce();
+    window.WaitForSamples();
+    const TPlotSeries& samples = window.Plot().Data().Samples();
+    const double start = double(samples.Seconds.front()), end = double(samples.Seconds.back());
+    std::size_t points = 0;
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        for (int c = 0; c < PlotComponents; ++c)
+            points += DecimateSeries(samples, c, start, end, 1000).Points.size();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
+    }
+    benchmark::DoNotOptimize(points);
+}
+
+// From the whole range into one hour (a different hour each time), drawn.
+void BM_PlotZoomHour(benchmark::State& state)
+{
+    TBenchWindow& window = Window();
+    window.ShowPlot();
+    window.LoadDayOnce();
+    window.WaitForSamples();
+    if (window.Plot().Data().Grid().Size() == 0)
+        window.AddMinuteValues();
+    int hour = 0;
+    for (auto _ : state) {
+        window.Plot().ResetView();
+        const double start = window.Plot().ViewStart() + 3600.0 * (hour++ % 20);
+        const auto begin = Clock::now();
+        window.Plot().SetView(start, start + 3600);
+        window.Plot().repaint();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
+    }
+    window.Plot().ResetView();
+}
+
+// range(0): 1 with the plot drawing as the run goes, 0 with its drawing switched off.
+void BM_RunDayPlot(benchmark::State& state)
+{
+    TBenchWindow& window = Window();
+    window.Load(window.Input(1));
+    window.ShowPlot();
+    window.WaitForSamples();
+    // The same window either way; switched off, the plot only stops drawing.
+    window.Plot().setUpdatesEnabled(state.range(0) != 0);
+    const int drawings = window.Plot().Drawings();
+    const double drawingSeconds = window.Plot().DrawingSeconds();
+    double runSeconds = 0;
+    for (auto _ : state) {
+        const double seconds = window.Run();
+        runSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    window.Plot().setUpdatesEnabled(true);
+    // The main thread's time in the plot's drawings, as a share of the runs: at most what the plot
+    // adds to a run, since the worker waits only for its line fetches meanwhile. The wall times of
+    // plot:0 and plot:1 tell the rest.
+    state.counters["drawings"] =
+        benchmark::Counter(window.Plot().Drawings() - drawings, benchmark::Counter::kAvgIterations);
+    state.counters["drawing_ms"] = benchmark::Counter(
+        (window.Plot().DrawingSeconds() - drawingSeconds) * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["drawing_share_%"] = 100 * (window.Plot().DrawingSeconds() - drawingSeconds) / runSeconds;
+    state.counters["values"] = static_cast<double>(window.Plot().Data().Grid().Size());
+    if (window.Dialogs.Boxes > 0)
+        state.SkipWithError("the run showed a box");
+}
+
+void BM_PlotReadMonth(benchmark::State& state)
+{
+    TBenchWindow& window = Window();
+    if (window.Form().InputLineCount() != 31 * 86400)
+        window.Load(window.Input(31));
+    window.WaitForSamples();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        window.Plot().ReloadSamples();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.counters["samples"] = static_cast<double>(window.Plot().Data().Samples().Size());
+    state.counters["peak_MiB"] = PeakMiB();
+}
+
+void BM_PlotDrawMonth(benchmark::State& state)
+{
+    TBenchWindow& window = Window();
+    window.ShowPlot();
+    if (window.Form().InputLineCount() != 31 * 86400)
+        window.Load(window.Input(31));
+    window.WaitForSamples();
+    window.AddMinuteValues();
+    window.Plot().ResetView();
+    for (auto _ : state)
+        state.SetIterationTime(window.Draw());
+    state.counters["samples"] = static_cast<double>(window.Plot().Data().Samples().Size());
+    state.counters["values"] = static_cast<double>(window.Plot().Data().Grid().Size());
 }
 
 // How soon a month's run answers Pause (until the worker rests) and Stop (until Stop returns, the
@@ -283,7 +491,15 @@ void BM_PauseStopMonth(benchmark::State& state)
 
 BENCHMARK(BM_LoadDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RunDay)->Arg(4096)->Arg(1)->ArgName("fetch_lines")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlotReadDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlotDrawDayRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PlotReduceDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PlotDrawDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PlotZoomHour)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RunDayPlot)->Arg(0)->Arg(1)->Arg(0)->Arg(1)->ArgName("plot")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PlotReadMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlotDrawMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RunMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PauseStopMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

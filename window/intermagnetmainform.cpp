@@ -113,6 +113,7 @@ TIntermagnetMainForm::TIntermagnetMainForm(const QString& iniFileName, const QSt
     FormStorage1.AddStoredProp(
         "SaveDialog1_InitialDir", [this] { return SaveDialog1.InitialDir.toStdString(); },
         [this](const std::string& value) { SaveDialog1.InitialDir = QString::fromStdString(value); });
+    BuildPlot();
 }
 
 TIntermagnetMainForm::~TIntermagnetMainForm()

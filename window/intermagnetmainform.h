@@ -19,6 +19,7 @@ class QSplitter;
 class QStatusBar;
 class TIntermagnetForm;
 class TFileProcessingThread;
+class TPlotView;
 class TProfileFile;
 class TQtMainThread;
 class TTextPane;
@@ -118,6 +119,11 @@ public:
     QAction* Saveas2;
     TFileDialog OpenDialogDATA;
     TFileDialog SaveDialog1;
+    // The plot beside the output pane (plotwindow.cpp).
+    QSplitter* Splitter2;
+    TPlotView* PlotView;
+    QAction* SavePlotAs1;
+    TFileDialog SavePlotDialog;
     TIntermagnetForm* IntermagnetForm = nullptr;
 
 public slots:
@@ -134,6 +140,7 @@ public slots:
     void Start1Click();
     void Pause1Click();
     void Stop1Click();
+    void SavePlotAs1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -143,6 +150,9 @@ protected:
 private:
     void BuildMenus();
     void BuildPanes();
+    void BuildPlot();
+    int PlotViewWidth() const;
+    void SetPlotViewWidth(int width);
     void RebuildRecentMenu();
     void WindowExposed();
     void FitFirstPlacementToFrame();

@@ -20,6 +20,7 @@
 #include "settings/stationsettings.h"
 #include "window/gauge.h"
 #include "window/intermagnetmainform.h"
+#include "window/plotview.h"
 #include "window/qtmainthread.h"
 #include "window/runend.h"
 #include "window/textpane.h"
@@ -113,10 +114,13 @@ void TIntermagnetMainForm::Start1Click()
     FRunPanes = std::make_unique<TWindowRunPanes>(*this, *FMainThread,
                                                   FRunFetchLines > 0 ? FRunFetchLines
                                                                      : TWindowRunPanes::DefaultFetchLines);
-    FThread = std::make_unique<TFileProcessingThread>(*FRunPanes, *FRunPanes, *FRunPanes, *FRunPanes, FRunPanes->Steps(),
+    PlotView->BeginRun(SamplingMode == 0 ? 60 : 5);
+    FThread = std::make_unique<TFileProcessingThread>(*FRunPanes, *FRunPanes, *FRunPanes,
+                                                      PlotView->WatchPrompts(*FRunPanes), FRunPanes->Steps(),
                                                       QFile::encodeName(RunBaseDir()).toStdString());
     // The run's steps happen on the worker; its end is the main thread's business.
     FThread->OnTerminate = [this] { FMainThread->Run([this] { ThreadDone(); }); };
+    FThread->OnGridValue = PlotView->GridValueEvent();
     FThread->Start();
     emit RunStarted();
 }
@@ -177,6 +181,7 @@ void TIntermagnetMainForm::ThreadDone()
     Stop1->setEnabled(false);
     Pause1->setText(PauseCaption); // an ended run is not paused, however it ended
     FRunning = false;
+    PlotView->EndRun();
 
     // The worker has left its run: what it reports is final.
     FRunPanes->FlushOutput();

@@ -1,0 +1,503 @@
+// The plot beside the output pane, through the real window: the samples after
+// a load, grid values and the run's marks, gaps, a click selecting its input
+// line, zoom and pan on the shared time axis, saving as PNG and SVG, and the
+// splitter's placement after a restart.
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QSvgRenderer>
+#include <QTest>
+#include <cmath>
+#include <thread>
+
+#include "qttestmain.h"
+#include "scripteddialogs.h"
+#include "settings/stationsettings.h"
+#include "window/intermagnetmainform.h"
+#include "window/plotview.h"
+#include "window/textpane.h"
+#include "windowfixture.h"
+#include "windowtesthelpers.h"
+
+namespace {
+
+constexpr int RunTimeout = 30000; // ms
+
+// 15 March 2024, 00:00:00, in seconds from day 0.
+const std::int64_t Midnight = std::int64_t(45366) * 86400;
+
+// Lines 0-2 at seconds 0-2, line 3 cannot be decoded, line 4 at second 3,
+// then seconds 4-6 are missing: lines 5 and 6 at seconds 7 and 8.
+const QStringList GapLines = {
+    QStringLiteral("2024 03 15 00 00 00 100.0 -20.0 300.5"),
+    QStringLiteral("2024 03 15 00 00 01 101.0 -21.0 301.5"),
+    QStringLiteral("2024 03 15 00 00 02 102.0 -22.0 302.5"),
+    QStringLiteral("2024 03 15 00 00 0x 103.0 -23.0 303.5"),
+    QStringLiteral("2024 03 15 00 00 03 104.0 -24.0 304.5"),
+    QStringLiteral("2024 03 15 00 00 07 150.0 -50.0 350.5"),
+    QStringLiteral("2024 03 15 00 00 08 151.0 -51.0 351.5"),
+};
+
+QByteArray FileText(const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += line.toLatin1() + "\r\n";
+    return bytes;
+}
+
+TGridValue Grid(std::int64_t second, bool present, double x = 0, double y = 0, double z = 0)
+{
+    TGridValue value;
+    value.Second = second;
+    value.Present = present;
+    value.Values = {x, y, z};
+    return value;
+}
+
+// The strokes of a trace as lists of (second, value).
+std::vector<std::vector<std::pair<double, float>>> Strokes(const TPlotTrace& trace)
+{
+    std::vector<std::vector<std::pair<double, float>>> strokes;
+    for (std::size_t k = 0; k < trace.StrokeCount(); ++k) {
+        strokes.emplace_back();
+        for (std::size_t i = trace.StrokeBegin(k); i < trace.StrokeEnds[k]; ++i)
+            strokes.back().emplace_back(trace.Points[i].Second, trace.Points[i].Value);
+    }
+    return strokes;
+}
+
+using TStrokes = std::vector<std::vector<std::pair<double, float>>>;
+
+} // namespace
+
+class PlotViewTest : public QObject, protected TWindowFixture {
+    Q_OBJECT
+
+private:
+    TPlotView& Plot() { return *Form().PlotView; }
+
+    // The window at a known size with GapLines loaded and read by the plot.
+    void LoadGapLines()
+    {
+        CreateWindows();
+        Form().SetRunBaseDir(Path(QStringLiteral("out/")));
+        QVERIFY(ShowMainWindow());
+        Form().resize(1000, 600);
+        const QString file = Path(QStringLiteral("gap.txt"));
+        QVERIFY(WriteBytes(file, FileText(GapLines)));
+        Form().LoadInputFile(file);
+        QTRY_COMPARE(Plot().Data().Samples().Size(), std::size_t(6));
+        QVERIFY(!Plot().SamplesStale());
+    }
+
+private slots:
+    void init() { QVERIFY(SetUpFixture()); }
+    void cleanup() { TearDownFixture(); }
+
+    void samplesAfterALoadLeaveOutTheUndecodedLine()
+    {
+        LoadGapLines();
+        const TPlotSeries& samples = Plot().Data().Samples();
+        QCOMPARE(samples.Seconds, (std::vector<std::int64_t>{Midnight, Midnight + 1, Midnight + 2, Midnight + 3,
+                                                             Midnight + 7, Midnight + 8}));
+        QCOMPARE(samples.Lines, (std::vector<int>{0, 1, 2, 4, 5, 6}));
+        QCOMPARE(samples.Values[0], (std::vector<float>{100, 101, 102, 104, 150, 151}));
+        QCOMPARE(samples.Values[1], (std::vector<float>{-20, -21, -22, -24, -50, -51}));
+        QCOMPARE(samples.Values[2], (std::vector<float>{300.5f, 301.5f, 302.5f, 304.5f, 350.5f, 351.5f}));
+        // Nothing of a run yet.
+        QCOMPARE(Plot().Data().Grid().Size(), std::size_t(0));
+        QVERIFY(Plot().Data().Marks().empty());
+    }
+
+    void aGapBreaksTheLineAtEveryZoom()
+    {
+        LoadGapLines();
+        const TPlotSeries& samples = Plot().Data().Samples();
+        const double start = double(Midnight), end = double(Midnight + 8);
+        // Every sample drawn: two strokes, none across seconds 4 to 6.
+        const TStrokes wide = Strokes(DecimateSeries(samples, 1, start, end, 800));
+        QCOMPARE(wide, (TStrokes{{{start, -20.f}, {start + 1, -21.f}, {start + 2, -22.f}, {start + 3, -24.f}},
+                                 {{start + 7, -50.f}, {start + 8, -51.f}}}));
+        // Two pixel columns: each stretch stays a stroke of its own, holding its extremes.
+        const TPlotTrace narrow = DecimateSeries(samples, 1, start, end, 2);
+        QCOMPARE(narrow.StrokeCount(), std::size_t(2));
+        QVERIFY(narrow.HasRange);
+        QCOMPARE(narrow.Min, -51.f);
+        QCOMPARE(narrow.Max, -20.f);
+        // The view draws the same at its size.
+        QCOMPARE(Strokes(Plot().RawTrace(1)), wide);
+    }
+
+    void blockSummariesDrawWhatEverySampleDraws()
+    {
+        // 20,000 samples with gaps of several lengths, a repeated second and values missing in one component.
+        TPlotSeries series;
+        std::int64_t second = Midnight;
+        for (int i = 0; i < 20000; ++i) {
+            second += i % 4999 == 0 ? 90 : i % 777 == 0 ? 2 : i % 3001 == 0 ? 0 : 1;
+            series.Seconds.push_back(second);
+            series.Values[0].push_back(float(std::sin(i / 50.0) * 100));
+            series.Values[1].push_back(i % 2500 == 7 ? std::nanf("") : float((i * 37) % 101));
+            series.Values[2].push_back(float(i % 5000));
+            series.Lines.push_back(i);
+        }
+        TPlotSeries summarised = series;
+        summarised.BuildBlocks();
+        QCOMPARE(summarised.Blocks.size(), std::size_t(20000 / TPlotSeries::BlockSize));
+        const double first = double(series.Seconds.front()), last = double(series.Seconds.back());
+        for (const auto& [start, end, columns] :
+             {std::tuple{first, last, 100}, std::tuple{first - 500, last + 500, 37}, std::tuple{first + 1234.5, last - 3000.25, 250},
+              std::tuple{first, first + 5000, 20}}) {
+            for (int c = 0; c < PlotComponents; ++c) {
+                const TPlotTrace plain = DecimateSeries(series, c, start, end, columns);
+                const TPlotTrace quick = DecimateSeries(summarised, c, start, end, columns);
+                QCOMPARE(Strokes(quick), Strokes(plain));
+                QCOMPARE(quick.HasRange, plain.HasRange);
+                QCOMPARE(quick.Min, plain.Min);
+                QCOMPARE(quick.Max, plain.Max);
+            }
+        }
+        QVERIFY(DecimateSeries(series, 1, first, last, 100).StrokeCount() > 4); // the gaps and missing values break it
+    }
+
+    void gridValuesAndMissingGridTimes()
+    {
+        LoadGapLines();
+        Plot().BeginRun(5);
+        Plot().AddGridValue(Grid(Midnight, true, 100.5, -20.5, 300.25));
+        Plot().AddGridValue(Grid(Midnight + 5, false));
+        Plot().AddGridValue(Grid(Midnight + 10, true, 150.5, -50.5, 350.25));
+        const TPlotSeries& grid = Plot().Data().Grid();
+        QCOMPARE(grid.Seconds, (std::vector<std::int64_t>{Midnight, Midnight + 5, Midnight + 10}));
+        QCOMPARE(grid.Values[0][0], 100.5f);
+        QVERIFY(std::isnan(grid.Values[0][1]));
+        QCOMPARE(grid.Values[2][2], 350.25f);
+        QCOMPARE(Plot().Data().MissingGridTimes(), std::vector<std::int64_t>{Midnight + 5});
+        // No line across the missing time: two strokes of one point each.
+        QCOMPARE(Strokes(Plot().GridTrace(0)),
+                 (TStrokes{{{double(Midnight), 100.5f}}, {{double(Midnight + 10), 150.5f}}}));
+        // Grid times skipped over lie in a gap: written as missing, joined to a missing one next to them.
+        Plot().AddGridValue(Grid(Midnight + 25, false));
+        Plot().AddGridValue(Grid(Midnight + 40, true, 1, 2, 3));
+        QCOMPARE(Plot().Data().MissingGridTimes(),
+                 (std::vector<std::int64_t>{Midnight + 5, Midnight + 15, Midnight + 20, Midnight + 25, Midnight + 30,
+                                            Midnight + 35}));
+        QCOMPARE(Plot().Data().MissingStretches().size(), std::size_t(2));
+        Plot().BeginRun(5);
+        Plot().AddGridValue(Grid(Midnight, true, 100.5, -20.5, 300.25));
+        Plot().AddGridValue(Grid(Midnight + 5, false));
+        Plot().AddGridValue(Grid(Midnight + 10, true, 150.5, -50.5, 350.25));
+        // A value that cannot be shown breaks its own component only.
+        Plot().AddGridValue(Grid(Midnight + 15, true, 151.5, std::nan(""), 1e300));
+        QCOMPARE(Plot().Data().MissingGridTimes().size(), std::size_t(1));
+        QCOMPARE(Plot().GridTrace(0).StrokeCount(), std::size_t(2));
+        QCOMPARE(Plot().GridTrace(1).StrokeCount(), std::size_t(2));
+        QCOMPARE(Plot().GridTrace(2).StrokeCount(), std::size_t(2));
+        // A new run starts empty.
+        Plot().BeginRun(60);
+        QCOMPARE(Plot().Data().Grid().Size(), std::size_t(0));
+        QVERIFY(Plot().Data().MissingGridTimes().empty());
+    }
+
+    void valuesFromAWorkerArriveOnTheMainThread()
+    {
+        LoadGapLines();
+        Plot().BeginRun(60);
+        const TGridValueEvent event = Plot().GridValueEvent();
+        std::thread worker([&] {
+            for (int i = 0; i < 100; ++i)
+                event(Grid(Midnight + 60 * i, i % 10 != 3, i, -i, 2 * i));
+        });
+        worker.join();
+        QTRY_COMPARE(Plot().Data().Grid().Size(), std::size_t(100));
+        QCOMPARE(Plot().Data().MissingGridTimes().size(), std::size_t(10));
+        QCOMPARE(Plot().Data().Grid().Values[2][99], 198.f);
+        Plot().EndRun();
+        QCOMPARE(Plot().TakeQueuedValues(), std::size_t(0));
+    }
+
+    void theRunsSkippedLineAndAnsweredBreakAreMarked()
+    {
+        LoadGapLines();
+        SetHeaderTexts("TST", "XYZF", "EDI", "0339", "3567", "000000");
+        SamplingMode = 1;
+        SetFilterCoefficients({"1"});
+        FDialogs->Answers = {TDialogAnswer::Ok, TDialogAnswer::Ok};
+        Form().Start1Click();
+        QVERIFY(Form().Running());
+        QTRY_VERIFY_WITH_TIMEOUT(!Form().Running(), RunTimeout);
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(2));
+        const std::vector<TPlotMark>& marks = Plot().Data().Marks();
+        QCOMPARE(marks.size(), std::size_t(2));
+        QCOMPARE(marks[0].Kind, TPlotMarkKind::SkippedLine);
+        QCOMPARE(marks[0].Line, 3);
+        QCOMPARE(marks[0].Second, Midnight + 3);
+        QCOMPARE(marks[1].Kind, TPlotMarkKind::AnsweredBreak);
+        QCOMPARE(marks[1].Line, 5);
+        QCOMPARE(marks[1].Second, Midnight + 7);
+        // With one coefficient the grid value is the sample; 00:00:05 had none and the filter left it undecided.
+        QCOMPARE(Plot().Data().Grid().Seconds, std::vector<std::int64_t>{Midnight});
+        QCOMPARE(Plot().Data().Grid().Values[2], std::vector<float>{300.5f});
+    }
+
+    void theRunsGridValuesFillThePlotAndGapsShowAsMissing()
+    {
+        // Seconds 0-12, then 22-31: the grid times 00:00:15 and 00:00:20 lie in the gap.
+        QStringList lines;
+        for (int s = 0; s < 32; ++s)
+            if (s < 13 || s >= 22)
+                lines << QString::asprintf("2024 03 15 00 00 %02d %d.5 %d %d", s, 100 + s, -s, 300 + 2 * s);
+        CreateWindows();
+        Form().SetRunBaseDir(Path(QStringLiteral("out/")));
+        QVERIFY(ShowMainWindow());
+        const QString file = Path(QStringLiteral("run.txt"));
+        QVERIFY(WriteBytes(file, FileText(lines)));
+        Form().LoadInputFile(file);
+        SetHeaderTexts("TST", "XYZF", "EDI", "0339", "3567", "000000");
+        SamplingMode = 1;
+        SetFilterCoefficients({"1"});
+        FDialogs->Answers = {TDialogAnswer::Ok};
+        Form().Start1Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!Form().Running(), RunTimeout);
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1)); // the break
+        const TPlotSeries& grid = Plot().Data().Grid();
+        QCOMPARE(grid.Seconds, (std::vector<std::int64_t>{Midnight, Midnight + 5, Midnight + 10, Midnight + 25,
+                                                          Midnight + 30}));
+        QCOMPARE(grid.Values[0], (std::vector<float>{100.5f, 105.5f, 110.5f, 125.5f, 130.5f}));
+        QCOMPARE(grid.Values[1], (std::vector<float>{0, -5, -10, -25, -30}));
+        QCOMPARE(Plot().Data().MissingGridTimes(), (std::vector<std::int64_t>{Midnight + 15, Midnight + 20}));
+        QCOMPARE(Plot().Data().MissingStretches().size(), std::size_t(1));
+        QCOMPARE(Strokes(Plot().GridTrace(2)),
+                 (TStrokes{{{double(Midnight), 300.f}, {double(Midnight + 5), 310.f}, {double(Midnight + 10), 320.f}},
+                           {{double(Midnight + 25), 350.f}, {double(Midnight + 30), 360.f}}}));
+    }
+
+    void aCancelledPromptIsNotMarked()
+    {
+        LoadGapLines();
+        SetHeaderTexts("TST", "XYZF", "EDI", "0339", "3567", "000000");
+        SetFilterCoefficients({"1"});
+        FDialogs->Answers = {TDialogAnswer::Cancel};
+        Form().Start1Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!Form().Running(), RunTimeout);
+        QVERIFY(Plot().Data().Marks().empty());
+    }
+
+    void anEditIsReadAgainBeforeARun()
+    {
+        LoadGapLines();
+        Form().InputMemo->MoveToEnd();
+        Form().InputMemo->InsertText(QStringLiteral("2024 03 15 00 00 09 152.0 -52.0 352.5\n"));
+        QVERIFY(Plot().SamplesStale());
+        Plot().BeginRun(60);
+        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(7));
+        QCOMPARE(Plot().Data().Samples().Lines.back(), 7);
+    }
+
+    void samplesAreReadInStepsAndAnEditStartsTheReadingAgain()
+    {
+        QStringList lines;
+        for (int s = 0; s < 100; ++s)
+            lines << QString::asprintf("2024 03 15 00 %02d %02d %d.5 %d %d", s / 60, s % 60, 100 + s, -s, 300 + s);
+        CreateWindows();
+        QVERIFY(ShowMainWindow());
+        const QString file = Path(QStringLiteral("hundred.txt"));
+        QVERIFY(WriteBytes(file, FileText(lines)));
+        Form().LoadInputFile(file);
+        QTRY_COMPARE(Plot().Data().Samples().Size(), std::size_t(100));
+        QVERIFY(!Plot().SamplesStale());
+
+        // Ten lines a step: the samples shown stay those of the text before until the new set is whole.
+        Plot().SetReadStepLines(10);
+        TTextPane& input = *Form().InputMemo;
+        input.ReplaceRange({0, 0}, {0, 4}, QStringLiteral("20x4"));
+        QVERIFY(Plot().SamplesStale());
+        const int steps = Plot().ReadSteps();
+        Plot().StartReading(); // as a run's start does
+        QCOMPARE(Plot().ReadSteps(), steps + 1);
+        QVERIFY(Plot().SamplesStale());
+        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(100));
+        QCOMPARE(Plot().Data().Samples().Lines.front(), 0);
+        // Another edit before the reading is done: read again from the start, once typing rests.
+        input.ReplaceRange({99, 0}, {100, 0}, QString());
+        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(100));
+        QTRY_VERIFY(!Plot().SamplesStale());
+        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(98));
+        QCOMPARE(Plot().Data().Samples().Lines.front(), 1);
+        QCOMPARE(Plot().Data().Samples().Seconds.back(), Midnight + 98);
+        QVERIFY(Plot().ReadSteps() >= steps + 1 + 10);
+    }
+
+    void aNewFileDropsTheOldSamplesAndMarksArePlacedOnceItsSamplesAreRead()
+    {
+        LoadGapLines();
+        Plot().BeginRun(60);
+        Form().LoadInputFile(Path(QStringLiteral("gap.txt")));
+        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(0));
+        // Answered before the samples are read: no time to show it at yet.
+        Plot().AddAnsweredLine(5);
+        QVERIFY(Plot().Data().Marks().empty());
+        QTRY_COMPARE(Plot().Data().Samples().Size(), std::size_t(6));
+        QCOMPARE(Plot().Data().Marks().size(), std::size_t(1));
+        QCOMPARE(Plot().Data().Marks()[0].Kind, TPlotMarkKind::AnsweredBreak);
+        QCOMPARE(Plot().Data().Marks()[0].Second, Midnight + 7);
+    }
+
+    void aClickSelectsTheSamplesInputLine()
+    {
+        LoadGapLines();
+        const QRectF panel = Plot().PanelRect(2);
+        for (const auto& [second, line] : {std::pair{Midnight + 7, 5}, std::pair{Midnight + 3, 4}}) {
+            const QPoint at(int(std::lround(Plot().XOfSecond(double(second)))), int(panel.center().y()));
+            QTest::mouseClick(&Plot(), Qt::LeftButton, {}, at);
+            QCOMPARE(Form().InputMemo->SelectedText(), GapLines[line]);
+        }
+        // Far from any sample (inside the gap): the selection stays.
+        const QPoint gap(int(std::lround(Plot().XOfSecond(double(Midnight + 5)))), int(panel.center().y()));
+        QTest::mouseClick(&Plot(), Qt::LeftButton, {}, gap);
+        QCOMPARE(Form().InputMemo->SelectedText(), GapLines[4]);
+    }
+
+    void zoomAndPanMoveTheThreeAxesTogether()
+    {
+        LoadGapLines();
+        const double start = double(Midnight), end = double(Midnight + 8);
+        QCOMPARE(Plot().ViewStart(), start);
+        QCOMPARE(Plot().ViewEnd(), end);
+        const auto aligned = [&] {
+            for (int c = 1; c < PlotComponents; ++c) {
+                if (Plot().PanelRect(c).left() != Plot().PanelRect(0).left() ||
+                    Plot().PanelRect(c).width() != Plot().PanelRect(0).width())
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(aligned());
+        // Zoomed into the first three seconds (the wheel, about the mouse): every value axis
+        // scales to what is shown there, not to the later, larger values.
+        const QPoint first(int(std::lround(Plot().XOfSecond(start))), int(Plot().PanelRect(0).center().y()));
+        QWheelEvent wheel(first, Plot().mapToGlobal(first), QPoint(), QPoint(0, 120 * 3), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&Plot(), &wheel);
+        QVERIFY(Plot().Zoomed());
+        QCOMPARE(Plot().ViewStart(), start);
+        QVERIFY(Plot().ViewEnd() < end);
+        QVERIFY(aligned());
+        const double shownEnd = Plot().ViewEnd();
+        QVERIFY(shownEnd >= start + 3 && shownEnd < start + 7);
+        for (const auto& [c, low, high] : {std::tuple{0, 100.0, 104.0}, std::tuple{1, -24.0, -20.0},
+                                           std::tuple{2, 300.5, 304.5}}) {
+            const auto [shownLow, shownHigh] = Plot().ValueRange(c);
+            QVERIFY2(shownLow < low && shownLow > low - 1 && shownHigh > high && shownHigh < high + 1,
+                     qPrintable(QStringLiteral("component %1: %2 to %3").arg(c).arg(shownLow).arg(shownHigh)));
+        }
+        // Keys: + halves the span, - doubles it back; a drag moves the span; Home shows everything.
+        Plot().setFocus();
+        const double span = Plot().ViewEnd() - Plot().ViewStart();
+        QTest::keyClick(&Plot(), Qt::Key_Plus);
+        QVERIFY(std::fabs(Plot().ViewEnd() - Plot().ViewStart() - span / 2) < 1e-3);
+        QTest::keyClick(&Plot(), Qt::Key_Minus);
+        const double before = Plot().ViewStart();
+        const int y = int(Plot().PanelRect(1).center().y());
+        QTest::mousePress(&Plot(), Qt::LeftButton, {}, QPoint(500, y));
+        QTest::mouseMove(&Plot(), QPoint(400, y));
+        QTest::mouseRelease(&Plot(), Qt::LeftButton, {}, QPoint(400, y));
+        QVERIFY(Plot().ViewStart() > before);
+        QVERIFY(aligned());
+        QTest::keyClick(&Plot(), Qt::Key_Home);
+        QVERIFY(!Plot().Zoomed());
+        QCOMPARE(Plot().ViewStart(), start);
+        QCOMPARE(Plot().ViewEnd(), end);
+    }
+
+    void theScreenDrawsWhatASavedPlotHoldsAsTheRunGoes()
+    {
+        LoadGapLines();
+        const auto whole = [&] {
+            QImage image(Plot().size(), QImage::Format_RGB32);
+            QPainter painter(&image);
+            Plot().Render(painter, Plot().size());
+            return image;
+        };
+        const auto screen = [&] { return Plot().grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        Plot().BeginRun(5);
+        QCOMPARE(screen(), whole());
+        // The samples' layer is kept: values, a missing time, a mark and a value beyond the samples'
+        // range (the scales change) are drawn over it as a whole drawing draws them.
+        Plot().AddGridValue(Grid(Midnight, true, 100.5, -20.5, 300.25));
+        Plot().AddGridValue(Grid(Midnight + 5, false));
+        Plot().AddAnsweredLine(3);
+        QCOMPARE(screen(), whole());
+        Plot().AddGridValue(Grid(Midnight + 10, true, 170, -60, 320));
+        QCOMPARE(screen(), whole());
+        Plot().ZoomBy(0.5);
+        QCOMPARE(screen(), whole());
+    }
+
+    void savePlotAsWritesPngAndSvgAtThePlotsSize()
+    {
+        LoadGapLines();
+        Plot().BeginRun(5);
+        Plot().AddGridValue(Grid(Midnight, true, 100.5, -20.5, 300.25));
+        Plot().AddGridValue(Grid(Midnight + 5, false));
+        const QSize size = Plot().size();
+        QVERIFY(size.width() > 100 && size.height() > 100);
+        const QString png = Path(QStringLiteral("plot.png")), svg = Path(QStringLiteral("plot.svg"));
+        FDialogs->FileAnswers = {png, svg};
+        Form().SavePlotAs1->trigger();
+        Form().SavePlotAs1->trigger();
+        QCOMPARE(FDialogs->FileDialogs.size(), std::size_t(2));
+        QCOMPARE(FDialogs->FileDialogs[0].Name, QStringLiteral("SavePlotDialog"));
+        QVERIFY(FDialogs->Boxes.empty());
+        const QImage image(png);
+        QCOMPARE(image.size(), size);
+        // Not blank: the plot is drawn in it.
+        QVERIFY(image.pixel(0, 0) != image.pixel(int(Plot().XOfSecond(double(Midnight + 1))),
+                                                 int(Plot().PanelRect(0).bottom())));
+        QSvgRenderer renderer(svg);
+        QVERIFY(renderer.isValid());
+        QCOMPARE(renderer.viewBox(), QRect(QPoint(0, 0), size));
+        // Its width and height at 96 pixels to the inch, as browsers count them.
+        const QString head = QString::fromLatin1(ReadBytes(svg).left(400));
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("width=\"([0-9.]+)mm\" height=\"([0-9.]+)mm\"")).match(head);
+        QVERIFY2(match.hasMatch(), qPrintable(head));
+        QCOMPARE(std::lround(match.captured(1).toDouble() * 96 / 25.4), long(size.width()));
+        QCOMPARE(std::lround(match.captured(2).toDouble() * 96 / 25.4), long(size.height()));
+        // A file that cannot be written: a box, not a crash.
+        FDialogs->FileAnswers = {Path(QStringLiteral("no/such/folder/plot.png"))};
+        Form().SavePlotAs1->trigger();
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
+        QVERIFY(FDialogs->Boxes[0].Text.startsWith(QStringLiteral("Could not save ")));
+    }
+
+    void theSplitterPlacementComesBackAfterARestart()
+    {
+        int plotWidth = 0;
+        {
+            CreateWindows();
+            QVERIFY(ShowMainWindow());
+            Form().setGeometry(100, 120, 640, 420); // frame and all on the 800-pixel screen
+            QTRY_COMPARE(Form().geometry(), QRect(100, 120, 640, 420));
+            const int total = Form().Splitter2->width();
+            Form().Splitter2->setSizes({440, total - 443});
+            plotWidth = Form().PlotView->width();
+            QCOMPARE(plotWidth, total - 443);
+            QVERIFY(Form().close());
+        }
+        FWindows.reset();
+        ResetSettings();
+        CreateWindows();
+        QVERIFY(ShowMainWindow());
+        QTRY_COMPARE(Form().geometry(), QRect(100, 120, 640, 420));
+        QTRY_COMPARE(Form().PlotView->width(), plotWidth);
+        QCOMPARE(Form().Panel2->parentWidget(), static_cast<QWidget*>(Form().Splitter2));
+    }
+};
+
+IMF_QT_TEST_MAIN(PlotViewTest)
+#include "plotview_test.moc"

@@ -1,0 +1,137 @@
+#pragma once
+// What the plot view draws: the input's one-second samples, the grid values of
+// a run and the places where the run skipped a line or went on after a break,
+// all at whole seconds from day 0; and their reduction to the pixel columns of
+// a view. No widget here, so that tests read what is drawn as numbers.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "datafiles/gridvalue.h"
+
+constexpr int PlotComponents = 3;
+
+// Values of the three components at whole seconds, in time order.
+struct TPlotSeries {
+    std::vector<std::int64_t> Seconds;
+    std::array<std::vector<float>, PlotComponents> Values; // NaN: no value for that component
+    std::vector<int> Lines; // input line of each value (samples only)
+    std::int64_t Step = 1;  // seconds between neighbours of one stretch; more is a gap
+
+    // Summaries of BlockSize neighbours each, so that a long zoomed-out view reads a block at
+    // a time: the least and greatest value of each component, whether each component is all
+    // values, and whether the block has no gap inside. Valid while BlocksFor equals Size().
+    static constexpr std::size_t BlockSize = 64;
+    struct TBlock {
+        std::array<float, PlotComponents> Min{}, Max{};
+        std::array<bool, PlotComponents> AllValues{};
+        bool Continuous = false;
+    };
+    std::vector<TBlock> Blocks;
+    std::size_t BlocksFor = 0;
+
+    std::size_t Size() const { return Seconds.size(); }
+    void Clear();
+    void BuildBlocks();
+};
+
+enum class TPlotMarkKind { SkippedLine, AnsweredBreak };
+
+// A line the run asked about and went on after (OK).
+struct TPlotMark {
+    TPlotMarkKind Kind = TPlotMarkKind::SkippedLine;
+    int Line = 0;            // the input line
+    std::int64_t Second = 0; // where it shows: the line's own time, or just after the last decoded line before it
+};
+
+// Grid times First, First + period, ..., Last, all written as missing.
+struct TPlotStretch {
+    std::int64_t First = 0;
+    std::int64_t Last = 0;
+};
+
+struct TPlotPoint {
+    double Second = 0;
+    float Value = 0;
+};
+
+// One component of a series as drawn over a time range: strokes of joined
+// points, never joined to each other. Zoomed out, a pixel column holds its
+// first, least, greatest and last value at the column's middle time.
+struct TPlotTrace {
+    std::vector<TPlotPoint> Points;
+    std::vector<std::size_t> StrokeEnds; // stroke k: Points[StrokeEnds[k-1] (0 for k = 0), StrokeEnds[k])
+    bool HasRange = false;               // values inside the time range: Min and Max hold
+    float Min = 0, Max = 0;
+
+    std::size_t StrokeCount() const { return StrokeEnds.size(); }
+    std::size_t StrokeBegin(std::size_t k) const { return k == 0 ? 0 : StrokeEnds[k - 1]; }
+};
+
+// Reduces component of series to [start, end] at columns pixel columns: every
+// value when there are at most two per column, otherwise one column's worth at
+// a time. The value just outside each end is kept, so that lines run to the edge.
+TPlotTrace DecimateSeries(const TPlotSeries& series, int component, double start, double end, int columns);
+
+
+class TPlotData {
+public:
+    // No samples at all.
+    void ClearSamples();
+    // A new set of samples begins, of about lines input lines; the current set stays
+    // until FinishSamples takes the new one in its place.
+    void BeginSamples(std::size_t lines);
+    // Into the new set: every decoded input line; the others are left out.
+    void AddInputLine(int line, std::string_view text);
+    // After the last line: the new set, in time order, replaces the samples.
+    void FinishSamples();
+    // A new set is being read.
+    bool ReadingSamples() const { return FReading; }
+
+    // A run begins: no grid values or marks yet; period is the seconds between grid times.
+    void ClearRun(int period);
+    void AddGridValue(const TGridValue& value);
+    // The run went on after asking about input line line.
+    void AddAnsweredLine(int line);
+
+    const TPlotSeries& Samples() const { return FSamples; }
+    const TPlotSeries& Grid() const { return FGrid; }
+    // Grid times written as missing: those that came without a value, and those
+    // between two values that the filter left undecided (inside a gap).
+    const std::vector<TPlotStretch>& MissingStretches() const { return FMissing; }
+    // The same, time by time.
+    std::vector<std::int64_t> MissingGridTimes() const;
+    // The answered lines placed at the samples' times (placed again whenever the samples change).
+    const std::vector<TPlotMark>& Marks() const { return FMarks; }
+
+    // First and last second of samples and grid times together; false when there are none.
+    bool Extent(std::int64_t& first, std::int64_t& last) const;
+    // The input line of the sample nearest to second, at most tolerance seconds away; -1 when none is.
+    int LineNear(double second, double tolerance) const;
+
+    // Bumped at every change of the samples, and of the run's values and marks.
+    unsigned long SamplesGeneration() const { return FSamplesGeneration; }
+    unsigned long RunGeneration() const { return FRunGeneration; }
+
+private:
+    // Index of the sample of input line line, or of the last one before it (-1: none before).
+    std::ptrdiff_t SampleAtOrBefore(int line) const;
+    // Where an answered line shows among the samples; false when there are none.
+    bool PlaceMark(int line, TPlotMark& mark) const;
+    void PlaceMarks();
+    void AddMissing(std::int64_t first, std::int64_t last);
+
+    TPlotSeries FSamples;
+    TPlotSeries FNewSamples; // being read
+    bool FReading = false;
+    TPlotSeries FGrid;
+
+    std::vector<TPlotStretch> FMissing; // in time order
+    std::vector<int> FAnswered;         // the run's answered lines, in the order asked
+    std::vector<TPlotMark> FMarks;
+    bool FLinesAscending = true; // samples in line order too (the input was in time order)
+    unsigned long FSamplesGeneration = 0;
+    unsigned long FRunGeneration = 0;
+};

@@ -1,0 +1,785 @@
+#include "window/plotview.h"
+
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgGenerator>
+#include <QThread>
+#include <QWheelEvent>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "datafiles/datetime.h"
+#include "settings/stationsettings.h"
+#include "window/textpane.h"
+
+namespace {
+
+// Room around the panels: value labels on the left, time labels below.
+constexpr double LeftRoom = 64, RightRoom = 10, TopRoom = 6, BottomRoom = 34, PanelGap = 8;
+constexpr double MinimumSpan = 2;     // seconds: the closest zoom
+constexpr double ClickReach = 5;      // pixels between a click and the sample it picks
+constexpr double DragThreshold = 4;   // pixels of movement that make a press a drag
+constexpr int FontPixels = 11;
+
+const QColor RawColour(140, 165, 205);
+const QColor GridColour(0, 45, 150);
+const QColor MissingColour(215, 0, 0);
+const QColor SkippedColour(235, 130, 0);
+const QColor BreakColour(160, 0, 170);
+const QColor FrameColour(120, 120, 120);
+const QColor RuleColour(232, 232, 232);
+
+// The panels' layout for a size.
+struct TLayout {
+    std::array<QRectF, PlotComponents> Panels;
+    double Left = 0, Width = 1;
+};
+
+TLayout LayoutFor(const QSizeF& size)
+{
+    TLayout layout;
+    layout.Left = LeftRoom;
+    layout.Width = std::max(1.0, size.width() - LeftRoom - RightRoom);
+    const double height = std::max(3.0, (size.height() - TopRoom - BottomRoom - 2 * PanelGap) / PlotComponents);
+    for (int c = 0; c < PlotComponents; ++c)
+        layout.Panels[static_cast<std::size_t>(c)] =
+            QRectF(LeftRoom, TopRoom + c * (height + PanelGap), layout.Width, height);
+    return layout;
+}
+
+int ColumnsOf(const TLayout& layout)
+{
+    return std::max(1, static_cast<int>(std::lround(layout.Width)));
+}
+
+// A step of 1, 2 or 5 times a power of ten, at least raw.
+double NiceStep(double raw)
+{
+    if (!(raw > 0) || !std::isfinite(raw))
+        return 1;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * power >= raw)
+            return m * power;
+    return 10 * power;
+}
+
+// Time steps that read well on a clock.
+double TimeStep(double span, double width)
+{
+    static constexpr double Steps[] = {1,    2,    5,     10,    15,    30,    60,     120,    300,    600,
+                                       900,  1800, 3600,  7200,  10800, 21600, 43200,  86400,  172800, 432000,
+                                       864000, 1728000};
+    const double wanted = span * 80.0 / std::max(1.0, width); // a label every 80 pixels at least
+    for (const double step : Steps)
+        if (step >= wanted)
+            return step;
+    return Steps[std::size(Steps) - 1];
+}
+
+QString ClockText(std::int64_t second, bool withSeconds)
+{
+    const std::int64_t s = ((second % 86400) + 86400) % 86400;
+    char text[16];
+    if (withSeconds)
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", int(s / 3600), int(s / 60 % 60), int(s % 60));
+    else
+        std::snprintf(text, sizeof text, "%02d:%02d", int(s / 3600), int(s / 60 % 60));
+    return QString::fromLatin1(text);
+}
+
+QString DateText(std::int64_t second)
+{
+    const std::int64_t day = second >= 0 ? second / 86400 : -((-second + 86399) / 86400);
+    const TDateParts parts = DecodeDate(static_cast<int>(day));
+    char text[24];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", parts.Year, parts.Month, parts.Day);
+    return QString::fromLatin1(text);
+}
+
+// The name of component c from the header's component letters.
+QString ComponentName(int c)
+{
+    const std::size_t at = static_cast<std::size_t>(c);
+    const QString letter = at < HeaderCOMP.size() && HeaderCOMP[at] != ' '
+                               ? QString::fromLatin1(&HeaderCOMP[at], 1)
+                               : QString::number(c + 1);
+    return letter + QStringLiteral(" (nT)");
+}
+
+std::pair<double, double> ScaleOf(const TPlotTrace& raw, const TPlotTrace& grid)
+{
+    bool any = false;
+    double low = 0, high = 1;
+    for (const TPlotTrace* trace : {&raw, &grid}) {
+        if (!trace->HasRange)
+            continue;
+        low = any ? std::min(low, double(trace->Min)) : trace->Min;
+        high = any ? std::max(high, double(trace->Max)) : trace->Max;
+        any = true;
+    }
+    if (!any)
+        return {0, 1};
+    if (high - low < 1e-3) {
+        low -= 1;
+        high += 1;
+    }
+    const double margin = (high - low) * 0.05;
+    return {low - margin, high + margin};
+}
+
+} // namespace
+
+bool TPlotView::TPromptWatch::PromptLineError(int lineIndex, int charPos, int length, const std::string& message)
+{
+    const bool ok = Inner && Inner->PromptLineError(lineIndex, charPos, length, message);
+    if (!ok)
+        return ok;
+    if (QThread::currentThread() == FView.thread()) {
+        FView.AddAnsweredLine(lineIndex);
+    } else {
+        const std::lock_guard<std::mutex> lock(FView.FQueue->Lock);
+        FView.FQueue->AnsweredLines.push_back(lineIndex);
+    }
+    return ok;
+}
+
+TPlotView::TPlotView(QWidget* parent) : QWidget(parent), FQueue(std::make_shared<TQueue>())
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(160, 120);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    FFeedTimer.setInterval(FeedIntervalMs);
+    connect(&FFeedTimer, &QTimer::timeout, this, &TPlotView::FeedTick);
+    FReloadTimer.setSingleShot(true);
+    connect(&FReloadTimer, &QTimer::timeout, this, &TPlotView::StartReading);
+    FReadTimer.setSingleShot(true);
+    connect(&FReadTimer, &QTimer::timeout, this, [this] { ReadStep(true); });
+}
+
+TPlotView::~TPlotView() = default;
+
+void TPlotView::WatchInput(TTextPane* pane)
+{
+    FInput = pane;
+    FSamplesStale = true;
+    FReloadTimer.start(0);
+}
+
+void TPlotView::InputChanged(bool wholeText)
+{
+    // A read in progress is of a text that is no more.
+    FReadTimer.stop();
+    FReading = false;
+    FSamplesStale = true;
+    if (wholeText && FData.Samples().Size() > 0) {
+        FData.ClearSamples();
+        Changed();
+    }
+    FReloadTimer.start(wholeText ? 0 : EditRestMs);
+}
+
+void TPlotView::StartReading()
+{
+    FReloadTimer.stop();
+    FReadTimer.stop();
+    FSamplesStale = true;
+    FReading = true;
+    FReadNext = 0;
+    FData.BeginSamples(FInput ? static_cast<std::size_t>(FInput->LineCount()) : 0);
+    ReadStep(true);
+}
+
+void TPlotView::ReloadSamples()
+{
+    StartReading();
+    if (FReading) {
+        FReadTimer.stop();
+        ReadStep(false);
+    }
+}
+
+void TPlotView::ReadStep(bool budgeted)
+{
+    if (!FReading)
+        return;
+    ++FReadSteps;
+    // Lines between looks at the clock.
+    const int chunk = FReadStepLines > 0 ? FReadStepLines : 4096;
+    const auto start = std::chrono::steady_clock::now();
+    const auto budget = std::chrono::milliseconds(ReadStepMs);
+    const TLineText* text = FInput ? &FInput->Text() : nullptr;
+    const int count = text ? text->LineCount() : 0;
+    std::string line;
+    while (FReadNext < count) {
+        const int stop = std::min(count, FReadNext + chunk);
+        for (; FReadNext < stop; ++FReadNext) {
+            line.clear();
+            text->AppendLatin1(FReadNext, line);
+            FData.AddInputLine(FReadNext, line);
+        }
+        if (budgeted && FReadNext < count &&
+            (FReadStepLines > 0 || std::chrono::steady_clock::now() - start >= budget)) {
+            FReadTimer.start(0);
+            return;
+        }
+    }
+    FReading = false;
+    FSamplesStale = false;
+    FData.FinishSamples();
+    Changed();
+}
+
+void TPlotView::BeginRun(int period)
+{
+    // An edit not yet read is read now, in steps as the run goes.
+    if (FSamplesStale && !FReading)
+        StartReading();
+    {
+        const std::lock_guard<std::mutex> lock(FQueue->Lock);
+        FQueue->Values.clear();
+        FQueue->AnsweredLines.clear();
+    }
+    FData.ClearRun(period);
+    FFeedTimer.start();
+    Changed();
+}
+
+void TPlotView::EndRun()
+{
+    FFeedTimer.stop();
+    TakeQueuedValues();
+}
+
+TGridValueEvent TPlotView::GridValueEvent() const
+{
+    std::shared_ptr<TQueue> queue = FQueue;
+    return [queue](const TGridValue& value) {
+        const std::lock_guard<std::mutex> lock(queue->Lock);
+        queue->Values.push_back(value);
+    };
+}
+
+void TPlotView::AddGridValue(const TGridValue& value)
+{
+    FData.AddGridValue(value);
+    Changed();
+}
+
+std::size_t TPlotView::TakeQueuedValues()
+{
+    std::vector<TGridValue> values;
+    std::vector<int> answered;
+    {
+        const std::lock_guard<std::mutex> lock(FQueue->Lock);
+        values.swap(FQueue->Values);
+        answered.swap(FQueue->AnsweredLines);
+    }
+    for (const TGridValue& value : values)
+        FData.AddGridValue(value);
+    for (const int line : answered)
+        FData.AddAnsweredLine(line);
+    if (!values.empty() || !answered.empty())
+        Changed();
+    return values.size() + answered.size();
+}
+
+void TPlotView::FeedTick()
+{
+    TakeQueuedValues();
+}
+
+void TPlotView::AddAnsweredLine(int line)
+{
+    FData.AddAnsweredLine(line);
+    Changed();
+}
+
+IRunPrompt& TPlotView::WatchPrompts(IRunPrompt& prompt)
+{
+    FPromptWatch.Inner = &prompt;
+    return FPromptWatch;
+}
+
+void TPlotView::Changed()
+{
+    update();
+}
+
+void TPlotView::FullExtent(double& start, double& end) const
+{
+    std::int64_t first = 0, last = 0;
+    if (!FData.Extent(first, last)) {
+        start = 0;
+        end = 86400;
+        return;
+    }
+    start = static_cast<double>(first);
+    end = static_cast<double>(last);
+    if (end - start < MinimumSpan) {
+        const double middle = (start + end) / 2;
+        start = middle - MinimumSpan / 2;
+        end = middle + MinimumSpan / 2;
+    }
+}
+
+double TPlotView::ViewStart() const
+{
+    if (FZoomed)
+        return FStart;
+    double start = 0, end = 0;
+    FullExtent(start, end);
+    return start;
+}
+
+double TPlotView::ViewEnd() const
+{
+    if (FZoomed)
+        return FEnd;
+    double start = 0, end = 0;
+    FullExtent(start, end);
+    return end;
+}
+
+void TPlotView::SetView(double start, double end)
+{
+    double first = 0, last = 0;
+    FullExtent(first, last);
+    double span = std::max(end - start, MinimumSpan);
+    if (!(span < last - first)) {
+        ResetView();
+        return;
+    }
+    // Some data stays in view.
+    start = std::clamp(start, first - span / 2, last - span / 2);
+    FStart = start;
+    FEnd = start + span;
+    FZoomed = true;
+    update();
+}
+
+void TPlotView::ZoomBy(double factor, double aroundSecond)
+{
+    const double start = ViewStart(), end = ViewEnd();
+    SetView(aroundSecond - (aroundSecond - start) * factor, aroundSecond + (end - aroundSecond) * factor);
+}
+
+void TPlotView::ZoomBy(double factor)
+{
+    ZoomBy(factor, (ViewStart() + ViewEnd()) / 2);
+}
+
+void TPlotView::PanBy(double fraction)
+{
+    const double start = ViewStart(), end = ViewEnd();
+    const double shift = (end - start) * fraction;
+    SetView(start + shift, end + shift);
+}
+
+void TPlotView::ResetView()
+{
+    FZoomed = false;
+    update();
+}
+
+QRectF TPlotView::PanelRect(int component) const
+{
+    return LayoutFor(QSizeF(size())).Panels[static_cast<std::size_t>(component)];
+}
+
+double TPlotView::XOfSecond(double second) const
+{
+    const TLayout layout = LayoutFor(QSizeF(size()));
+    const double start = ViewStart(), end = ViewEnd();
+    return layout.Left + (second - start) / (end - start) * layout.Width;
+}
+
+double TPlotView::SecondAtX(double x) const
+{
+    const TLayout layout = LayoutFor(QSizeF(size()));
+    const double start = ViewStart(), end = ViewEnd();
+    return start + (x - layout.Left) / layout.Width * (end - start);
+}
+
+const TPlotView::TTraceCache& TPlotView::Traces(TTraceCache& cache, const TPlotSeries& series,
+                                                 unsigned long generation, double start, double end,
+                                                 int columns) const
+{
+    if (cache.Valid && cache.Start == start && cache.End == end && cache.Columns == columns &&
+        cache.Generation == generation)
+        return cache;
+    for (int c = 0; c < PlotComponents; ++c)
+        cache.Traces[static_cast<std::size_t>(c)] = DecimateSeries(series, c, start, end, columns);
+    cache.Valid = true;
+    cache.Start = start;
+    cache.End = end;
+    cache.Columns = columns;
+    cache.Generation = generation;
+    return cache;
+}
+
+const TPlotTrace& TPlotView::RawTrace(int component)
+{
+    const int columns = ColumnsOf(LayoutFor(QSizeF(size())));
+    return Traces(FRawCache, FData.Samples(), FData.SamplesGeneration(), ViewStart(), ViewEnd(), columns)
+        .Traces[static_cast<std::size_t>(component)];
+}
+
+const TPlotTrace& TPlotView::GridTrace(int component)
+{
+    const int columns = ColumnsOf(LayoutFor(QSizeF(size())));
+    return Traces(FGridCache, FData.Grid(), FData.RunGeneration(), ViewStart(), ViewEnd(), columns)
+        .Traces[static_cast<std::size_t>(component)];
+}
+
+void TPlotView::ForgetTraces()
+{
+    FRawCache.Valid = false;
+    FGridCache.Valid = false;
+    FLayerValid = false;
+}
+
+std::pair<double, double> TPlotView::ValueRange(int component)
+{
+    return ScaleOf(RawTrace(component), GridTrace(component));
+}
+
+void TPlotView::Render(QPainter& painter, const QSize& size)
+{
+    RenderParts(painter, size, TParts::All);
+}
+
+std::array<std::pair<double, double>, PlotComponents> TPlotView::Scales(const QSize& size)
+{
+    const TLayout layout = LayoutFor(QSizeF(size));
+    const int columns = ColumnsOf(layout);
+    const double start = ViewStart(), end = ViewEnd();
+    const TTraceCache& raw = Traces(FRawCache, FData.Samples(), FData.SamplesGeneration(), start, end, columns);
+    const TTraceCache& grid = Traces(FGridCache, FData.Grid(), FData.RunGeneration(), start, end, columns);
+    std::array<std::pair<double, double>, PlotComponents> scales;
+    for (std::size_t c = 0; c < scales.size(); ++c)
+        scales[c] = ScaleOf(raw.Traces[c], grid.Traces[c]);
+    return scales;
+}
+
+void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts)
+{
+    const bool samples = parts != TParts::Run, run = parts != TParts::Samples;
+    const TLayout layout = LayoutFor(QSizeF(size));
+    const int columns = ColumnsOf(layout);
+    const double start = ViewStart(), end = ViewEnd();
+    const double perSecond = layout.Width / (end - start);
+    const auto xOf = [&](double second) { return layout.Left + (second - start) * perSecond; };
+    const TTraceCache& raw = Traces(FRawCache, FData.Samples(), FData.SamplesGeneration(), start, end, columns);
+    const TTraceCache& grid = Traces(FGridCache, FData.Grid(), FData.RunGeneration(), start, end, columns);
+
+    if (samples)
+        painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(FontPixels);
+    painter.setFont(font);
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetricsF metrics(font);
+
+    // Time ticks, shared by the three panels.
+    const double step = TimeStep(end - start, layout.Width);
+    std::vector<std::int64_t> ticks;
+    for (double t = std::ceil(start / step) * step; t <= end && ticks.size() < 400; t += step)
+        ticks.push_back(static_cast<std::int64_t>(t));
+
+    // Marks that do not depend on the panel: positions once.
+    // Stretches of missing grid times: a bar on the time axis, at least a pixel or two wide.
+    std::vector<std::pair<double, double>> missing;
+    for (const TPlotStretch& stretch : FData.MissingStretches()) {
+        if (double(stretch.Last) < start || double(stretch.First) > end)
+            continue;
+        const double from = xOf(double(stretch.First)) - 1, to = xOf(double(stretch.Last)) + 1;
+        if (!missing.empty() && from <= missing.back().second)
+            missing.back().second = std::max(missing.back().second, to);
+        else
+            missing.emplace_back(from, to);
+    }
+    std::vector<std::pair<double, TPlotMarkKind>> marks;
+    {
+        std::vector<char> taken(static_cast<std::size_t>(columns) * 2, 0);
+        for (const TPlotMark& mark : FData.Marks()) {
+            const double second = static_cast<double>(mark.Second);
+            if (second < start || second > end)
+                continue;
+            const std::size_t column = std::min<std::size_t>(
+                static_cast<std::size_t>((second - start) * perSecond), static_cast<std::size_t>(columns - 1));
+            char& seen = taken[column * 2 + (mark.Kind == TPlotMarkKind::SkippedLine ? 0 : 1)];
+            if (!seen)
+                marks.emplace_back(xOf(second), mark.Kind);
+            seen = 1;
+        }
+    }
+
+    QPolygonF polyline;
+    for (int c = 0; c < PlotComponents; ++c) {
+        const std::size_t ci = static_cast<std::size_t>(c);
+        const QRectF panel = layout.Panels[ci];
+        const TPlotTrace& rawTrace = raw.Traces[ci];
+        const TPlotTrace& gridTrace = grid.Traces[ci];
+        const auto [low, high] = ScaleOf(rawTrace, gridTrace);
+        const double perValue = panel.height() / (high - low);
+        const auto yOf = [&](double value) { return panel.bottom() - (value - low) * perValue; };
+
+        // Rules and value labels.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(RuleColour, 0));
+        for (std::size_t t = 0; samples && t < ticks.size(); ++t)
+            painter.drawLine(QPointF(xOf(double(ticks[t])), panel.top()), QPointF(xOf(double(ticks[t])), panel.bottom()));
+        const double valueStep = NiceStep((high - low) / std::max(2.0, panel.height() / 28.0));
+        const int decimals = valueStep >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(valueStep) - 1e-9));
+        for (double v = std::ceil(low / valueStep) * valueStep; samples && v <= high; v += valueStep) {
+            const double y = yOf(v);
+            painter.setPen(QPen(RuleColour, 0));
+            painter.drawLine(QPointF(panel.left(), y), QPointF(panel.right(), y));
+            painter.setPen(Qt::black);
+            painter.drawText(QRectF(0, y - FontPixels, LeftRoom - 6, 2 * FontPixels), Qt::AlignRight | Qt::AlignVCenter,
+                             QString::number(std::fabs(v) < valueStep / 2 ? 0.0 : v, 'f', decimals));
+        }
+
+        painter.save();
+        painter.setClipRect(panel);
+        // The samples, thin and light; then the grid values, bold.
+        for (const auto& [trace, pen] :
+             {std::pair<const TPlotTrace*, QPen>{&rawTrace, QPen(RawColour, 1)},
+              std::pair<const TPlotTrace*, QPen>{&gridTrace, QPen(GridColour, 2.2)}}) {
+            if (trace == &rawTrace ? !samples : !run)
+                continue;
+            painter.setPen(pen);
+            // Smoothing costs a third of a day's drawing; it only shows where the points lie apart.
+            painter.setRenderHint(QPainter::Antialiasing,
+                                  trace == &gridTrace && trace->Points.size() * 3 < std::size_t(columns));
+            for (std::size_t k = 0; k < trace->StrokeCount(); ++k) {
+                const std::size_t from = trace->StrokeBegin(k), to = trace->StrokeEnds[k];
+                polyline.resize(static_cast<qsizetype>(to - from));
+                for (std::size_t i = from; i < to; ++i)
+                    polyline[static_cast<qsizetype>(i - from)] =
+                        QPointF(xOf(trace->Points[i].Second), yOf(trace->Points[i].Value));
+                if (polyline.size() == 1)
+                    painter.drawPoint(polyline.front());
+                else
+                    painter.drawPolyline(polyline);
+            }
+        }
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        if (!run) {
+            painter.restore();
+            continue;
+        }
+        // Where the run went on after a break, and where it skipped a line.
+        for (const auto& [x, kind] : marks) {
+            if (kind == TPlotMarkKind::AnsweredBreak) {
+                painter.setPen(QPen(BreakColour, 1, Qt::DashLine));
+                painter.drawLine(QPointF(x, panel.top()), QPointF(x, panel.bottom()));
+            } else {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(SkippedColour);
+                painter.drawPolygon(QPolygonF({QPointF(x - 4, panel.top()), QPointF(x + 4, panel.top()),
+                                               QPointF(x, panel.top() + 7)}));
+                painter.setBrush(Qt::NoBrush);
+            }
+        }
+        // Grid times written as missing, on the time axis.
+        for (const auto& [from, to] : missing)
+            painter.fillRect(QRectF(from, panel.bottom() - 5, to - from, 5), MissingColour);
+        painter.restore();
+
+        painter.setPen(QPen(FrameColour, 0));
+        painter.drawRect(panel);
+        painter.setFont(bold);
+        painter.setPen(Qt::black);
+        painter.drawText(panel.adjusted(5, 2, -5, -2), Qt::AlignLeft | Qt::AlignTop, ComponentName(c));
+        painter.setFont(font);
+    }
+
+    // The time axis under the last panel: clock times in UT and the date where a day begins.
+    const QRectF last = layout.Panels[PlotComponents - 1];
+    painter.setPen(Qt::black);
+    const bool withSeconds = step < 60;
+    const bool daysOnly = step >= 86400;
+    bool firstTick = true;
+    // A label centred under its tick, moved inside the drawing at either end.
+    const auto label = [&](double x, double top, const QString& text) {
+        const double width = metrics.horizontalAdvance(text) + 4;
+        const double left = std::clamp(x - width / 2, 0.0, std::max(0.0, double(size.width()) - width));
+        painter.drawText(QRectF(left, top, width, FontPixels + 3), Qt::AlignCenter, text);
+    };
+    const double clockTop = last.bottom() + 3, dateTop = last.bottom() + 4 + FontPixels;
+    for (const std::int64_t tick : ticks) {
+        const double x = xOf(double(tick));
+        // The tick goes over the frame, with the run's layer; its labels with the samples'.
+        if (run)
+            painter.drawLine(QPointF(x, last.bottom()), QPointF(x, last.bottom() + 3));
+        if (!samples)
+            continue;
+        // The first clock time says that the times are UT.
+        const QString clock = daysOnly ? DateText(tick) : ClockText(tick, withSeconds);
+        label(x, clockTop, firstTick ? clock + QStringLiteral(" UT") : clock);
+        if (!daysOnly && (firstTick || tick % 86400 == 0))
+            label(x, dateTop, DateText(tick));
+        firstTick = false;
+    }
+
+    if (run && FData.Samples().Size() == 0 && FData.Grid().Size() == 0) {
+        painter.setPen(FrameColour);
+        painter.drawText(QRectF(layout.Left, TopRoom, layout.Width, last.bottom() - TopRoom), Qt::AlignCenter,
+                         QStringLiteral("No samples"));
+    }
+}
+
+void TPlotView::paintEvent(QPaintEvent*)
+{
+    const auto start = std::chrono::steady_clock::now();
+    {
+        // The samples' layer is kept as a picture while the view, the scales and the samples
+        // stay: during a run a drawing puts it down and draws the run's values over it.
+        const qreal ratio = devicePixelRatioF();
+        const TLayerKey key{size(), ratio, ViewStart(), ViewEnd(), Scales(size()), FData.SamplesGeneration()};
+        if (!(FLayerValid && key == FLayerKey)) {
+            FLayer = QPixmap(size() * ratio);
+            FLayer.setDevicePixelRatio(ratio);
+            QPainter layer(&FLayer);
+            RenderParts(layer, size(), TParts::Samples);
+            FLayerKey = key;
+            FLayerValid = true;
+        }
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, FLayer);
+        RenderParts(painter, size(), TParts::Run);
+    }
+    ++FDrawings;
+    FDrawingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool TPlotView::SaveImage(const QString& fileName)
+{
+    if (QFileInfo(fileName).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
+        QSvgGenerator svg;
+        svg.setFileName(fileName);
+        svg.setSize(size());
+        svg.setResolution(96); // CSS pixels: a browser shows it at the plot's size
+        svg.setViewBox(QRect(QPoint(0, 0), size()));
+        svg.setTitle(QStringLiteral("Plot"));
+        QPainter painter;
+        if (!painter.begin(&svg))
+            return false;
+        Render(painter, size());
+        return painter.end() && QFileInfo(fileName).size() > 0;
+    }
+    QImage image(size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        Render(painter, size());
+    }
+    return image.save(fileName, "PNG");
+}
+
+void TPlotView::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        event->ignore();
+        return;
+    }
+    ZoomBy(std::pow(0.8, delta / 120.0), SecondAtX(event->position().x()));
+    event->accept();
+}
+
+void TPlotView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    FPressed = true;
+    FDragging = false;
+    FPressAt = event->position();
+    FPressStart = ViewStart();
+    FPressEnd = ViewEnd();
+    event->accept();
+}
+
+void TPlotView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!FPressed)
+        return;
+    const double dx = event->position().x() - FPressAt.x();
+    if (!FDragging && std::fabs(dx) < DragThreshold)
+        return;
+    FDragging = true;
+    const double shift = dx / LayoutFor(QSizeF(size())).Width * (FPressEnd - FPressStart);
+    if (FZoomed || std::fabs(shift) > 0)
+        SetView(FPressStart - shift, FPressEnd - shift);
+    event->accept();
+}
+
+void TPlotView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !FPressed) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    FPressed = false;
+    if (FDragging)
+        return;
+    const QPointF at = event->position();
+    const TLayout layout = LayoutFor(QSizeF(size()));
+    const bool inPanel = std::any_of(layout.Panels.begin(), layout.Panels.end(),
+                                     [&](const QRectF& panel) { return panel.contains(at); });
+    if (!inPanel)
+        return;
+    const double reach = std::max(0.5, ClickReach * (ViewEnd() - ViewStart()) / layout.Width);
+    const int line = FData.LineNear(SecondAtX(at.x()), reach);
+    if (line >= 0)
+        emit LineClicked(line);
+}
+
+void TPlotView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        ZoomBy(0.5);
+        break;
+    case Qt::Key_Minus:
+        ZoomBy(2);
+        break;
+    case Qt::Key_Left:
+        PanBy(-0.25);
+        break;
+    case Qt::Key_Right:
+        PanBy(0.25);
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_0:
+    case Qt::Key_Escape:
+        ResetView();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void TPlotView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Reset zoom"), this, &TPlotView::ResetView)->setEnabled(FZoomed);
+    menu.addSeparator();
+    menu.addActions(actions());
+    menu.exec(event->globalPos());
+}

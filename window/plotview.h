@@ -1,0 +1,200 @@
+#pragma once
+// The plot of the loaded day or days: three stacked panels sharing one UT time
+// axis, one per component, with the input's one-second samples (thin, light)
+// and the grid values a run writes (bold). Zoom and pan act on the time axis
+// of all three; the value axes scale to what is shown. Clicking a sample asks
+// for its input line (LineClicked). The context menu offers a reset of the
+// zoom and the widget's own actions.
+//
+// Drawing reduces every series to the pixel columns of the view, so a month
+// draws as fast as a day. Grid values and answered prompts that a worker
+// reports are queued and taken in on the main thread a few times a second.
+// The samples are read from the input pane in steps of a few tens of
+// milliseconds, the event loop turning between them, so that a month never
+// holds the window up.
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/runpanes.h"
+#include "window/plotdata.h"
+
+class TTextPane;
+
+class TPlotView : public QWidget {
+    Q_OBJECT
+public:
+    // Queued values are taken in this often during a run.
+    static constexpr int FeedIntervalMs = 250;
+    // An edit of the input pane is read again once typing rests this long.
+    static constexpr int EditRestMs = 1000;
+    // The main thread's time in one step of reading the samples.
+    static constexpr int ReadStepMs = 40;
+
+    explicit TPlotView(QWidget* parent = nullptr);
+    ~TPlotView() override;
+
+    const TPlotData& Data() const { return FData; }
+
+    // The pane whose lines are the samples; read soon.
+    void WatchInput(TTextPane* pane);
+    // The watched pane's text changed: a whole new text (a load) is read at once, its
+    // predecessor's samples dropped; an edit once typing rests.
+    void InputChanged(bool wholeText);
+    // Starts reading the samples from the watched pane in steps, the first at once.
+    void StartReading();
+    // Reads the samples from the watched pane now, in one go.
+    void ReloadSamples();
+    // From a change of the pane until its samples are all read.
+    bool SamplesStale() const { return FSamplesStale; }
+    // Steps taken to read the samples so far.
+    int ReadSteps() const { return FReadSteps; }
+    // At most lines input lines a step (0: as many as ReadStepMs allows).
+    void SetReadStepLines(int lines) { FReadStepLines = lines; }
+
+    // A run begins (the samples are read again first when the pane changed):
+    // no grid values or marks yet; period is the seconds between grid times.
+    void BeginRun(int period);
+    // The run has ended: what is queued is taken in.
+    void EndRun();
+    // For the worker: queues each value for the main thread. Safe from any thread, and after this view is gone.
+    TGridValueEvent GridValueEvent() const;
+    // On the main thread: takes one value in at once.
+    void AddGridValue(const TGridValue& value);
+    // Takes the queued values and answered lines in now; the number taken.
+    std::size_t TakeQueuedValues();
+    // The run went on after asking about input line line (a skipped line or a break).
+    void AddAnsweredLine(int line);
+    // Wraps the run's prompt: answers pass through, and every OK is marked here (asked on
+    // the worker, the mark comes in with the queued values).
+    IRunPrompt& WatchPrompts(IRunPrompt& prompt);
+
+    // The time range shown, in seconds from day 0. Unzoomed it is all the data.
+    double ViewStart() const;
+    double ViewEnd() const;
+    bool Zoomed() const { return FZoomed; }
+    void SetView(double start, double end);
+    // factor < 1 zooms in, keeping aroundSecond at its place.
+    void ZoomBy(double factor, double aroundSecond);
+    void ZoomBy(double factor);
+    // Moves the view by fraction of its width (positive: later).
+    void PanBy(double fraction);
+    void ResetView();
+
+    // Geometry at the widget's size: the panel of component c, and the time at and of an x (the same for all three).
+    QRectF PanelRect(int component) const;
+    double XOfSecond(double second) const;
+    double SecondAtX(double x) const;
+    // The value range panel c shows, as the last drawing (or the next) scales it.
+    std::pair<double, double> ValueRange(int component);
+
+    // The traces drawn at the widget's width.
+    const TPlotTrace& RawTrace(int component);
+    const TPlotTrace& GridTrace(int component);
+
+    // Drawings on the screen so far and the time they took (what the plot costs the main thread).
+    int Drawings() const { return FDrawings; }
+    double DrawingSeconds() const { return FDrawingSeconds; }
+
+    // The next drawing reduces the series and draws the samples again, as after new data
+    // (benchmarks time whole drawings).
+    void ForgetTraces();
+
+    // Draws the whole plot at size (the widget, an image or an SVG).
+    void Render(QPainter& painter, const QSize& size);
+    // Writes the plot at the widget's size: SVG when the name ends in ".svg", PNG otherwise.
+    bool SaveImage(const QString& fileName);
+
+signals:
+    void LineClicked(int line);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    struct TQueue {
+        std::mutex Lock;
+        std::vector<TGridValue> Values;
+        std::vector<int> AnsweredLines;
+    };
+    struct TTraceCache {
+        bool Valid = false;
+        double Start = 0, End = 0;
+        int Columns = 0;
+        unsigned long Generation = 0;
+        std::array<TPlotTrace, PlotComponents> Traces;
+    };
+    class TPromptWatch final : public IRunPrompt {
+    public:
+        explicit TPromptWatch(TPlotView& view) : FView(view) {}
+        IRunPrompt* Inner = nullptr;
+        bool PromptLineError(int lineIndex, int charPos, int length, const std::string& message) override;
+
+    private:
+        TPlotView& FView;
+    };
+
+    enum class TParts { All, Samples, Run };
+    // What a drawing of the samples' layer depends on.
+    struct TLayerKey {
+        QSize Size;
+        qreal Ratio = 1;
+        double Start = 0, End = 0;
+        std::array<std::pair<double, double>, PlotComponents> Scales{};
+        unsigned long Generation = 0;
+        bool operator==(const TLayerKey&) const = default;
+    };
+
+    // The samples' layer (background, rules, labels, samples, time axis), the run's layer
+    // (grid values, marks, frames, names) or both.
+    void RenderParts(QPainter& painter, const QSize& size, TParts parts);
+    // The value range of each panel at size.
+    std::array<std::pair<double, double>, PlotComponents> Scales(const QSize& size);
+    void FullExtent(double& start, double& end) const;
+    const TTraceCache& Traces(TTraceCache& cache, const TPlotSeries& series, unsigned long generation, double start,
+                              double end, int columns) const;
+    // One step of reading: all of it when budgeted is false.
+    void ReadStep(bool budgeted);
+    void FeedTick();
+    void Changed();
+
+    TPlotData FData;
+    std::shared_ptr<TQueue> FQueue;
+    QTimer FFeedTimer;
+    QTimer FReloadTimer;
+    QTimer FReadTimer;
+    QPointer<TTextPane> FInput;
+    bool FSamplesStale = false;
+    bool FReading = false;
+    int FReadNext = 0; // the next input line to read
+    int FReadSteps = 0;
+    int FReadStepLines = 0;
+    TPromptWatch FPromptWatch{*this};
+
+    bool FZoomed = false;
+    double FStart = 0, FEnd = 1;
+
+    mutable TTraceCache FRawCache, FGridCache;
+    QPixmap FLayer;
+    TLayerKey FLayerKey;
+    bool FLayerValid = false;
+    int FDrawings = 0;
+    double FDrawingSeconds = 0;
+
+    // A press of the left button: a click unless it moves, then a drag.
+    bool FPressed = false;
+    bool FDragging = false;
+    QPointF FPressAt;
+    double FPressStart = 0, FPressEnd = 0;
+};
