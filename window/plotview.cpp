@@ -250,13 +250,15 @@ void TPlotView::BeginRun(int period)
     }
     FData.ClearRun(period);
     FFeedTimer.start();
-    Changed();
+    // No drawing yet: the first values, or the end, draw the cleared run, so a
+    // short run costs one drawing, not two.
 }
 
 void TPlotView::EndRun()
 {
     FFeedTimer.stop();
     TakeQueuedValues();
+    Changed(); // also when the run gave nothing: the last run's values are gone
 }
 
 TGridValueEvent TPlotView::GridValueEvent() const
