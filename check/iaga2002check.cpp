@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "check/dayfilecheck.h"
+#include "datafiles/asciitext.h"
 #include "datafiles/datetime.h"
 
 namespace {
@@ -19,21 +20,6 @@ constexpr std::size_t LabelCount = std::size(Labels);
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-char Lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameLetters(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
 }
 
 std::string_view TrimEnd(std::string_view text)
@@ -207,7 +193,7 @@ TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes)
         check.AddError("the file name " + daycheck::FileNameOf(path) + " does not start with code and yyyymmdd");
     else if (label > 3 && !SameLetters(name.Code, code))
         check.AddError("IAGA Code " + code + " differs from the file name " + daycheck::FileNameOf(path));
-    if (name.Day != 0 && label > 11 && !type.empty() && Lower(type[0]) != name.Type)
+    if (name.Day != 0 && label > 11 && !type.empty() && AsciiLower(type[0]) != name.Type)
         check.AddError("Data Type " + type + " differs from the type letter of the file name");
 
     // The data header.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "datafiles/asciitext.h"
 #include "datafiles/basicexception.h"
 #include "settings/numbertext.h"
 #include "settings/profilefile.h"
@@ -35,26 +36,6 @@ const TValueKey ValueKeys[] = {
 std::string CommentKey(std::size_t i)
 {
     return "Comment" + std::to_string(i);
-}
-
-char Lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-char Upper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameLetters(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
 }
 
 bool Blank(std::string_view text)
@@ -250,7 +231,7 @@ TIaga2002Header Iaga2002HeaderFrom(const TIaga2002Settings& settings, const std:
     header.DataType = *dataType;
 
     for (const char c : idc)
-        header.IagaCode += Upper(c);
+        header.IagaCode += AsciiUpper(c);
     bool codeLetters = header.IagaCode.size() == 3;
     for (const char c : header.IagaCode)
         codeLetters = codeLetters && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
@@ -259,7 +240,7 @@ TIaga2002Header Iaga2002HeaderFrom(const TIaga2002Settings& settings, const std:
                idc + "\"");
 
     for (const char c : comp)
-        header.Reported += Upper(c);
+        header.Reported += AsciiUpper(c);
     bool elements = header.Reported.size() == 4;
     for (const char c : header.Reported)
         elements = elements && std::string_view("HDEIVXYZFG").find(c) != std::string_view::npos;
