@@ -38,27 +38,26 @@ bool TryDigits(std::string_view digits, int base, std::uint64_t limit, std::uint
     return true;
 }
 
+constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 // The common decimal field, an optional sign and at most 15 digits with an
 // optional point, read without the general reader: the digits as an integer
 // below 2^53 divided by a power of ten up to 1e15, both exact, so the one
 // correctly rounded division gives the correctly rounded value, as the general
-// reader does. False (nothing decided) for any other text.
-bool TryShortDecimal(std::string_view field, double& value)
+// reader does. Reads from p up to end or the first space and leaves p there;
+// false (nothing decided) for any other text.
+inline bool ReadShortDecimal(const char*& p, const char* const end, double& value)
 {
-    static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    std::size_t i = 0;
     bool negative = false;
-    if (!field.empty() && (field[0] == '+' || field[0] == '-')) {
-        negative = field[0] == '-';
-        i = 1;
-    }
+    if (p != end && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
     std::uint64_t digits = 0;
     int count = 0;
     int decimals = 0;
     bool point = false;
-    for (; i < field.size(); ++i) {
-        const char c = field[i];
+    for (; p != end && *p != ' '; ++p) {
+        const char c = *p;
         if (c >= '0' && c <= '9') {
             if (++count > 15)
                 return false;
@@ -75,6 +74,14 @@ bool TryShortDecimal(std::string_view field, double& value)
     const double magnitude = static_cast<double>(digits) / PowersOfTen[decimals];
     value = negative ? -magnitude : magnitude;
     return true;
+}
+
+// A whole field by the same rule: a space inside it is no part of a number.
+bool TryShortDecimal(std::string_view field, double& value)
+{
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    return ReadShortDecimal(p, end, value) && p == end;
 }
 
 bool InRange(int value, int low, int high)
@@ -150,8 +157,6 @@ bool ReadFieldByField(std::string_view line, TLineFields& fields) noexcept
 // nothing (an unusual form or a fault), and the line is then read field by field.
 bool ReadPlainLine(std::string_view line, TLineFields& fields) noexcept
 {
-    static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* p = line.data();
     const char* const end = p + line.size();
     const auto skipSpaces = [&] {
@@ -175,30 +180,8 @@ bool ReadPlainLine(std::string_view line, TLineFields& fields) noexcept
         field = negative ? -value : value;
     }
     for (std::size_t j = 0; j < fields.Values.size(); ++j) {
-        bool negative = false;
-        if (p != end && (*p == '+' || *p == '-'))
-            negative = *p++ == '-';
-        std::uint64_t digits = 0;
-        int count = 0;
-        int decimals = 0;
-        bool point = false;
-        for (; p != end && *p != ' '; ++p) {
-            const char c = *p;
-            if (c >= '0' && c <= '9') {
-                if (++count > 15)
-                    return false;
-                digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-                decimals += point ? 1 : 0;
-            } else if (c == '.' && !point) {
-                point = true;
-            } else {
-                return false;
-            }
-        }
-        if (count == 0)
+        if (!ReadShortDecimal(p, end, fields.Values[j]))
             return false;
-        const double magnitude = static_cast<double>(digits) / PowersOfTen[decimals];
-        fields.Values[j] = negative ? -magnitude : magnitude;
         if (j + 1 < fields.Values.size()) {
             if (p == end)
                 return false;
