@@ -4,6 +4,7 @@
 #include <map>
 
 #include "check/dayfilecheck.h"
+#include "datafiles/asciitext.h"
 #include "datafiles/datetime.h"
 
 namespace {
@@ -26,15 +27,6 @@ bool IsDigit(char c)
 bool IsUpperOrDigit(char c)
 {
     return (c >= 'A' && c <= 'Z') || IsDigit(c);
-}
-
-std::string Upper(std::string_view text)
-{
-    std::string upper(text);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return upper;
 }
 
 // A right-aligned integer field: blanks, an optional sign, digits.
@@ -65,7 +57,7 @@ std::optional<int> ReadDate(std::string_view text, int& year, int& month, int& d
         return std::nullopt;
     month = 0;
     for (int m = 1; m <= 12; ++m)
-        if (Upper(MonthAbbreviation(m)) == text.substr(0, 3))
+        if (AsciiUpper(MonthAbbreviation(m)) == text.substr(0, 3))
             month = m;
     if (month == 0)
         return std::nullopt;
@@ -149,9 +141,9 @@ void CheckFileName(const std::string& path, const THeader& header, TDayFileCheck
     const std::size_t dot = name.find_last_of('.');
     const std::string base = name.substr(0, std::min(dot, name.find('_')));
     const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-    if (Upper(base) != header.Date)
+    if (AsciiUpper(base) != header.Date)
         check.AddError("header date " + header.Date + " differs from the file name " + name);
-    if (Upper(ext) != header.Idc)
+    if (AsciiUpper(ext) != header.Idc)
         check.AddError("observatory code " + header.Idc + " differs from the file name's extension \"" + ext + "\"");
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Letter case of plain ASCII, whatever the locale: file names and header labels
-// of the day files are ASCII.
+// Letter case of plain ASCII, whatever the locale: file names, header labels and
+// the settings file's section and key names are ASCII.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 inline char AsciiLower(char c)
@@ -23,4 +24,20 @@ inline bool SameLetters(std::string_view a, std::string_view b)
         if (AsciiLower(a[i]) != AsciiLower(b[i]))
             return false;
     return true;
+}
+
+inline std::string AsciiLower(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        c = AsciiLower(c);
+    return lower;
+}
+
+inline std::string AsciiUpper(std::string_view text)
+{
+    std::string upper(text);
+    for (char& c : upper)
+        c = AsciiUpper(c);
+    return upper;
 }

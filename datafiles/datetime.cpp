@@ -7,6 +7,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "datafiles/asciitext.h"
 #include "datafiles/exactround.h"
 
 namespace {
@@ -155,11 +156,7 @@ std::string FormatFileDate(TDateTime t)
 
 std::string FormatHeaderDate(TDateTime t)
 {
-    std::string text = FormatFileDate(t);
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
+    return AsciiUpper(FormatFileDate(t));
 }
 
 std::string FormatHour(TDateTime t)

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "datafiles/asciitext.h"
 #include "datafiles/basicexception.h"
 #include "datafiles/datetime.h"
 
@@ -154,16 +155,13 @@ std::string Iaga2002Record(const TGridValue& value, int& missingComponents)
 std::string Iaga2002BaseName(const std::string& iagaCode, std::int64_t day, const std::string& dataType,
                              int period)
 {
-    std::string name;
-    for (const char c : iagaCode)
-        name += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    std::string name = AsciiLower(iagaCode);
     const TDateParts date = DecodeDate(static_cast<int>(day));
     char digits[32];
     std::snprintf(digits, sizeof digits, "%04d%02d%02d", date.Year, date.Month, date.Day);
     name += digits;
     if (!dataType.empty()) {
-        const char type = dataType.front();
-        name += (type >= 'A' && type <= 'Z') ? static_cast<char>(type - 'A' + 'a') : type;
+        name += AsciiLower(dataType.front());
     }
     name += period < 60 ? "sec" : period < 3600 ? "min" : "hor";
     return name;

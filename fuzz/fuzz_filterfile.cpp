@@ -6,23 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/asciitext.h"
 #include "fuzzcheck.h"
 #include "settings/filterfile.h"
 #include "settings/numbertext.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
-
-namespace {
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -60,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteFilterTexts(written, shorter);
     FUZZ_CHECK(ReadFilterTexts(written) == shorter);
     for (const std::string& section : ini.ReadSections()) {
-        if (Lower(section) == "filter")
+        if (AsciiLower(section) == "filter")
             continue;
         for (const std::string& key : ini.ReadSection(section))
             FUZZ_CHECK(written.ReadValue(section, key) == ini.ReadValue(section, key));

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "datafiles/asciitext.h"
 #include "datafiles/filter.h"
 #include "fuzzcheck.h"
 #include "settings/profilefile.h"
@@ -17,13 +18,6 @@ namespace {
 
 using TKeys = std::map<std::pair<std::string, std::string>, std::string>;
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 // Every key of every section with its text, by names in lower case.
 TKeys AllKeys(const TProfileFile& ini)
@@ -35,7 +29,7 @@ TKeys AllKeys(const TProfileFile& ini)
             const std::optional<std::string> value = ini.ReadValue(section, key);
             FUZZ_CHECK(value.has_value());
             FUZZ_CHECK(ini.ValueExists(section, key));
-            FUZZ_CHECK(keys.emplace(std::make_pair(Lower(section), Lower(key)), *value).second);
+            FUZZ_CHECK(keys.emplace(std::make_pair(AsciiLower(section), AsciiLower(key)), *value).second);
         }
     }
     return keys;

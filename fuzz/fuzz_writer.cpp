@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datafiles/asciitext.h"
 #include "datafiles/datafileu.h"
 #include "datafiles/filter.h"
 #include "engine/parseline.h"
@@ -45,13 +46,6 @@ bool IsRecord(std::string_view text)
     return text == rebuilt;
 }
 
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 // A whole day file of this writer: hour blocks, each a header and every position of the hour.
 void CheckDayFile(const fs::path& path, int period)
@@ -70,7 +64,7 @@ void CheckDayFile(const fs::path& path, int period)
     const std::size_t linesPerBlock = 1 + 3600 / static_cast<std::size_t>(period) / 2;
     FUZZ_CHECK(lines.size() % linesPerBlock == 0);
     const std::string name = path.filename().string();
-    const std::string day = Upper(name.substr(0, 7));
+    const std::string day = AsciiUpper(name.substr(0, 7));
     int lastHour = -1;
     for (std::size_t block = 0; block < lines.size(); block += linesPerBlock) {
         const std::string_view header = lines[block];

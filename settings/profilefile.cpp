@@ -3,6 +3,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "datafiles/asciitext.h"
 #include "datafiles/basicexception.h"
 #include "settings/atomicfile.h"
 
@@ -20,21 +21,6 @@ std::string_view Trim(std::string_view text)
     while (!text.empty() && IsBlank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
 }
 
 enum class TLineKind { Other, Comment, Section, Key };
@@ -129,7 +115,7 @@ std::optional<TProfileFile::TRange> TProfileFile::FindSection(std::string_view s
 {
     for (std::size_t i = 0; i < FLines.size(); ++i) {
         const TLine line = ParseLine(FLines[i]);
-        if (line.Kind != TLineKind::Section || !SameName(line.Name, section))
+        if (line.Kind != TLineKind::Section || !SameLetters(line.Name, section))
             continue;
         std::size_t end = i + 1;
         while (end < FLines.size() && ParseLine(FLines[end]).Kind != TLineKind::Section)
@@ -143,7 +129,7 @@ std::optional<std::size_t> TProfileFile::FindKey(const TRange& range, std::strin
 {
     for (std::size_t i = range.Header + 1; i < range.End; ++i) {
         const TLine line = ParseLine(FLines[i]);
-        if (line.Kind == TLineKind::Key && SameName(line.Name, key))
+        if (line.Kind == TLineKind::Key && SameLetters(line.Name, key))
             return i;
     }
     return std::nullopt;
@@ -206,7 +192,7 @@ std::vector<std::pair<std::string, std::string>> TProfileFile::ReadSectionValues
             continue;
         std::string lower(line.Name);
         for (char& c : lower)
-            c = LowerAscii(c);
+            c = AsciiLower(c);
         if (seen.insert(std::move(lower)).second)
             values.emplace_back(std::string(line.Name), std::string(line.Value));
     }
@@ -287,7 +273,7 @@ void TProfileFile::DeleteKey(const std::string& section, const std::string& key)
     std::size_t end = range->End;
     for (std::size_t i = range->Header + 1; i < end;) {
         const TLine line = ParseLine(FLines[i]);
-        if (line.Kind == TLineKind::Key && SameName(line.Name, key)) {
+        if (line.Kind == TLineKind::Key && SameLetters(line.Name, key)) {
             FLines.erase(FLines.begin() + static_cast<std::ptrdiff_t>(i));
             --end;
             FModified = true;
