@@ -12,6 +12,8 @@
 #include "cli/stopsignals.h"
 #include "datafiles/filter.h"
 #include "engine/fileprocessingthread.h"
+#include "engine/iaga2002input.h"
+#include "engine/runsettings.h"
 #include "engine/mainthread.h"
 #include "settings/filterfile.h"
 #include "settings/headercheck.h"
@@ -66,6 +68,24 @@ void LoadSettings(const TOptions& options, const std::string& exeDir, std::ostre
         } catch (const std::exception& e) {
             throw std::runtime_error(std::string(e.what()) + " in " + ini);
         }
+    }
+}
+
+// An IAGA-2002 input of another station than the settings' is refused before
+// anything is written; one whose elements differ from the settings' components
+// is warned about.
+void CheckInputStations(TInputFiles& input, std::ostream& err)
+{
+    for (std::size_t file = 0; file < input.FileCount(); ++file) {
+        const std::optional<TIaga2002InputHeader> header = input.Iaga2002HeaderOf(file);
+        if (!header)
+            continue;
+        const std::string refusal = StationMismatch(*header, HeaderIDC, input.FileName(file));
+        if (!refusal.empty())
+            throw std::runtime_error(refusal);
+        const std::string warning = ReportedMismatch(*header, HeaderCOMP, input.FileName(file));
+        if (!warning.empty())
+            err << "imfconvert: warning: " << warning << '\n';
     }
 }
 
@@ -136,6 +156,7 @@ int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDi
         }
         LoadSettings(options, exeDir, streams.Err);
         input.emplace(options.Inputs);
+        CheckInputStations(*input, streams.Err);
     } catch (const EUsage& e) {
         streams.Err << "imfconvert: " << e.what() << "\nTry imfconvert --help\n";
         return ExitUsage;
@@ -154,10 +175,13 @@ int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDi
     TConsolePanes panes(streams, onError, !options.Quiet, !options.Quiet && streams.ErrIsTerminal, 100);
     if (input->FileCount() > 1)
         panes.FileOfLine = [&input](int lineIndex) { return input->FileNameOfLine(lineIndex); };
-    TFileProcessingThread run(*input, panes, panes, panes, mainThread, baseDir);
-    run.SetReplace(options.Replace);
-    if (options.Days)
-        run.SetDayRange(options.Days->First, options.Days->Last);
+    TRunSettings settings = RunSettingsFromGlobals(baseDir);
+    settings.Replace = options.Replace;
+    if (options.Days) {
+        settings.FirstDay = options.Days->First;
+        settings.LastDay = options.Days->Last;
+    }
+    TFileProcessingThread run(*input, panes, panes, panes, mainThread, std::move(settings));
     run.OnComponentMissing = [&panes](TDateTime time, int component) {
         panes.Notice(ComponentMissingText(time, component));
     };

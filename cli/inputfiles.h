@@ -4,11 +4,13 @@
 // their own file.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/inputfile.h"
+#include "engine/iaga2002input.h"
 #include "engine/runpanes.h"
 
 class TInputFiles final : public ILineSource {
@@ -32,6 +34,10 @@ public:
     int ProgressPercent() override;
 
     std::size_t FileCount() const { return FFiles.size(); }
+    const std::string& FileName(std::size_t file) const { return FFiles[file]->FileName(); }
+    // The header of file when it is an IAGA-2002 file, read from its first lines
+    // before the run reads any (the file is then read again from its start).
+    std::optional<TIaga2002InputHeader> Iaga2002HeaderOf(std::size_t file);
     // The file that holds line index (a line already read).
     const std::string& FileNameOfLine(int index) const;
 

@@ -140,15 +140,16 @@ std::string Iaga2002Record(const TGridValue& value, int& missingComponents)
     std::snprintf(head, sizeof head, "%03d", DayOfYear(static_cast<TDateTime>(day)));
     record += head;
     record += "   ";
-    for (const double component : value.Values) {
+    for (std::size_t j = 0; j < SampleComponents; ++j) {
         if (!value.Present) {
-            AppendFixedElement(record, Iaga2002Missing);
-        } else if (!AppendElement(record, component)) {
+            AppendFixedElement(record, j == FComponent && !value.FRecorded ? Iaga2002NotRecorded : Iaga2002Missing);
+        } else if (j == FComponent && !value.FRecorded) {
+            AppendFixedElement(record, Iaga2002NotRecorded);
+        } else if (!value.Has(j) || !AppendElement(record, value.Values[j])) {
             AppendFixedElement(record, Iaga2002Missing);
             ++missingComponents;
         }
     }
-    AppendFixedElement(record, Iaga2002NotRecorded);
     return record;
 }
 
@@ -215,6 +216,7 @@ void TIaga2002DataFile::WriteRecord(const TGridValue& value)
 void TIaga2002DataFile::FillUpTo(std::int64_t second)
 {
     TGridValue missing;
+    missing.FRecorded = FFRecorded;
     while (FNextSecond < second) {
         missing.Second = FNextSecond;
         WriteRecord(missing);
@@ -242,6 +244,8 @@ void TIaga2002DataFile::WriteGridValue(const TGridValue& value)
                 return;
             OpenDay(day);
         }
+        // The grid times without a value before it say F as it does: missing, or not recorded.
+        FFRecorded = value.FRecorded;
         FillUpTo(value.Second);
         WriteRecord(value);
     } catch (const std::exception& e) {
