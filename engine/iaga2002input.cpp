@@ -206,6 +206,9 @@ TIaga2002Record DecodeIaga2002Record(std::string_view line, bool measuredF, TSam
         if (!SkipSpaces(p, end))
             return TIaga2002Record::Undecodable;
         const char* const token = p;
+        if (ReadShortDecimal(p, end, value))
+            continue;
+        // Another form of number: the general rule over the whole field.
         while (p != end && *p != ' ')
             ++p;
         if (!TryFieldToNumber(std::string_view(token, static_cast<std::size_t>(p - token)), value))
