@@ -76,6 +76,9 @@ std::size_t TInputFiles::FileIndexOfLine(int index) const
 
 int TInputFiles::LineNumberInFile(int index)
 {
+    // A line of the file being read, what the run asks at every line, needs no search.
+    if (index >= FFirstLine.back())
+        return index - FFirstLine.back();
     return index - FFirstLine[FileIndexOfLine(index)];
 }
 

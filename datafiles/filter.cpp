@@ -94,8 +94,13 @@ void TFilterWindow::Store(std::size_t slot, const TSample& sample)
 {
     std::copy(sample.Values.begin(), sample.Values.end(),
               FValues.begin() + static_cast<std::ptrdiff_t>(slot * SampleComponents));
-    FMask[slot] = MaskOf(sample);
+    const std::uint8_t mask = MaskOf(sample);
+    FMask[slot] = mask;
     FAt[slot] = sample.Second;
+    if (mask != FRunMask) {
+        FRunMask = mask;
+        FMaskSince = sample.Second;
+    }
 }
 
 void TFilterWindow::Take(std::int64_t second, std::span<const double> values, int period,
@@ -146,8 +151,11 @@ void TFilterWindow::Take(const TSample& sample, int period, const TGridValueEven
     FDecidedEnd = second - 1; // windows ending before a series' first sample hold nothing
 
     const std::size_t slot = SlotOf(second);
+    FMaskSince = second; // a stretch of equal masks starts with the series
+    FRunMask = MaskOf(sample);
     Store(slot, sample);
     FNewest = second;
+    FGaplessFrom = second;
     FNewestSlot = slot;
     FHolding = true;
     FPeriod = period;
@@ -190,13 +198,20 @@ TGridValue TFilterWindow::ValueAt(std::int64_t gridSecond) const
 
     std::array<std::size_t, SampleComponents> present{};
     std::uint8_t recorded = 0;
-    for (std::size_t k = 0, slot = firstSlot; k < n; ++k, slot = slot + 1 == n ? 0 : slot + 1) {
-        if (FAt[slot] != first + static_cast<std::int64_t>(k))
-            continue;
-        const std::uint8_t mask = FMask[slot];
+    // The common window: inside a gapless stretch of samples that all have the same components.
+    if (first >= FGaplessFrom && first >= FMaskSince && first + static_cast<std::int64_t>(n) - 1 <= FNewest) {
         for (std::size_t j = 0; j < SampleComponents; ++j)
-            present[j] += mask >> j & 1;
-        recorded |= mask;
+            present[j] = (FRunMask >> j & 1) != 0 ? n : 0;
+        recorded = FRunMask;
+    } else {
+        for (std::size_t k = 0, slot = firstSlot; k < n; ++k, slot = slot + 1 == n ? 0 : slot + 1) {
+            if (FAt[slot] != first + static_cast<std::int64_t>(k))
+                continue;
+            const std::uint8_t mask = FMask[slot];
+            for (std::size_t j = 0; j < SampleComponents; ++j)
+                present[j] += mask >> j & 1;
+            recorded |= mask;
+        }
     }
     // F counts when a sample of the window carries it: a measured F, with values or without.
     value.FRecorded = (recorded & FRecordedBit) != 0;

@@ -88,6 +88,11 @@ private:
     bool FHolding = false;         // a series has begun and holds its newest sample
     std::int64_t FNewest = 0;      // second of the newest sample
     std::size_t FNewestSlot = 0;   // its slot
+    std::int64_t FGaplessFrom = 0; // every second from here to FNewest holds a sample
+    // Every sample from FMaskSince to FNewest has the mask FRunMask: a window
+    // inside that stretch needs no counting of its present positions.
+    std::uint8_t FRunMask = 0;
+    std::int64_t FMaskSince = 0;
     int FPeriod = 0;               // the grid step of the series
     int FPhase = 0;                // (grid time of the window ending at FNewest) mod FPeriod
     std::int64_t FDecidedEnd = 0;  // every grid time whose window ends at or before it is decided

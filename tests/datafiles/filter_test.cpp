@@ -589,3 +589,26 @@ TEST(FilterComponents, AMeasuredFIsFilteredLikeTheOthersAndMissingWhereItLacks)
     EXPECT_FALSE(last.Has(3));
     EXPECT_EQ(last.Missing, 0);
 }
+
+TEST(FilterComponents, ARepeatedTimeReplacesTheComponentsOfTheNewestSampleToo)
+{
+    // Three taps and every second a grid time: the window of t is t-1, t, t+1.
+    TFilterWindow window({0.25, 0.5, 0.25});
+    std::map<int, TGridValue> decided;
+    const auto collect = [&](const TGridValue& v) { decided[static_cast<int>(v.Second - At(0))] = v; };
+    for (int i = 0; i <= 10; ++i) {
+        window.Take(SampleAt(At(i), i, i, i), 1, collect);
+        if (i == 5)
+            window.Take(SampleAt(At(5), 5, 5, 99999.0, 0b0100), 1, collect); // 10:00:05 again, without Z
+    }
+    window.DecideAll(1, collect);
+    EXPECT_TRUE(decided[4].Has(2)) << "10:00:04 was decided by the first 10:00:05";
+    for (const int t : {5, 6}) {
+        EXPECT_TRUE(decided[t].Has(0)) << t;
+        EXPECT_FALSE(decided[t].Has(2)) << t << ": 2 of 3 positions with Z";
+    }
+    for (const int t : {7, 8, 9}) {
+        EXPECT_EQ(decided[t].Missing, 0) << t;
+        EXPECT_EQ(decided[t].Values[2], double(t)) << t;
+    }
+}
