@@ -309,8 +309,9 @@ TEST_F(ImfConvertKeepsDays, TheDailyJobWithAnOverlappingNeighbourWritesOneWholeD
 
 TEST_F(ImfConvertKeepsDays, AStepBackKeepsOneIagaFileThatFollowsItsImfTwin)
 {
-    // Five seconds back at 16:20:10: the IMFV1.22 day stays one file, 16:20 and
-    // 16:21 missing; the IAGA-2002 day follows it record for record.
+    // Five seconds back at 16:20:10: 16:20 is decided twice, missing both times
+    // (too few samples on either side of the step). The IMFV1.22 day stays one
+    // file; the IAGA-2002 day follows it record for record.
     const std::int64_t back = 16 * 3600 + 20 * 60 + 5;
     const std::string input = Input("in.txt", Samples(15, 0, back + 5) + Samples(15, back, 86400 - back));
     const TRun run = Convert({"--ini", IagaIni(Dir), "--out", Out(), "--format", "both", "--on-error", "skip", input});
@@ -338,7 +339,7 @@ TEST_F(ImfConvertKeepsDays, AStepBackKeepsOneIagaFileThatFollowsItsImfTwin)
             }
         }
     }
-    EXPECT_EQ(missing, (std::vector<std::string>{"2024-03-15 00:00:00", "2024-03-15 16:20:00", "2024-03-15 16:21:00"}));
+    EXPECT_EQ(missing, (std::vector<std::string>{"2024-03-15 00:00:00", "2024-03-15 16:20:00"}));
 }
 
 TEST_F(ImfConvertKeepsDays, ALaterSeriesNeverReplacesAFileOfTheSameRun)

@@ -84,6 +84,15 @@ std::map<QString, QByteArray> FilesUnder(const QString& dir)
     return files;
 }
 
+// The missing records in the files: what the status bar counts, as a reader of the files counts them.
+int MissingRecordsIn(const std::map<QString, QByteArray>& files)
+{
+    int count = 0;
+    for (const auto& [name, bytes] : files)
+        count += static_cast<int>(bytes.count(MissingRecord));
+    return count;
+}
+
 void UseStationSettings(int samplingMode)
 {
     SetHeaderTexts("TST", "XYZF", "EDI", "0339", "3567", "000000");
@@ -318,8 +327,10 @@ private slots:
         QCOMPARE(OutputLines(), echoed);
         QVERIFY(echoed.size() > 40);
         QCOMPARE(echoed.first(), QStringLiteral("New file : ") + OutDir() + QStringLiteral("INTERMAGNET/2005/01/Jan0105.TST created"));
-        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 400 lines converted, 2 files written, 0 grid times "
-                                                     "missing, 0 components written as missing"));
+        const int missing = MissingRecordsIn(written);
+        QCOMPARE(missing, samplingMode == 0 ? 113 : 1361); // the two hour blocks but their values
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 400 lines converted, 2 files written, %1 grid times "
+                                                     "missing, 0 components written as missing").arg(missing));
     }
 
     void statusBarTellsOfMissingValuesUntilTheNextAction()
@@ -333,8 +344,10 @@ private slots:
         Form().Start1->trigger();
         WaitForIdle();
         QCOMPARE(FDialogs->Texts(), QStringList{TimePrompt(lines[300], 300)});
+        // 00:00 and 00:05 to 00:10 (too few samples or none), and 00:15 to 00:59 (after the last sample).
+        QCOMPARE(MissingRecordsIn(FilesUnder(OutDir())), 52);
         QCOMPARE(Form().RunEndText(),
-                 QStringLiteral("Finished: 600 lines converted, 1 file written, 6 grid times missing, 1 component "
+                 QStringLiteral("Finished: 600 lines converted, 1 file written, 52 grid times missing, 1 component "
                                 "written as missing"));
         QVERIFY(Form().RunEndPanel->isVisible());
         QCOMPARE(Form().RunEndPanel->toolTip(), Form().RunEndText());
