@@ -17,6 +17,8 @@ struct TInputOverlap {
     std::int64_t LastSecond = 0;   // the time of the last sample skipped
     std::int64_t Skipped = 0;      // samples skipped
     std::int64_t Differing = 0;    // of them, those unlike the sample taken at their time (or with none taken there)
+
+    bool operator==(const TInputOverlap&) const = default;
 };
 
 class TSeriesJoin {
