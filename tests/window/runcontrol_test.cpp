@@ -20,6 +20,7 @@
 #include "datafiles/filter.h"
 #include "qttestmain.h"
 #include "scripteddialogs.h"
+#include "settings/iaga2002settings.h"
 #include "settings/stationsettings.h"
 #include "window/intermagnetmainform.h"
 #include "window/qtmainthread.h"
@@ -366,6 +367,29 @@ private slots:
         FDialogs->FileAnswers.push_back(std::nullopt);
         Form().Open1->trigger();
         QCOMPARE(Form().RunEndText(), QString());
+    }
+
+    void statusBarCountsTheIaga2002FilesWhenOnlyThoseAreWritten()
+    {
+        // Five minutes of samples: one IAGA-2002 file of 1440 records, four of them with a value.
+        Ready(SampleLines(0, 300));
+        TIaga2002Settings station;
+        station.SourceOfData = "Test Institute";
+        station.StationName = "Teststation";
+        station.Elevation = "120";
+        station.SensorOrientation = "HDZ";
+        station.DigitalSampling = "1 second";
+        station.DataType = "Variation";
+        SetIaga2002Settings(station, TOutputFormat::Iaga2002);
+        Form().Start1->trigger();
+        WaitForIdle();
+        const std::map<QString, QByteArray> written = FilesUnder(OutDir());
+        QCOMPARE(written.size(), std::size_t(1));
+        QCOMPARE(written.begin()->first, QStringLiteral("IAGA2002/2005/01/tst20050101vmin.min"));
+        const int missing = static_cast<int>(written.begin()->second.count("  99999.00  99999.00  99999.00  88888.00\r\n"));
+        QCOMPARE(missing, 1436);
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 300 lines converted, 1 file written, 1436 grid times "
+                                                     "missing, 0 components written as missing"));
     }
 
     void runConvertsTheChangedTextWithoutAsking()
