@@ -162,6 +162,31 @@ std::string LineStarting(const std::string& text, const std::string& start)
     return {};
 }
 
+// Runs imfconvert with args (--on-error ask) until it asks about the garbled line;
+// then stops it by SIGTERM (signal) or answers Cancel. Gives its standard error.
+std::string EndAtTheQuestion(const std::vector<std::string>& args, bool signal)
+{
+    std::vector<std::string> argv{IMFCONVERT_PATH, "--on-error", "ask"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    TChildProcess child(argv, {.Out = devNull});
+    ::close(devNull);
+    std::string err;
+    EXPECT_TRUE(TChildProcess::ReadUntil(child.Err, err, "OK or Cancel? [o/c] ")) << err;
+    EXPECT_NE(err.find("<garbled>"), std::string::npos) << err;
+    if (signal) {
+        ::kill(child.Pid, SIGTERM);
+        EXPECT_TRUE(TChildProcess::ReadUntil(child.Err, err, "stopping after the current line")) << err;
+        EXPECT_EQ(::write(child.In, "ok\n", 3), 3); // the stop comes before the next line
+    } else {
+        EXPECT_EQ(::write(child.In, "c\n", 2), 2);
+    }
+    TChildProcess::Close(child.In);
+    err += TChildProcess::ReadAll(child.Err);
+    EXPECT_EQ(child.Wait(), 3) << err;
+    return err;
+}
+
 class ImfConvertKeepsDays : public ::testing::Test {
 protected:
     std::string Input(const std::string& name, const std::string& text) const
@@ -206,24 +231,8 @@ TEST_F(ImfConvertKeepsDays, AStoppedOrCancelledReplaceRunLeavesTheWholeDayAndPut
                                                            {Iaga1, File("out", Iaga1)}, {Iaga2, File("out", Iaga2)}};
         ASSERT_NE(before.at(Imf1), File("reference", Imf1));
 
-        const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        TChildProcess child({IMFCONVERT_PATH, "--ini", ini, "--out", Out(), "--format", "both", "--on-error", "ask",
-                             "--replace", input},
-                            {.Out = devNull});
-        ::close(devNull);
-        std::string err;
-        ASSERT_TRUE(TChildProcess::ReadUntil(child.Err, err, "OK or Cancel? [o/c] ")) << err;
-        ASSERT_NE(err.find("<garbled>"), std::string::npos) << err;
-        if (signal) {
-            ::kill(child.Pid, SIGTERM);
-            ASSERT_TRUE(TChildProcess::ReadUntil(child.Err, err, "stopping after the current line")) << err;
-            ASSERT_EQ(::write(child.In, "ok\n", 3), 3); // the stop comes before the next line
-        } else {
-            ASSERT_EQ(::write(child.In, "c\n", 2), 2);
-        }
-        TChildProcess::Close(child.In);
-        err += TChildProcess::ReadAll(child.Err);
-        ASSERT_EQ(child.Wait(), 3) << err;
+        const std::string err =
+            EndAtTheQuestion({"--ini", ini, "--out", Out(), "--format", "both", "--replace", input}, signal);
 
         // The first day was whole: replaced. The second keeps its old file, byte
         // for byte; the part written goes beside it, as a run without --replace writes it.
@@ -243,6 +252,28 @@ TEST_F(ImfConvertKeepsDays, AStoppedOrCancelledReplaceRunLeavesTheWholeDayAndPut
                 << err;
         }
     }
+}
+
+TEST_F(ImfConvertKeepsDays, AStopInTheNextDayStillReplacesTheDayWrittenWhole)
+{
+    // --days the first day; the run is stopped an hour into the second, whose
+    // samples only fed the filter: the first day was whole by then, and is replaced.
+    const std::string ini = Data + "station-iaga.ini";
+    const std::string input = Input("new.txt", Samples(1, 0, 86400 + 3600) + "garbled\n" + Samples(2, 3600, 82800));
+    const TRun reference = Convert({"--ini", ini, "--out", Out("reference"), "--format", "both", "--days",
+                                    "2024-03-01", "--on-error", "abort", "--quiet", input});
+    ASSERT_EQ(reference.Status, 3) << reference.Err;
+    ASSERT_EQ(Convert({"--ini", ini, "--out", Out(), "--format", "both", "--quiet",
+                       Input("old.txt", Samples(1, 0, 86400, 17000.0))})
+                  .Status,
+              0);
+    ASSERT_NE(File("out", Imf1), File("reference", Imf1));
+    const std::string err = EndAtTheQuestion(
+        {"--ini", ini, "--out", Out(), "--format", "both", "--replace", "--days", "2024-03-01", input}, true);
+    EXPECT_EQ(FilesUnder(Out()), (std::set<std::string>{Imf1, Iaga1}));
+    EXPECT_TRUE(SameBytes(File("out", Imf1), File("reference", Imf1)));
+    EXPECT_TRUE(SameBytes(File("out", Iaga1), File("reference", Iaga1)));
+    EXPECT_EQ(err.find("was left as it was"), std::string::npos) << err;
 }
 
 TEST_F(ImfConvertKeepsDays, TheDailyJobWithAnOverlappingNeighbourWritesOneWholeDay)
