@@ -382,7 +382,8 @@ TEST_F(ImfConvertKeepsDays, ALaterSeriesNeverReplacesAFileOfTheSameRun)
     const TRun reference = Convert({"--ini", ini, "--out", Out("reference"), "--format", "both", "--on-error", "skip",
                                     "--quiet", input});
     ASSERT_EQ(reference.Status, 0) << reference.Err;
-    const std::string imfLater = "INTERMAGNET/2024/03/Mar0124_0.TST", iagaLater = "IAGA2002/2024/03/tst20240301vmin_0.min";
+    const std::string imfLater = "INTERMAGNET/2024/03/Mar0124_0.TST";
+    const std::string iagaLater = "IAGA2002/2024/03/tst20240301vmin_0.min";
     ASSERT_EQ(FilesUnder(Out("reference")), (std::set<std::string>{Imf1, imfLater, Iaga1, iagaLater}));
 
     ASSERT_EQ(Convert({"--ini", ini, "--out", Out(), "--format", "both", "--quiet",
