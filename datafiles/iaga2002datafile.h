@@ -60,18 +60,18 @@ public:
     // Files go to dir + "IAGA2002/yyyy/mm/".
     void SetBaseDir(const std::string& dir);
     // Takes the grid values in time order. A value of another day, a repeated
-    // time or a step back completes the open file and starts a new one; a
-    // grid time without a value opens no file.
+    // time or a step back completes the open file and starts a new one, as the
+    // IMFV1.22 writer does; a grid time without a value opens no file and
+    // moves none on. The day's last grid time, or one of a later day, completes the file.
     void WriteGridValue(const TGridValue& value);
     void TakeGridValue(const TGridValue& value) override { WriteGridValue(value); }
+    // A grid time decided outside the run's day range: a day it passes is whole.
+    void GridTimePassed(std::int64_t second) override;
     // Completes the open day to 23:59 (or its last grid time) and closes the file.
     void Finish() override;
 
-    // ValuesWritten: records with a value; GridTimesMissing: records written
-    // without one (a day file holds every grid time, so this counts its whole
-    // day); ComponentsMissing: components of records with a value written as
-    // 99999.00.
-    const TWriteSummary& Summary() const { return FSummary; }
+    // Summary() (TDataFile): ComponentsMissing counts the components of records
+    // with a value written as 99999.00.
 
     const int FPeriod;
     const TIaga2002Header FHeader;
@@ -82,6 +82,7 @@ private:
     void WriteRecord(const TGridValue& value);
     // Missing records for the grid times before second (whole seconds from day 0).
     void FillUpTo(std::int64_t second);
+    // Fills the open day to its end and puts the file under its name.
     void CompleteDay();
 
     std::vector<std::string> FHeaderLines;
@@ -89,5 +90,4 @@ private:
     std::int64_t FNextSecond = 0; // the next grid time to write in it
     bool FFRecorded = false;      // the last value carried a measured F
     std::string FRecord;
-    TWriteSummary FSummary;
 };

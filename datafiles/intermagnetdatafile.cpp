@@ -119,8 +119,9 @@ void TIntermagnetDataFile::SetDayRange(std::int64_t firstDay, std::int64_t lastD
 // "%7d %7d %7d %6d": the three components and F in tenths of nT; 9999999
 // (999999 for F) for a component without a value, for one that cannot be shown,
 // and for an F that is not recorded.
-std::string TIntermagnetDataFile::FormatRecord(const TGridValue& value)
+std::string TIntermagnetDataFile::FormatRecord(const TGridValue& value, int& missing)
 {
+    missing = 0;
     std::string record;
     record.reserve(32);
     for (std::size_t j = 0; j < SampleComponents; ++j) {
@@ -139,7 +140,7 @@ std::string TIntermagnetDataFile::FormatRecord(const TGridValue& value)
             continue;
         }
         record += f ? "999999" : "9999999";
-        ++FSummary.ComponentsMissing;
+        ++missing;
         if (value.Has(j) && OnComponentMissing)
             OnComponentMissing(DateTimeOfSeconds(value.Second), static_cast<int>(j));
     }
@@ -156,6 +157,7 @@ void TIntermagnetDataFile::PutRecord(const std::string& record)
             Write(record);
             FLineState = 2;
         }
+        CountRecord(record != MissingRecord); // three components that cannot be shown make a missing record too
     } catch (const std::exception& e) {
         throw EBasicException(e, 0, "TIntermagnetDateFile", "WriteDateFile");
     }
@@ -167,8 +169,6 @@ void TIntermagnetDataFile::WriteMissingRecords(int count)
     for (int i = 0; i < count; ++i) {
         PutRecord(missing);
         FNextSecond += FPeriod;
-        if (FFileHasRecord)
-            ++FMissingSinceRecord;
     }
 }
 
@@ -182,6 +182,7 @@ void TIntermagnetDataFile::WriteHeaderAt(std::int64_t second)
     if (FLineState == 2) {
         WriteLine(std::string("  ") + MissingRecord);
         FLineState = 1;
+        CountRecord(false);
     }
     WriteLine(HeaderLine(DateTimeOfSeconds(second)));
     FLineState = 1;
@@ -200,6 +201,12 @@ void TIntermagnetDataFile::CompleteBlock()
     if (FLineState == 2) // an odd number of records a block ends on a lone record
         PutRecord(MissingRecord);
     FBlockHour = -1;
+}
+
+void TIntermagnetDataFile::CloseDayFile()
+{
+    CompleteBlock();
+    CloseFile();
 }
 
 void TIntermagnetDataFile::WriteData(std::span<const double> values, TDateTime time, std::string& line)
@@ -233,17 +240,31 @@ void TIntermagnetDataFile::WriteSample(std::span<const double> values, std::int6
 void TIntermagnetDataFile::FilterDecided(const TGridValue& value)
 {
     const std::int64_t day = DayOfSeconds(value.Second);
-    if (day < FFirstDay || day > FLastDay)
+    if (day < FFirstDay || day > FLastDay) {
+        GridTimePassed(value.Second);
         return;
+    }
     if (OnGridValue)
         OnGridValue(value);
     TakeGridValue(value);
 }
 
+void TIntermagnetDataFile::GridTimePassed(std::int64_t second)
+{
+    // A day is whole once a grid time of a later day is decided: its file goes under its name then.
+    if (FOpened && FBlockHour >= 0 && DayOfSeconds(second) > FBlockDay)
+        CloseDayFile();
+}
+
 void TIntermagnetDataFile::TakeGridValue(const TGridValue& value)
 {
+    GridTimePassed(value.Second);
     if (value.Present)
         WriteValue(value);
+    // The day's last grid time: the day is whole.
+    if (FOpened && FBlockHour >= 0 && DayOfSeconds(value.Second) == FBlockDay &&
+        SecondOfDayOfSeconds(value.Second) + FPeriod >= SecondsPerDay)
+        CloseDayFile();
 }
 
 void TIntermagnetDataFile::OpenDayFile(std::int64_t second)
@@ -254,10 +275,7 @@ void TIntermagnetDataFile::OpenDayFile(std::int64_t second)
     SetFileName(NewFileName(FExt, dir, t, "MMMDDYY"));
     FLineState = 0;
     FBlockHour = -1;
-    FFileHasRecord = false;
-    FMissingSinceRecord = 0;
     OpenFile();
-    ++FSummary.FilesWritten;
     FRecordCount = 0;
     WriteHeaderAt(second);
 }
@@ -266,16 +284,15 @@ void TIntermagnetDataFile::WriteValue(const TGridValue& value)
 {
     const std::int64_t day = DayOfSeconds(value.Second);
     const int s = SecondOfDayOfSeconds(value.Second);
-    const std::string record = FormatRecord(value);
+    int missing = 0;
+    const std::string record = FormatRecord(value, missing);
     if (FRecordOut)
         *FRecordOut = record;
 
     // A file only moves forward in time: another day, a repeated time or a
     // step back ends it, complete, and the value goes to a new file.
-    if (FOpened && FBlockHour >= 0 && (day != FBlockDay || s < FNextSecond)) {
-        CompleteBlock();
-        CloseFile();
-    }
+    if (FOpened && FBlockHour >= 0 && (day != FBlockDay || s < FNextSecond))
+        CloseDayFile();
     if (!FOpened) {
         OpenDayFile(value.Second);
     } else if (FBlockHour < 0) {
@@ -293,12 +310,9 @@ void TIntermagnetDataFile::WriteValue(const TGridValue& value)
         WriteMissingRecords((s - FNextSecond) / FPeriod);
     }
     PutRecord(record);
+    CountComponentsMissing(missing);
     FNextSecond = s + FPeriod;
     FLastTime = DateTimeOfSeconds(value.Second);
-    ++FSummary.ValuesWritten;
-    FSummary.GridTimesMissing += FMissingSinceRecord;
-    FMissingSinceRecord = 0;
-    FFileHasRecord = true;
     if (++FRecordCount > MaxRecordsPerOpen) {
         ReopenFile(); // the file stays unfinished under its temporary name
         FRecordCount = 0;
@@ -314,10 +328,8 @@ void TIntermagnetDataFile::Finish()
             FilterWindow.DecideAll(FPeriod, FFilterDecided);
             FRecordOut = nullptr;
         }
-        if (!FOpened)
-            return;
-        CompleteBlock();
-        CloseFile();
+        if (FOpened)
+            CloseDayFile();
     } catch (const std::exception& e) {
         FRecordOut = nullptr;
         throw EBasicException(e, 0, "TIntermagnetDataFile", "Finish");

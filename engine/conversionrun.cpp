@@ -41,8 +41,11 @@ void TConversionRun::Finish()
 void TConversionRun::Decided(const TGridValue& value)
 {
     const std::int64_t day = DayOfSeconds(value.Second);
-    if (day < FFirstDay || day > FLastDay)
-        return;
-    for (IGridValueSink* output : FOutputs)
-        output->TakeGridValue(value);
+    const bool inRange = day >= FFirstDay && day <= FLastDay;
+    for (IGridValueSink* output : FOutputs) {
+        if (inRange)
+            output->TakeGridValue(value);
+        else
+            output->GridTimePassed(value.Second);
+    }
 }

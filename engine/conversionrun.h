@@ -18,8 +18,9 @@ public:
     TConversionRun& operator=(const TConversionRun&) = delete;
 
     // Only grid times of the days firstDay to lastDay (inclusive day numbers,
-    // day 0 = 30 December 1899) reach the outputs; samples of other days still
-    // feed the filter. Default: every day.
+    // day 0 = 30 December 1899) reach the outputs as values; the others only
+    // tell them that time has passed (GridTimePassed). Samples of other days
+    // still feed the filter. Default: every day.
     void SetDayRange(std::int64_t firstDay, std::int64_t lastDay);
     // Every grid time the run decides goes to each output, in the order added.
     // The outputs outlive the run's use of them.

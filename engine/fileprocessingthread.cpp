@@ -128,6 +128,14 @@ void TFileProcessingThread::Execute()
             run.AddOutput(writer);
         }
         ProcessLines(run);
+        FJoin.Finish();
+        if (FRunEnd != TRunEnd::AllLines) {
+            // Stopped or cancelled: the days still open are parts, which replace no file.
+            if (output)
+                output->SetCutShort();
+            if (iaga)
+                iaga->SetCutShort();
+        }
         // An orderly end decides the last grid times, completes the open hour block and fills the last day.
         run.Finish();
     } catch (const std::exception& e) {
@@ -142,6 +150,8 @@ void TFileProcessingThread::Execute()
         FFailureWithReason = FFailure;
     }
     FSummary.LinesDone = FLineIndex;
+    FSummary.OverlapSkipped = FJoin.Skipped();
+    FSummary.OverlapDiffering = FJoin.Differing();
     if (output)
         FSummary.Output = output->Summary();
     if (iaga)
@@ -154,6 +164,8 @@ void TFileProcessingThread::ProcessLines(TConversionRun& run)
     FCharPos = 0;
     FWritten = false;
     FPreviousSeconds = 0;
+    FJoin = TSeriesJoin();
+    FJoin.OnOverlap = OnInputOverlap;
     int lastPercent = 0;
     const std::int32_t count = FInput.InputLineCount();
     const bool counted = count != ILineSource::UnknownCount;
@@ -217,6 +229,8 @@ bool TFileProcessingThread::ProcessLine(TConversionRun& run, std::string_view li
     if (FDecoder.Format() == TInputFormat::Iaga2002 && FDecoder.HeaderGeneration() != FCheckedHeader)
         CheckStation();
     const std::int64_t seconds = FSample.Second;
+    if (!FJoin.Take(FInput.InputFileOfLine(FLineIndex), FLineIndex, FSample))
+        return true; // taken already from the file before
     const bool continuous = !FWritten || seconds == FPreviousSeconds + 1;
     if (!continuous && !Prompt(TimeErrorMessage(line, FInput.LineNumberInFile(FLineIndex)), line))
         return false;

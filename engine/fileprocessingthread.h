@@ -18,6 +18,7 @@
 #include "engine/inputdecoder.h"
 #include "engine/runpanes.h"
 #include "engine/runsettings.h"
+#include "engine/seriesjoin.h"
 #include "engine/workerthread.h"
 
 class TDataFile;
@@ -39,6 +40,8 @@ struct TRunSummary {
     std::int64_t PromptsAnswered = 0; // prompts answered OK or Cancel
     TWriteSummary Output;             // from the IMFV1.22 writer, when the output format has one
     TWriteSummary Iaga2002Output;     // from the IAGA-2002 writer, when the output format has one
+    std::int64_t OverlapSkipped = 0;   // samples of a later input file skipped as already taken
+    std::int64_t OverlapDiffering = 0; // of them, those unlike the sample taken at their time
 };
 
 // Answers to a prompt, as FAnswer holds them.
@@ -71,6 +74,9 @@ public:
     // Called on the worker for every decided grid time inside the day range,
     // with a value or without, in time order: an output of the run like the writers.
     TGridValueEvent OnGridValue;
+    // Called on the worker for each input file that overlaps the ones before
+    // it in time, once its skipped samples are known (see TSeriesJoin).
+    std::function<void(const TInputOverlap&)> OnInputOverlap;
 
     const TRunSettings& Settings() const { return FSettings; }
 
@@ -128,6 +134,7 @@ private:
     bool FWritten = false;
     std::int64_t FPreviousSeconds = 0;
     TSample FSample;
+    TSeriesJoin FJoin;
 
     TRunSummary FSummary;
     TRunEnd FRunEnd = TRunEnd::NotEnded;

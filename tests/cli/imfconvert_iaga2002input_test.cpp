@@ -99,7 +99,7 @@ TEST_F(ImfConvertIaga2002InputTest, AGapInZAloneAndAMeasuredFByteForByteFromLfAn
         fs::remove_all(Dir.Path() / "out");
         const TConsoleRun run = Convert({"--ini", Data + "station.ini", "--format", "both", Input(crlf)});
         ASSERT_EQ(run.Status, ExitDone) << run.Err;
-        EXPECT_EQ(run.Err, "imfconvert: files written 1, values written 4, grid times missing 0, components written "
+        EXPECT_EQ(run.Err, "imfconvert: files written 1, values written 4, grid times missing 56, components written "
                            "as missing 2; IAGA-2002 files written 1, values written 4, grid times missing 1436, "
                            "components written as missing 2, prompts answered 0\n")
             << "no header, comment or column-header record is put to the operator";

@@ -288,6 +288,21 @@ TEST_F(Iaga2002Test, AComponentWithoutAValueAndTheTotalField)
     EXPECT_EQ(missing, 0);
 }
 
+TEST_F(Iaga2002Test, AGridTimeOfALaterDayOutsideTheRangeCompletesTheDaysFile)
+{
+    TIaga2002DataFile writer(60, StationHeader());
+    writer.SetBaseDir(Dir.Dir());
+    writer.TakeGridValue(Value(Seconds(2024, 3, 15, 10, 0), 1, 2, 3));
+    const fs::path file = MinuteFile("03", "tst20240315vmin.min");
+    writer.GridTimePassed(Seconds(2024, 3, 15, 23, 59));
+    EXPECT_FALSE(fs::exists(file));
+    writer.GridTimePassed(Seconds(2024, 3, 16, 0, 0));
+    EXPECT_TRUE(fs::exists(file)) << "under its name before the run's end";
+    writer.Finish();
+    EXPECT_EQ(writer.Summary().FilesWritten, 1);
+    EXPECT_EQ(writer.Summary().ValuesWritten, 1);
+}
+
 TEST_F(Iaga2002Test, RecordsFollowTheDateTimeAndDayOfYearRules)
 {
     struct TCase {

@@ -638,7 +638,7 @@ TEST_F(IntermagnetTest, AStepAcrossAGapGivesNoValueThatNeverExisted)
     const TWriteSummary& summary = writer->Summary();
     EXPECT_EQ(summary.FilesWritten, 1);
     EXPECT_EQ(summary.ValuesWritten, 19);
-    EXPECT_EQ(summary.GridTimesMissing, 10); // 10:11 to 10:20; not 10:00, nor 10:30 to 10:59
+    EXPECT_EQ(summary.GridTimesMissing, 41); // every missing record of the file: 10:00, 10:11 to 10:20, 10:30 to 10:59
     EXPECT_EQ(summary.ComponentsMissing, 0);
 }
 
@@ -743,6 +743,23 @@ TEST_F(IntermagnetTest, AComponentWithoutAValueAndAMeasuredTotalFieldTakenFromAR
     EXPECT_EQ(writer->Summary().ComponentsMissing, missing);
 }
 
+TEST_F(IntermagnetTest, AGridTimeOfALaterDayOutsideTheRangeCompletesTheDaysFile)
+{
+    auto writer = MakeWriter();
+    TGridValue value;
+    value.Second = SecondsOf(T(2005, 1, 1, 10, 0));
+    value.Present = true;
+    value.Values = {1.0, 2.0, 3.0};
+    writer->TakeGridValue(value);
+    writer->GridTimePassed(SecondsOf(T(2005, 1, 1, 23, 59))); // the same day: nothing whole yet
+    EXPECT_FALSE(fs::exists(PathOf("2005/01", "Jan0105.OBS")));
+    writer->GridTimePassed(SecondsOf(T(2005, 1, 2, 0, 0)));
+    EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"), Block("JAN0105", 1, 10, {{0, Rec(10, 20, 30)}}))
+        << "under its name before the run's end";
+    writer->Finish();
+    EXPECT_EQ(writer->Summary().FilesWritten, 1);
+}
+
 TEST_F(IntermagnetTest, AComponentThatCannotBeShownIsWrittenMissingAndTheRunGoesOn)
 {
     const double inf = std::numeric_limits<double>::infinity();
@@ -780,7 +797,10 @@ TEST_F(IntermagnetTest, AComponentThatCannotBeShownIsWrittenMissingAndTheRunGoes
     EXPECT_EQ(text.size(), 31u * 64u) << "every line 64 bytes";
     EXPECT_EQ(reported, expectedReports);
     EXPECT_EQ(writer->Summary().ComponentsMissing, missing);
-    EXPECT_EQ(writer->Summary().ValuesWritten, 6);
+    // Counted as a reader of the file counts: three components that cannot be
+    // shown make a missing record, which the rest of the hour block joins.
+    EXPECT_EQ(writer->Summary().ValuesWritten, 5);
+    EXPECT_EQ(writer->Summary().GridTimesMissing, 55);
 }
 
 TEST_F(IntermagnetTest, AStepBackStartsANewSeriesInTheNextFile)

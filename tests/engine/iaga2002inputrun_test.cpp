@@ -173,6 +173,10 @@ public:
     {
         FLog.push_back(FName + " " + std::to_string(value.Second % 86400) + (value.Present ? "" : " none"));
     }
+    void GridTimePassed(std::int64_t second) override
+    {
+        FLog.push_back(FName + " passed " + std::to_string(second % 86400));
+    }
     void Finish() override { FLog.push_back(FName + " finish"); }
 
 private:
@@ -190,14 +194,15 @@ TEST(ConversionRun, EveryOutputTakesEveryValueInTheDayRangeAlike)
     run.AddOutput(first);
     run.AddOutput(second);
     run.SetDayRange(1, 1);
-    // 23:59:59 of day 0 to 00:01:00 of day 1; two taps: the value of t is made of t-1 and t.
-    for (std::int64_t s = 86399; s <= 86400 + 60; ++s) {
+    // 23:58:59 of day 0 to 00:01:00 of day 1; two taps: the value of t is made of t-1 and t.
+    for (std::int64_t s = 86339; s <= 86400 + 60; ++s) {
         TSample sample;
         sample.Second = s;
         sample.Values = {1, 2, 3, 0};
         run.Take(sample);
     }
     run.Finish();
-    EXPECT_EQ(log, (std::vector<std::string>{"a 0", "b 0", "a 60", "b 60", "b finish", "a finish"}))
-        << "only day 1's grid times; the last output added finishes first";
+    EXPECT_EQ(log, (std::vector<std::string>{"a passed 86340", "b passed 86340", "a 0", "b 0", "a 60", "b 60",
+                                             "b finish", "a finish"}))
+        << "day 0's 23:59 only passes; the last output added finishes first";
 }
