@@ -227,8 +227,14 @@ TEST_F(ImfConvertTest, UsageAndSettingsErrorsGiveStatus2)
         {{"--ini", Data + "no-filter.ini", input},
          "imfconvert: Intermagnet digital filter not defined! No filter coefficients in " + Data +
              "no-filter.ini; give a filter file with --filter FILE.\n"},
-        {{input}, "imfconvert: Intermagnet digital filter not defined! No filter coefficients in " +
-                      Dir.Path().string() + "/imfencoder.ini; give a filter file with --filter FILE.\n"},
+        // No settings file beside the program: never placeholder header texts in the files.
+        {{input}, "imfconvert: settings file " + Dir.Path().string() +
+                      "/imfencoder.ini not found; give one with --ini FILE, or set the station and filter in the "
+                      "window, which keeps them there\n"},
+        {{"--filter", Data + "half.filter", input},
+         "imfconvert: settings file " + Dir.Path().string() +
+             "/imfencoder.ini not found; give one with --ini FILE, or set the station and filter in the "
+             "window, which keeps them there\n"},
         {{"--ini", Data + "bad-key.ini", input},
          "imfconvert: Invalid filter coefficient C1 \"0,5\" in " + Data + "bad-key.ini\n"},
         {{"--ini", ini, "--filter", Data + "bad-key.ini", input},
