@@ -19,7 +19,8 @@ const char* const Description =
 const char* const Footer =
     "Standard output receives every line the window's output pane would show;\n"
     "prompts, errors and, unless --quiet, a summary go to standard error. A prompt\n"
-    "gives the line number within its file and, with several inputs, names the file.\n"
+    "gives the line number within its file, counting from 0, and, with several\n"
+    "inputs, names the file.\n"
     "Without --ini and --out, an installed imfconvert (or one whose folder cannot be\n"
     "written) reads $XDG_CONFIG_HOME/imfencoder/imfencoder.ini and writes under the\n"
     "current folder; it never writes beside itself.\n"
@@ -94,11 +95,14 @@ std::unique_ptr<CLI::App> MakeApp(TParsed& parsed)
         ->type_name("FORMAT")->check(CLI::IsMember({"imf", "iaga2002", "both"}))->multi_option_policy(last);
     app->add_flag("--replace", parsed.Options.Replace,
                   "replace a day file of the same name instead of writing\n"
-                  "the next _N copy");
+                  "the next _N copy, once the day is written whole; a\n"
+                  "stopped run leaves it and puts its part beside it");
     app->add_flag("-q,--quiet", parsed.Options.Quiet, "no echo on standard output, no progress bar, no summary");
     app->set_help_flag("-h,--help", "this text");
     app->set_version_flag("--version", ImfConvertVersion(), "the version");
-    app->add_option("INPUT", parsed.Options.Inputs, "input text data files, converted as one series")
+    app->add_option("INPUT", parsed.Options.Inputs, "input text data files, converted as one series\n"
+                    "(where they overlap in time, the later one's samples\n"
+                    "already taken are skipped)")
         ->required()->type_name("");
     return app;
 }
