@@ -316,10 +316,10 @@ TEST_F(ImfConvertTest, ADayOfDaysWithoutAFileEndsWithStatus4)
     const Case cases[] = {
         {{"--days", "2005-01-02"}, ExitDayMissing, Summary(0, 0, 0, 0, 1) + noFile, false},
         {{"--days", "2005-01-02", "--quiet"}, ExitDayMissing, noFile, false},
-        {{"--days", "2005-01-01..2005-01-02"}, ExitDayMissing, Summary(1, 3, 0, 0, 1) + inPart + noFile, true},
-        {{"--days", "2005-01-01"}, ExitDone, Summary(1, 3, 0, 0, 1) + inPart, true},
+        {{"--days", "2005-01-01..2005-01-02"}, ExitDayMissing, Summary(1, 3, 57, 0, 1) + inPart + noFile, true},
+        {{"--days", "2005-01-01"}, ExitDone, Summary(1, 3, 57, 0, 1) + inPart, true},
         {{"--days", "2005-01-01", "--quiet"}, ExitDone, "", true},
-        {{}, ExitDone, Summary(1, 3, 0, 0, 1), true}, // without --days no day is named
+        {{}, ExitDone, Summary(1, 3, 57, 0, 1), true}, // without --days no day is named
     };
     for (const Case& c : cases) {
         fs::remove_all(Dir.Path() / "out");
@@ -371,7 +371,7 @@ TEST_F(ImfConvertTest, AnInstalledProgramReadsTheUsersSettingsAndWritesInTheCurr
     EXPECT_EQ(run.Err, "imfconvert: settings from " + places.SettingsFile +
                            " (nothing is written in the program's folder " + places.ProgramDir + ")\n"
                            "imfconvert: output under the current folder " + (Dir.Path() / "work").string() + "\n" +
-                           DecodePrompt + "OK\n" + Summary(1, 3, 0, 0, 1));
+                           DecodePrompt + "OK\n" + Summary(1, 3, 57, 0, 1));
     EXPECT_EQ(run.Out, Replaced(ReadFileBytes(Data + "small-skip.stdout"), "@OUT@", ""));
     EXPECT_EQ(ReadFileBytes(Dir.Path() / "work/INTERMAGNET/2005/01/Jan0105.TST"), ReadFileBytes(Data + "small-skip.TST"));
     // Given folders are used as they are, without a word.
