@@ -63,7 +63,8 @@ for program in imfconvert imfcheck imfencoder; do
   answer=$(run "$bin/$program" --version) || fail "$program --version failed"
   [ "$answer" = "$program $version" ] || fail "$program --version says '$answer', not '$program $version'"
 done
-run "$bin/imfencoder" --help | grep -q '^Usage: imfencoder' || fail "imfencoder --help"
+usage=$(run "$bin/imfencoder" --help) || fail "imfencoder --help failed"
+[[ $usage == "Usage: imfencoder"* ]] || fail "imfencoder --help: $usage"
 
 settings=$home/.config/imfencoder/imfencoder.ini
 status=0

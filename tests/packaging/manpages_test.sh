@@ -37,7 +37,8 @@ for program in "$@"; do
     failed=1
   fi
   for word in $names $choices; do
-    if ! printf '%s\n' "$text" | grep -qE -- "(^|[^A-Za-z0-9-])${word}([^A-Za-z0-9-]|\$)"; then
+    # A here-string, not a pipe: grep -q stops at the first match, which would fail the writer under pipefail.
+    if ! grep -qE -- "(^|[^A-Za-z0-9-])${word}([^A-Za-z0-9-]|\$)" <<<"$text"; then
       echo "FAIL: $name --help lists $word, its page $page does not"
       failed=1
     fi
