@@ -166,6 +166,7 @@ void TFileProcessingThread::ProcessLines(TConversionRun& run)
     FPreviousSeconds = 0;
     FJoin = TSeriesJoin();
     FJoin.OnOverlap = OnInputOverlap;
+    FJoining = FInput.InputFileCount() > 1;
     int lastPercent = 0;
     const std::int32_t count = FInput.InputLineCount();
     const bool counted = count != ILineSource::UnknownCount;
@@ -229,7 +230,8 @@ bool TFileProcessingThread::ProcessLine(TConversionRun& run, std::string_view li
     if (FDecoder.Format() == TInputFormat::Iaga2002 && FDecoder.HeaderGeneration() != FCheckedHeader)
         CheckStation();
     const std::int64_t seconds = FSample.Second;
-    if (!FJoin.Take(FInput.InputFileOfLine(FLineIndex), FLineIndex, FSample))
+    // A single input has no later file to overlap: the join is spared.
+    if (FJoining && !FJoin.Take(FInput.InputFileOfLine(FLineIndex), FLineIndex, FSample))
         return true; // taken already from the file before
     const bool continuous = !FWritten || seconds == FPreviousSeconds + 1;
     if (!continuous && !Prompt(TimeErrorMessage(line, FInput.LineNumberInFile(FLineIndex)), line))

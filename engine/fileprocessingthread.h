@@ -135,6 +135,7 @@ private:
     std::int64_t FPreviousSeconds = 0;
     TSample FSample;
     TSeriesJoin FJoin;
+    bool FJoining = false; // the input has more than one file
 
     TRunSummary FSummary;
     TRunEnd FRunEnd = TRunEnd::NotEnded;
