@@ -141,6 +141,9 @@ void CheckGrid(const TName& name, const std::vector<TTimedLine>& records, const 
         if (spacing >= 60)
             check.AddError(spacingLine, "the records are " + std::to_string(spacing) +
                                             " s apart, not seconds as \"sec\" in the file name says");
+        else if (spacing > 0 && 60 % spacing != 0)
+            check.AddError(spacingLine, "the records are " + std::to_string(spacing) +
+                                            " s apart, which does not divide a minute");
     } else if (name.Day != 0) {
         check.AddError("the file name's interval \"" + name.Interval + "\" is neither min nor sec");
     }

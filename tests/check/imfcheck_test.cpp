@@ -410,6 +410,8 @@ TEST_F(ImfCheckTest, FaultyIagaFilesAreRefusedWithTheirExactErrors)
          partial},
         {"minute records in a file named sec", "tst20240315vsec.sec", head + records,
          {"line 15: the records are 60 s apart, not seconds as \"sec\" in the file name says"}, partial},
+        {"seven-second records", "tst20240315vsec.sec", head + IagaRecord(0) + IagaRecord(7) + IagaRecord(14),
+         {"line 15: the records are 7 s apart, which does not divide a minute"}, partial},
         {"half-minute records in a file named min", "tst20240315vmin.min",
          head + IagaRecord(0) + IagaRecord(30) + IagaRecord(60),
          {"line 15: the records are 30 s apart, not whole minutes as \"min\" in the file name says",
