@@ -67,7 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    // The same bytes read from a file: the same report.
+    // The same bytes read from a file: the same report. Small inputs only: the
+    // reading does not depend on the bytes, and a day's file costs the campaign.
+    if (size > 16384)
+        return 0;
     const std::filesystem::path path = ScratchDir() / name;
     WriteScratchFile(path, data + 1, size - 1);
     const TDayFileCheck fromFile = CheckDayFile(path.string(), options);
