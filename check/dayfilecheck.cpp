@@ -11,7 +11,6 @@
 #include <cstring>
 #include <limits>
 #include <sstream>
-#include <variant>
 
 #include "datafiles/datetime.h"
 
@@ -95,11 +94,15 @@ TDayFileCheck CheckDayFileBytes(const std::string& path, std::string_view bytes,
 
 namespace {
 
-// The file's bytes, at most MaxDayFileBytes of them; the reason when they cannot be had.
-std::variant<std::string, std::string> ReadDayFileBytes(const std::string& path)
+struct TFileBytes {
+    std::string Bytes;
+    std::string Error; // why they cannot be had; empty when Bytes holds the file
+};
+
+// The file's bytes, never more than MaxDayFileBytes + 1 of them read.
+TFileBytes ReadDayFileBytes(const std::string& path)
 {
-    using TResult = std::variant<std::string, std::string>;
-    const auto failure = [](const std::string& text) { return TResult(std::in_place_index<1>, text); };
+    const auto failure = [](std::string text) { return TFileBytes{{}, std::move(text)}; };
     const std::string tooLarge =
         "is larger than any day file can be (more than " + std::to_string(MaxDayFileBytes) + " bytes)";
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -118,20 +121,20 @@ std::variant<std::string, std::string> ReadDayFileBytes(const std::string& path)
         return failure(tooLarge);
     // A device or a pipe tells no size, and a file may grow while it is read:
     // never more than one byte beyond what a day file may have.
-    std::string bytes;
+    TFileBytes file;
     if (S_ISREG(status.st_mode))
-        bytes.reserve(static_cast<std::size_t>(status.st_size) + 1);
+        file.Bytes.reserve(static_cast<std::size_t>(status.st_size) + 1);
     char buffer[65536];
-    while (bytes.size() <= MaxDayFileBytes) {
-        const std::size_t want = std::min(sizeof buffer, MaxDayFileBytes + 1 - bytes.size());
+    while (file.Bytes.size() <= MaxDayFileBytes) {
+        const std::size_t want = std::min(sizeof buffer, MaxDayFileBytes + 1 - file.Bytes.size());
         const ssize_t n = ::read(fd, buffer, want);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return failure("cannot be read: " + std::string(std::strerror(errno)));
         if (n == 0)
-            return TResult(std::in_place_index<0>, std::move(bytes));
-        bytes.append(buffer, static_cast<std::size_t>(n));
+            return file;
+        file.Bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return failure(tooLarge);
 }
@@ -140,14 +143,14 @@ std::variant<std::string, std::string> ReadDayFileBytes(const std::string& path)
 
 TDayFileCheck CheckDayFile(const std::string& path, const TCheckOptions& options)
 {
-    std::variant<std::string, std::string> bytes = ReadDayFileBytes(path);
-    if (bytes.index() == 1) {
+    const TFileBytes file = ReadDayFileBytes(path);
+    if (!file.Error.empty()) {
         TDayFileCheck check;
         check.Path = path;
-        check.ReadError = std::get<1>(bytes);
+        check.ReadError = file.Error;
         return check;
     }
-    return CheckDayFileBytes(path, std::get<0>(bytes), options);
+    return CheckDayFileBytes(path, file.Bytes, options);
 }
 
 std::string FormatCheckReport(const TDayFileCheck& check)
