@@ -203,9 +203,11 @@ void TIntermagnetMainForm::ShowRunEnd()
     const TRunSummary& summary = thread.Summary();
     TRunFigures figures;
     figures.LinesDone = summary.LinesDone;
-    figures.FilesWritten = summary.Output.FilesWritten;
-    figures.GridTimesMissing = summary.Output.GridTimesMissing;
-    figures.ComponentsMissing = summary.Output.ComponentsMissing;
+    // The files the run wrote: IMFV1.22, or IAGA-2002 when only those (the menus kept the format during the run).
+    const TWriteSummary& output = WritesImf(OutputFormat) ? summary.Output : summary.Iaga2002Output;
+    figures.FilesWritten = output.FilesWritten;
+    figures.GridTimesMissing = output.GridTimesMissing;
+    figures.ComponentsMissing = output.ComponentsMissing;
     const QString text = ::RunEndText(end, figures, failure.value_or(QString()));
     RunEndPanel->setText(text);
     RunEndPanel->setToolTip(text);
