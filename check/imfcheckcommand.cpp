@@ -6,6 +6,7 @@
 
 #include "check/dayfilecheck.h"
 #include "check/dayfilefolder.h"
+#include "version.h"
 
 namespace {
 
@@ -15,10 +16,14 @@ const char* const Usage =
     "for each whether its structure holds, its first errors, the number of values and\n"
     "missing values, the first and last time and each component's minimum and maximum.\n"
     "A FOLDER stands for every day file under it (subfolders too), in name order.\n"
-    "  --values   print every record as time,X,Y,Z,F instead (CSV, a missing value as an\n"
-    "             empty field); the reports of files that do not hold go to the error output\n"
-    "  --partial  accept IAGA-2002 files that start after 00:00 or end before the day's\n"
-    "             last grid time (IMFV1.22 files may hold any whole hours either way)\n"
+    "  --values    print every record as time,X,Y,Z,F instead (CSV, a missing value as\n"
+    "              an empty field); the reports of files that do not hold go to the\n"
+    "              error output\n"
+    "  --partial   accept IAGA-2002 files that start after 00:00 or end before the\n"
+    "              day's last grid time (IMFV1.22 files may hold any whole hours\n"
+    "              either way)\n"
+    "  -h, --help  this text\n"
+    "  --version   the version\n"
     "Exit status: 0 every file holds, 1 a file does not hold or cannot be read (or the\n"
     "report cannot be written), 2 usage error.\n";
 
@@ -48,6 +53,9 @@ int RunImfCheck(const std::vector<std::string>& args, std::ostream& out, std::os
             optionsEnd = true;
         } else if (!optionsEnd && (arg == "--help" || arg == "-h")) {
             out << Usage;
+            return 0;
+        } else if (!optionsEnd && arg == "--version") {
+            out << "imfcheck " << ImfVersion << '\n';
             return 0;
         } else if (!optionsEnd && arg == "--values") {
             values = true;

@@ -33,6 +33,8 @@ public:
     // Show the dialog; on a choice store the full name in dialog.FileName and give true.
     virtual bool ExecuteOpen(TFileDialog& dialog) = 0;
     virtual bool ExecuteSave(TFileDialog& dialog) = 0;
+    // A folder chooser starting in dialog.InitialDir; on a choice the folder's full name goes to dialog.FileName.
+    virtual bool ExecuteFolder(TFileDialog& dialog) = 0;
 };
 
 // The dialogs in use: the Qt ones unless others were installed.

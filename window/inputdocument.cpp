@@ -21,11 +21,6 @@ namespace {
 // A file is read and split into lines in steps of this many bytes, the event loop turning between them.
 constexpr qint64 LoadStepBytes = qint64(4) << 20;
 
-QString ProgramFolder()
-{
-    return QCoreApplication::applicationDirPath();
-}
-
 bool IsExistingFolder(const QString& dir)
 {
     return !dir.isEmpty() && QFileInfo(dir).isDir();
@@ -88,7 +83,7 @@ void TIntermagnetMainForm::Open1Click()
 {
     ClearRunEnd();
     if (!IsExistingFolder(OpenDialogDATA.InitialDir))
-        OpenDialogDATA.InitialDir = ProgramFolder();
+        OpenDialogDATA.InitialDir = DefaultFolder();
     if (!Dialogs().ExecuteOpen(OpenDialogDATA))
         return;
     OpenDialogDATA.InitialDir = QFileInfo(OpenDialogDATA.FileName).absolutePath();
@@ -265,7 +260,7 @@ void TIntermagnetMainForm::Saveas1Click()
     ClearRunEnd();
     SaveDialog1.FileName = FInputFileName;
     if (!IsExistingFolder(SaveDialog1.InitialDir))
-        SaveDialog1.InitialDir = ProgramFolder();
+        SaveDialog1.InitialDir = DefaultFolder();
     if (!Dialogs().ExecuteSave(SaveDialog1))
         return;
     FInputFileName = SaveDialog1.FileName;

@@ -96,6 +96,7 @@ TIntermagnetMainForm::TIntermagnetMainForm(const QString& iniFileName, const QSt
 
     OpenDialogDATA.Name = QStringLiteral("OpenDialogDATA");
     SaveDialog1.Name = QStringLiteral("SaveDialog1");
+    OutputFolderDialog.Name = QStringLiteral("OutputFolderDialog");
 
     // FormCreate: the form storage keeps its keys in the settings file.
     FormStorage1.SetIniFileName(iniFileName);
@@ -113,6 +114,9 @@ TIntermagnetMainForm::TIntermagnetMainForm(const QString& iniFileName, const QSt
     FormStorage1.AddStoredProp(
         "SaveDialog1_InitialDir", [this] { return SaveDialog1.InitialDir.toStdString(); },
         [this](const std::string& value) { SaveDialog1.InitialDir = QString::fromStdString(value); });
+    FormStorage1.AddStoredProp(
+        "OutputFolder", [this] { return FRunBaseDir.toStdString(); },
+        [this](const std::string& value) { FRunBaseDir = QString::fromStdString(value); });
     BuildPlot();
 }
 
@@ -193,6 +197,8 @@ void TIntermagnetMainForm::BuildMenus()
     File1->addAction(Save1);
     Saveas1 = MakeAction(this, "Saveas1", QStringLiteral("Save &as..."));
     File1->addAction(Saveas1);
+    OutputFolder1 = MakeAction(this, "OutputFolder1", QStringLiteral("Output &folder..."));
+    File1->addAction(OutputFolder1);
     N3 = File1->addSeparator();
     N3->setObjectName(QStringLiteral("N3"));
     Exit1 = MakeAction(this, "Exit1", QStringLiteral("E&xit"));
@@ -228,6 +234,7 @@ void TIntermagnetMainForm::BuildMenus()
     connect(Save2, &QAction::triggered, this, &TIntermagnetMainForm::Save1Click);
     connect(Saveas1, &QAction::triggered, this, &TIntermagnetMainForm::Saveas1Click);
     connect(Saveas2, &QAction::triggered, this, &TIntermagnetMainForm::Saveas1Click);
+    connect(OutputFolder1, &QAction::triggered, this, &TIntermagnetMainForm::OutputFolder1Click);
     connect(Exit1, &QAction::triggered, this, &TIntermagnetMainForm::Exit1Click);
     connect(Options1, &QAction::triggered, this, &TIntermagnetMainForm::Options1Click);
     connect(Iaga20021, &QAction::triggered, this, &TIntermagnetMainForm::Iaga20021Click);

@@ -76,6 +76,7 @@ public:
 
     bool ExecuteOpen(TFileDialog& dialog) override { return Execute(dialog); }
     bool ExecuteSave(TFileDialog& dialog) override { return Execute(dialog); }
+    bool ExecuteFolder(TFileDialog& dialog) override { return Execute(dialog); }
 
 private:
     void Record(const TShownBox& box)

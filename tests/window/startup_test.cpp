@@ -131,16 +131,19 @@ private slots:
         for (int i = 1; i < 6; ++i)
             QVERIFY(!bar[i]->menu());
         const QList<QAction*> file = form.File1->actions();
-        QCOMPARE(file.size(), 6);
+        QCOMPARE(file.size(), 7);
         QCOMPARE(file[0], form.Open1);
         QCOMPARE(file[1], form.Recentfiles1->menuAction());
         QCOMPARE(file[1]->text(), QStringLiteral("Recent files..."));
         QVERIFY(!file[1]->isEnabled());
         QCOMPARE(file[2], form.Save1);
         QCOMPARE(file[3], form.Saveas1);
-        QVERIFY(file[4]->isSeparator());
-        QCOMPARE(file[4]->objectName(), QStringLiteral("N3"));
-        QCOMPARE(file[5], form.Exit1);
+        QCOMPARE(file[4], form.OutputFolder1);
+        QCOMPARE(file[4]->text(), QStringLiteral("Output &folder..."));
+        QVERIFY(file[4]->isEnabled());
+        QVERIFY(file[5]->isSeparator());
+        QCOMPARE(file[5]->objectName(), QStringLiteral("N3"));
+        QCOMPARE(file[6], form.Exit1);
         QCOMPARE(form.InputPopupMenu1->actions(), (QList<QAction*>{form.Open2, form.Save2, form.Saveas2}));
         QCOMPARE(form.InputMemo->contextMenuPolicy(), Qt::CustomContextMenu);
 
