@@ -12,7 +12,7 @@
 #include <limits>
 #include <sstream>
 
-#include "datafiles/datetime.h"
+#include "util/datetime.h"
 
 void TDayFileCheck::AddError(std::int64_t line, const std::string& text)
 {

@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "check/dayfilecheck.h"
-#include "datafiles/asciitext.h"
-#include "datafiles/datetime.h"
 #include "settings/headercheck.h"
 #include "settings/numbertext.h"
+#include "util/asciitext.h"
+#include "util/datetime.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <map>
 
 #include "check/dayfilecheck.h"
-#include "datafiles/asciitext.h"
-#include "datafiles/datetime.h"
 #include "settings/headercheck.h"
+#include "util/asciitext.h"
+#include "util/datetime.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <optional>
 #include <stdexcept>
 
-#include "datafiles/basicexception.h"
-#include "datafiles/datafileu.h"
-#include "datafiles/exactround.h"
 #include "datafiles/filter.h"
+#include "datafiles/intermagnetdatafile.h"
+#include "util/basicexception.h"
+#include "util/exactround.h"
 
 namespace {
 
@@ -44,18 +44,6 @@ std::optional<std::int64_t> Tenths(double value, std::int64_t lowest, std::int64
 }
 
 } // namespace
-
-void CheckFileExtension(const std::string& ext)
-{
-    bool refused = ext.find('/') != std::string::npos || ext.find('\\') != std::string::npos ||
-                   ext.find("..") != std::string::npos;
-    for (const char c : ext)
-        if (static_cast<unsigned char>(c) < 32 || c == 127)
-            refused = true;
-    if (refused)
-        throw EBasicException("Observatory code \"" + ext + "\" cannot serve as a file extension", 0,
-                              "TIntermagnetDataFile", "CheckFileExtension");
-}
 
 TIntermagnetDataFile::TIntermagnetDataFile(int period, const std::string& idc, const std::string& comp,
                                            const std::string& gin, const std::string& cola,

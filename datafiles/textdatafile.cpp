@@ -7,8 +7,8 @@
 #include <system_error>
 #include <utility>
 
-#include "datafiles/basicexception.h"
-#include "datafiles/datafileu.h"
+#include "datafiles/textdatafile.h"
+#include "util/basicexception.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <optional>
 
-#include "datafiles/basicexception.h"
-#include "datafiles/datafileu.h"
 #include "datafiles/iaga2002datafile.h"
+#include "datafiles/intermagnetdatafile.h"
 #include "engine/conversionrun.h"
+#include "util/basicexception.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "datafiles/datetime.h"
 #include "datafiles/gridvalue.h"
 #include "datafiles/writesummary.h"
 #include "engine/inputdecoder.h"
@@ -20,6 +19,7 @@
 #include "engine/runsettings.h"
 #include "engine/seriesjoin.h"
 #include "engine/workerthread.h"
+#include "util/datetime.h"
 
 class TDataFile;
 class TTextDataFile;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "datafiles/basicexception.h"
+#include "util/basicexception.h"
 
 class TProfileFile;
 

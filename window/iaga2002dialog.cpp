@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "datafiles/basicexception.h"
 #include "datafiles/filter.h"
 #include "settings/iaga2002settings.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
+#include "util/basicexception.h"
 #include "window/dialogs.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "datafiles/basicexception.h"
 #include "settings/atomicfile.h"
+#include "util/basicexception.h"
 #include "window/inputtext.h"
 #include "window/intermagnetmainform.h"
 #include "window/textpane.h"

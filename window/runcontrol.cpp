@@ -12,7 +12,7 @@
 #include <exception>
 #include <optional>
 
-#include "datafiles/datafileu.h"
+#include "datafiles/intermagnetdatafile.h"
 #include "engine/fileprocessingthread.h"
 #include "engine/iaga2002input.h"
 #include "engine/runsettings.h"

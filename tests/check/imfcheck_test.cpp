@@ -12,9 +12,9 @@
 #include "check/dayfilecheck.h"
 #include "check/dayfilefolder.h"
 #include "check/imfcheckcommand.h"
-#include "datafiles/datetime.h"
 #include "datafiles/iaga2002datafile.h"
 #include "testhelpers.h"
+#include "util/datetime.h"
 
 namespace fs = std::filesystem;
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "datafiles/basicexception.h"
-#include "datafiles/datetime.h"
 #include "datafiles/iaga2002datafile.h"
 #include "iaga2002reader.h"
 #include "testhelpers.h"
+#include "util/basicexception.h"
+#include "util/datetime.h"
 
 namespace fs = std::filesystem;
 

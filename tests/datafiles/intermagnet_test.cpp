@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "basicexceptioncheck.h"
-#include "datafiles/datafileu.h"
-#include "datafiles/exactround.h"
 #include "datafiles/filter.h"
+#include "datafiles/intermagnetdatafile.h"
 #include "settings/filterfile.h"
 #include "settings/stationsettings.h"
 #include "testhelpers.h"
+#include "util/exactround.h"
 
 namespace fs = std::filesystem;
 

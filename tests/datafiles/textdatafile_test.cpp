@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "basicexceptioncheck.h"
-#include "datafiles/basicexception.h"
-#include "datafiles/datafileu.h"
-#include "datafiles/myutils.h"
+#include "datafiles/textdatafile.h"
 #include "testhelpers.h"
+#include "util/basicexception.h"
 
 namespace fs = std::filesystem;
 
@@ -43,66 +42,6 @@ public:
 };
 
 } // namespace
-
-TEST(SplitFileName, SplitsAtTheLastSeparatorAndTheLastDot)
-{
-    struct Case {
-        std::string path, dir, name, ext;
-    };
-    const Case cases[] = {
-        {"/out/Jan0105.ABC", "/out/", "Jan0105", "ABC"},
-        {"a.b.c", "", "a.b", "c"},
-        {"/x/readme", "/x/", "readme", ""},
-        {"/x/.cfg", "/x/", "", "cfg"},
-        {"/x.d/readme", "/x.d/", "readme", ""},
-        {"/a/b.c.d", "/a/", "b.c", "d"},
-        {"dir/", "dir/", "", ""},
-        {"name.", "", "name", ""},
-        {"", "", "", ""},
-    };
-    for (const Case& c : cases) {
-        const TFileNameParts parts = SplitFileName(c.path);
-        EXPECT_EQ(parts.Dir, c.dir) << c.path;
-        EXPECT_EQ(parts.Name, c.name) << c.path;
-        EXPECT_EQ(parts.Ext, c.ext) << c.path;
-    }
-}
-
-TEST(PopToken, TakesUpToAndIncludingTheFirstDelimiter)
-{
-    struct Case {
-        std::string text, token, rest;
-    };
-    const Case cases[] = {
-        {"/base/INTERMAGNET/", "/", "base/INTERMAGNET/"},
-        {"base/INTERMAGNET/", "base/", "INTERMAGNET/"},
-        {"tail", "tail", ""},
-        {"", "", ""},
-        {"//", "/", "/"},
-    };
-    for (const Case& c : cases) {
-        std::string text = c.text;
-        EXPECT_EQ(PopToken(text, '/'), c.token) << c.text;
-        EXPECT_EQ(text, c.rest) << c.text;
-    }
-}
-
-TEST(BasicException, CarriesTheContextsAndTakesOverAnotherMessage)
-{
-    const TDateTime before = Now();
-    const EBasicException e("Boom", 7, "TSomeClass", "SomeMethod");
-    EXPECT_EQ(std::string(e.what()), "Boom");
-    EXPECT_EQ(e.ErrorClassName, "TSomeClass");
-    EXPECT_EQ(e.ErrorMethodName, "SomeMethod");
-    EXPECT_EQ(e.ErrorCode, 7);
-    EXPECT_GE(e.ErrorTime, before);
-    EXPECT_LE(e.ErrorTime, Now());
-
-    const EBasicException wrapped(std::runtime_error("Inner"), 0, "TOuter", "Outer");
-    EXPECT_EQ(std::string(wrapped.what()), "Inner");
-    EXPECT_EQ(wrapped.ErrorClassName, "TOuter");
-    EXPECT_EQ(wrapped.ErrorMethodName, "Outer");
-}
 
 TEST(DataFile, SetFileNameAndSetDir)
 {

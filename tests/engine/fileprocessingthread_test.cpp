@@ -7,7 +7,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "datafiles/datafileu.h"
+#include "datafiles/intermagnetdatafile.h"
 #include "engine/fileprocessingthread.h"
 #include "datafiles/filter.h"
 #include "fakepanes.h"

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "datafiles/basicexception.h"
 #include "settings/iaga2002settings.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
 #include "testhelpers.h"
+#include "util/basicexception.h"
 
 namespace {
 

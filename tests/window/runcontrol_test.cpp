@@ -18,6 +18,7 @@
 #include "cli/imfconvert_app.h"
 #include "engine/fileprocessingthread.h"
 #include "datafiles/filter.h"
+#include "datafiles/intermagnetdatafile.h"
 #include "qttestmain.h"
 #include "scripteddialogs.h"
 #include "settings/iaga2002settings.h"

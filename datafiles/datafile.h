@@ -1,0 +1,108 @@
+#pragma once
+// The abstract data file of every output: directories, fresh date-based names,
+// a temporary name until the file is complete, open and close.
+#include <functional>
+#include <set>
+#include <string>
+
+#include "datafiles/writesummary.h"
+#include "util/datetime.h"
+
+class TDataFile;
+
+using TOpenFileEvent = std::function<void(TDataFile& sender, const std::string& fileName)>;
+
+// Refuses, as EBasicException, an extension (the observatory code) that could
+// lead a file out of its directory: one holding '/', '\\', ".." or a control character.
+void CheckFileExtension(const std::string& ext);
+
+// A day file is written under a temporary name in its folder, "." + FName +
+// ".part" (a leading dot, so no reader or name search takes it for a day file),
+// and put under its final name, FullName(), only when it is complete. The
+// temporary file also reserves the final name against other writers: it is
+// created exclusively, and a writer that finds it, or a file of the final name,
+// takes the next free "_N" instead.
+//
+// With FReplace a file replaces one of its name that existed before, never
+// one that this object completed itself in the same run, and only when it is
+// whole: once the run is cut short (SetCutShort) a file completed is a part of
+// its day, and goes beside an existing file of its name under the next free "_N".
+class TDataFile {
+public:
+    TDataFile() = default;
+    TDataFile(const TDataFile&) = delete;
+    TDataFile& operator=(const TDataFile&) = delete;
+    virtual ~TDataFile(); // an unfinished file is removed; descendants close it quietly first
+
+    // Creates the missing directories, reserves the final name (FName may move
+    // on to the next free "_N", see above) and opens the temporary file.
+    // OnOpenFile names the final name.
+    void OpenFile();
+    // Closes the file; a file begun by OpenFile is synced and renamed to its
+    // final name. FReplace: an existing file of that name is replaced (see above).
+    void CloseFile();
+    // The run ends before its input does (Stop, Cancel): the files completed
+    // from now on are parts of their days and replace nothing.
+    void SetCutShort() { FCutShort = true; }
+    // Gives an unfinished file up: closes it, ignoring any failure, and removes
+    // its temporary file. Gives the final name it would have had, or an
+    // empty text when no file was unfinished.
+    std::string DiscardFile() noexcept;
+    static std::string MakeFileName(const std::string& ext, const std::string& dir, TDateTime time,
+                                    const std::string& format);
+    // The name a new file gets: MakeFileName's, or with FReplace the date's own
+    // name without "_N" (so that an existing file is replaced), unless this
+    // object completed a file of that name: then MakeFileName's too.
+    std::string NewFileName(const std::string& ext, const std::string& dir, TDateTime time,
+                            const std::string& format) const;
+    // The same rule for a base name given as it is: dir + base + "." + ext, or
+    // base + "_N" with the first N that no file of any extension takes.
+    static std::string MakeFreeFileName(const std::string& ext, const std::string& dir, const std::string& base);
+    // NewFileName's rule for a base name given as it is.
+    std::string NewFreeFileName(const std::string& ext, const std::string& dir, const std::string& base) const;
+    void SetFileName(const std::string& path);
+    void SetDir(const std::string& dir);
+    std::string FullName() const;
+    void SetReplace(bool replace) { FReplace = replace; }
+
+    virtual void FOpenforWrite() = 0;
+    virtual void FCloseFile() = 0;
+    virtual void Write(const std::string& text) = 0;
+    virtual void WriteLine(const std::string& text) = 0;
+
+    bool FOpened = false;
+    std::string FDir;
+    std::string FName;
+    std::string FExt;
+    bool FReplace = false; // a final name that exists is replaced on completion, not avoided
+    TOpenFileEvent OnOpenFile;
+
+    // The files completed under their names so far, and what they hold.
+    const TWriteSummary& Summary() const { return FSummary; }
+
+protected:
+    // Where the bytes go: the temporary file while the file is unfinished, else FullName().
+    std::string WritePath() const;
+    // Closes the handle, ignoring any failure.
+    virtual void FCloseQuietly() noexcept = 0;
+
+    // The one rule by which every writer counts: a record with any value is a
+    // value written, one without any a missing grid time. The counts of the open
+    // file join Summary() when it is complete under its name; a file given up
+    // (DiscardFile) counts nothing.
+    void CountRecord(bool hasValue);
+    void CountComponentsMissing(int count);
+
+private:
+    void ReserveName();
+    void Complete();
+    // The unfinished file to its name, or beside an existing file of that name under the next free "_N".
+    bool PutPartBeside();
+
+    std::string FTempPath;           // the unfinished file's temporary file, or empty
+    bool FReplacing = false;         // the unfinished file may replace one of its name
+    bool FCutShort = false;          // see SetCutShort
+    std::set<std::string> FRunNames; // the final names of the files this object completed
+    TWriteSummary FFileCounts;       // of the unfinished file
+    TWriteSummary FSummary;
+};
