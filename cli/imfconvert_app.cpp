@@ -79,21 +79,18 @@ void LoadSettings(const TOptions& options, const TProgramPlaces& places, std::os
     }
     for (const TSettingsWarning& warning : warnings)
         err << "imfconvert: warning: " << warning.FileName << ": " << warning.Message << '\n';
+    OutputFormat = options.Format;
     try {
-        CheckHeaderTexts();
+        CheckBeforeRun(RunSettingsFromGlobals(""), !options.Inputs.empty());
+    } catch (const ENoFilterCoefficients& e) {
+        throw std::runtime_error(std::string(e.what()) + " No filter coefficients in " +
+                                 (options.Filter ? *options.Filter : ini) + "; give a filter file with --filter FILE.");
     } catch (const EHeaderTextError& e) {
         throw std::runtime_error(std::string(e.what()) + " (key " + e.Key + " in " + ini + ")");
-    }
-    if (FilterCoefs.empty())
-        throw std::runtime_error("Intermagnet digital filter not defined! No filter coefficients in " +
-                                 (options.Filter ? *options.Filter : ini) + "; give a filter file with --filter FILE.");
-    OutputFormat = options.Format;
-    if (WritesIaga2002(OutputFormat)) {
-        try {
-            Iaga2002HeaderFromSettings(SamplingMode == 0 ? 60 : 5, FilterCoefs.size());
-        } catch (const std::exception& e) {
-            throw std::runtime_error(std::string(e.what()) + " in " + ini);
-        }
+    } catch (const ENoInput&) {
+        throw EUsage("INPUT is required");
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string(e.what()) + " in " + ini);
     }
 }
 

@@ -160,12 +160,7 @@ void TIntermagnetDataFile::WriteMissingRecords(int count)
     }
 }
 
-void TIntermagnetDataFile::WriteHeader(TDateTime t)
-{
-    WriteHeaderAt(SecondsOf(t));
-}
-
-void TIntermagnetDataFile::WriteHeaderAt(std::int64_t second)
+void TIntermagnetDataFile::WriteHeader(std::int64_t second)
 {
     if (FLineState == 2) {
         WriteLine(std::string("  ") + MissingRecord);
@@ -265,7 +260,7 @@ void TIntermagnetDataFile::OpenDayFile(std::int64_t second)
     FBlockHour = -1;
     OpenFile();
     FRecordCount = 0;
-    WriteHeaderAt(second);
+    WriteHeader(second);
 }
 
 void TIntermagnetDataFile::WriteValue(const TGridValue& value)
@@ -284,16 +279,16 @@ void TIntermagnetDataFile::WriteValue(const TGridValue& value)
     if (!FOpened) {
         OpenDayFile(value.Second);
     } else if (FBlockHour < 0) {
-        WriteHeaderAt(value.Second);
+        WriteHeader(value.Second);
     } else if (s / SecondsPerHour != FBlockHour) {
         // The hours of a file are contiguous: whole missing blocks fill the hours skipped.
         const int lastHour = FBlockHour;
         CompleteBlock();
         for (int hour = lastHour + 1; hour < s / SecondsPerHour; ++hour) {
-            WriteHeaderAt(day * SecondsPerDay + hour * SecondsPerHour);
+            WriteHeader(day * SecondsPerDay + hour * SecondsPerHour);
             CompleteBlock();
         }
-        WriteHeaderAt(value.Second);
+        WriteHeader(value.Second);
     } else {
         WriteMissingRecords((s - FNextSecond) / FPeriod);
     }

@@ -53,7 +53,10 @@ public:
     // missing in records with a value (one without a value of its own, or one
     // that cannot be shown).
 
-    void WriteHeader(TDateTime t);
+    // Steps of writing a value: a header line that begins the hour block of a
+    // grid time (whole seconds from day 0, filled with missing records up to
+    // it), and count missing records.
+    void WriteHeader(std::int64_t second);
     void WriteMissingRecords(int count);
 
     // Each component written as missing because it cannot be shown (its tenths
@@ -74,7 +77,6 @@ private:
     // value, or one that cannot be shown).
     std::string FormatRecord(const TGridValue& value, int& missing);
     void PutRecord(const std::string& record);
-    void WriteHeaderAt(std::int64_t second);
     // Fills the open hour block with missing records to its last position and ends its line.
     void CompleteBlock();
     // Completes the open file and puts it under its name.

@@ -9,6 +9,6 @@
 
 class TTextWithTimeDataFile : public TTextDataFile {
 public:
-    TDateTime FLastTime = 0;
-    std::int32_t FRecordCount = 0;
+    TDateTime FLastTime = 0;       // the time of the last record written; the writer itself goes by whole seconds
+    std::int32_t FRecordCount = 0; // records since the file was last opened or reopened
 };

@@ -11,6 +11,8 @@
 class TProfileFile;
 
 extern int SamplingMode; // 0: one value a minute; any other: one every 5 seconds
+// Seconds between the grid times that SamplingMode asks for: 60, or 5.
+int OutputPeriod();
 extern std::string HeaderIDC;
 extern std::string HeaderCOMP;
 extern std::string HeaderGIN;
