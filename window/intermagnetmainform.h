@@ -168,6 +168,9 @@ private:
     // Loads the bytes of fileName into the input pane in steps, the event loop turning between them.
     bool ReadInputText(const QString& fileName);
     void ShowRunEnd();
+    // Start's check of an IAGA-2002 input's header against the settings: false (after
+    // an Error box naming both codes) for another station; a box, and true, for other elements.
+    bool CheckInputStation(int lineCount);
     void SetInputCaption();
     bool WriteInputText(const QString& fileName);
     int Panel1Height() const;

@@ -6,7 +6,6 @@
 #include <numeric>
 
 #include "datafiles/datetime.h"
-#include "engine/parseline.h"
 
 namespace {
 
@@ -220,18 +219,18 @@ void TPlotData::BeginSamples(std::size_t lines)
     for (std::vector<float>& values : FNewSamples.Values)
         values.reserve(lines);
     FNewSamples.Lines.reserve(lines);
+    FDecoder.Restart();
     FReading = true;
 }
 
 void TPlotData::AddInputLine(int line, std::string_view text)
 {
-    std::int64_t second = 0;
-    std::array<double, 3> values{};
-    if (!ParseLineSeconds(text, second, values))
+    TSample sample;
+    if (FDecoder.Decode(text, sample) != TDecodedLine::Sample)
         return;
-    FNewSamples.Seconds.push_back(second);
-    for (int c = 0; c < PlotComponents; ++c)
-        FNewSamples.Values[static_cast<std::size_t>(c)].push_back(PlotValue(values[static_cast<std::size_t>(c)]));
+    FNewSamples.Seconds.push_back(sample.Second);
+    for (std::size_t c = 0; c < static_cast<std::size_t>(PlotComponents); ++c)
+        FNewSamples.Values[c].push_back(sample.Has(c) ? PlotValue(sample.Values[c]) : NoValue);
     FNewSamples.Lines.push_back(line);
 }
 
@@ -295,7 +294,7 @@ void TPlotData::AddGridValue(const TGridValue& value)
     seconds.insert(seconds.begin() + static_cast<std::ptrdiff_t>(at), value.Second);
     for (int c = 0; c < PlotComponents; ++c) {
         std::vector<float>& values = FGrid.Values[static_cast<std::size_t>(c)];
-        const float v = value.Present ? PlotValue(value.Values[static_cast<std::size_t>(c)]) : NoValue;
+        const float v = value.Has(static_cast<std::size_t>(c)) ? PlotValue(value.Values[static_cast<std::size_t>(c)]) : NoValue;
         values.insert(values.begin() + static_cast<std::ptrdiff_t>(at), v);
     }
     if (!value.Present)
