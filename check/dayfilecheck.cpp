@@ -28,6 +28,15 @@ void TDayFileCheck::AddError(const std::string& text)
 
 namespace daycheck {
 
+TDayFileCheck NewCheck(const std::string& path, const char* format, int decimals)
+{
+    TDayFileCheck check;
+    check.Path = path;
+    check.Format = format;
+    check.Decimals = decimals;
+    return check;
+}
+
 std::vector<TLine> SplitLines(std::string_view bytes)
 {
     std::vector<TLine> lines;
