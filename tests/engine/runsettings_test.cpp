@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/runsettings.h"
+#include "iaga2002station.h"
 #include "settings/headercheck.h"
 #include "settings/stationsettings.h"
 #include "testhelpers.h"
@@ -23,12 +24,7 @@ TRunSettings Runnable()
     settings.LONG = "2850";
     settings.DECBAS = "000000";
     settings.Format = TOutputFormat::Both;
-    settings.Iaga2002.SourceOfData = "Test Institute";
-    settings.Iaga2002.StationName = "Teststation";
-    settings.Iaga2002.Elevation = "120";
-    settings.Iaga2002.SensorOrientation = "HDZ";
-    settings.Iaga2002.DigitalSampling = "1 second";
-    settings.Iaga2002.DataType = "variation";
+    settings.Iaga2002 = TestIaga2002Station();
     return settings;
 }
 
