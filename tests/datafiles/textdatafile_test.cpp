@@ -168,6 +168,56 @@ TEST(TextDataFile, LongTextPassesTheBufferWhole)
     EXPECT_EQ(ReadFileBytes(tmp.Path() / "a.txt"), expected);
 }
 
+// Writes at and across the size of the text file's buffer (64 KiB): every byte
+// reaches the file in its order, every line is reported whole, and no more than
+// one buffer's worth waits in memory before the close.
+TEST(TextDataFile, WritesAroundTheBufferSizeReachTheFileWhole)
+{
+    constexpr std::size_t Buffer = 64 * 1024;
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> writes; // Write of this many characters; the last one a WriteLine
+    };
+    const Case cases[] = {
+        {"one line a byte short of the buffer with its CR LF", {Buffer - 3}},
+        {"one line filling the buffer with its CR LF", {Buffer - 2}},
+        {"one line whose CR LF straddles the buffer's end", {Buffer - 1}},
+        {"one line of the buffer's size", {Buffer}},
+        {"one line of three buffers and a bit", {3 * Buffer + 5}},
+        {"a small text, then one larger than the buffer", {10, Buffer + 10, 7}},
+        {"texts that end exactly at the buffer's end, then more", {Buffer / 2, Buffer / 2, 1}},
+    };
+    for (const Case& c : cases) {
+        TempDir tmp;
+        RecordingFile f;
+        f.File.SetFileName(tmp.Dir() + "a.txt");
+        f.File.OpenFile();
+        const std::string unfinished = (tmp.Path() / ".a.part").string();
+        std::string expected;
+        std::string line;
+        char next = 'a';
+        for (std::size_t w = 0; w < c.writes.size(); ++w) {
+            std::string text(c.writes[w], next);
+            text.back() = '|'; // each text's end shows in the file
+            next = next == 'z' ? 'a' : static_cast<char>(next + 1);
+            line += text;
+            if (w + 1 < c.writes.size()) {
+                f.File.Write(text);
+                expected += text;
+            } else {
+                f.File.WriteLine(text);
+                expected += text + "\r\n";
+            }
+            const std::uintmax_t onDisk = fs::file_size(unfinished);
+            EXPECT_LE(onDisk, expected.size()) << c.name;
+            EXPECT_LT(expected.size() - onDisk, Buffer + 1) << c.name << ": at most a buffer waits";
+        }
+        f.File.CloseFile();
+        EXPECT_EQ(ReadFileBytes(tmp.Path() / "a.txt"), expected) << c.name;
+        EXPECT_EQ(f.Lines, std::vector<std::string>{line}) << c.name;
+    }
+}
+
 TEST(DataFile, OpenCreatesMissingDirectoriesOutermostFirst)
 {
     TempDir tmp;
