@@ -283,7 +283,7 @@ void TDataFile::CountComponentsMissing(int count)
 
 std::string TDataFile::DiscardFile() noexcept
 {
-    FCloseQuietly();
+    CloseQuietly();
     FOpened = false;
     FFileCounts = {};
     if (FTempPath.empty())

@@ -65,6 +65,8 @@ public:
     std::string FullName() const;
     void SetReplace(bool replace) { FReplace = replace; }
 
+    // Operations, though their F reads as a field's: the names the file classes
+    // have always had. Callers use OpenFile and CloseFile.
     virtual void FOpenforWrite() = 0;
     virtual void FCloseFile() = 0;
     virtual void Write(const std::string& text) = 0;
@@ -84,7 +86,7 @@ protected:
     // Where the bytes go: the temporary file while the file is unfinished, else FullName().
     std::string WritePath() const;
     // Closes the handle, ignoring any failure.
-    virtual void FCloseQuietly() noexcept = 0;
+    virtual void CloseQuietly() noexcept = 0;
 
     // The one rule by which every writer counts: a record with any value is a
     // value written, one without any a missing grid time. The counts of the open

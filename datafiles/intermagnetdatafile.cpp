@@ -138,12 +138,12 @@ std::string TIntermagnetDataFile::FormatRecord(const TGridValue& value, int& mis
 void TIntermagnetDataFile::PutRecord(const std::string& record)
 {
     try {
-        if (FLineState == 2) {
+        if (FLineState == TLineState::OneRecord) {
             WriteLine("  " + record);
-            FLineState = 1;
+            FLineState = TLineState::LineStart;
         } else {
             Write(record);
-            FLineState = 2;
+            FLineState = TLineState::OneRecord;
         }
         CountRecord(record != MissingRecord); // three components that cannot be shown make a missing record too
     } catch (const std::exception& e) {
@@ -162,13 +162,13 @@ void TIntermagnetDataFile::WriteMissingRecords(int count)
 
 void TIntermagnetDataFile::WriteHeader(std::int64_t second)
 {
-    if (FLineState == 2) {
+    if (FLineState == TLineState::OneRecord) {
         WriteLine(std::string("  ") + MissingRecord);
-        FLineState = 1;
+        FLineState = TLineState::LineStart;
         CountRecord(false);
     }
     WriteLine(HeaderLine(DateTimeOfSeconds(second)));
-    FLineState = 1;
+    FLineState = TLineState::LineStart;
     const int secondOfDay = SecondOfDayOfSeconds(second);
     FBlockDay = DayOfSeconds(second);
     FBlockHour = secondOfDay / SecondsPerHour;
@@ -181,7 +181,7 @@ void TIntermagnetDataFile::CompleteBlock()
     if (FBlockHour < 0)
         return;
     WriteMissingRecords(((FBlockHour + 1) * SecondsPerHour - FNextSecond) / FPeriod);
-    if (FLineState == 2) // an odd number of records a block ends on a lone record
+    if (FLineState == TLineState::OneRecord) // an odd number of records a block ends on a lone record
         PutRecord(MissingRecord);
     FBlockHour = -1;
 }
@@ -256,7 +256,7 @@ void TIntermagnetDataFile::OpenDayFile(std::int64_t second)
     const TDateTime t = DateTimeOfSeconds(second);
     const std::string dir = FBaseDir + "INTERMAGNET" + PathDelim + FormatMonthDir(t);
     SetFileName(NewFileName(FExt, dir, t, "MMMDDYY"));
-    FLineState = 0;
+    FLineState = TLineState::Opened;
     FBlockHour = -1;
     OpenFile();
     FRecordCount = 0;

@@ -11,6 +11,13 @@
 #include "util/datetime.h"
 
 constexpr int MaxRecordsPerOpen = 800;
+
+// Where the writer stands on the current output line, as FLineState holds it.
+enum class TLineState : std::int32_t {
+    Opened = 0,    // a file just opened: nothing written on it yet
+    LineStart = 1, // at the start of a line: the next record begins one
+    OneRecord = 2, // a line holds one record: the next ends it
+};
 inline constexpr const char* MissingRecord = "9999999 9999999 9999999 999999";
 
 // The IMFV1.22 writer: an output of a run. It takes the run's decided grid
@@ -66,7 +73,7 @@ public:
     std::function<void(TDateTime time, int component)> OnComponentMissing;
 
     std::int32_t FPeriod;
-    std::int32_t FLineState = 0;
+    TLineState FLineState = TLineState::Opened;
     std::string FIDC, FCOMP, FGIN, FCOLA, FLONG, FDECBAS;
     std::string FBaseDir;
 

@@ -30,7 +30,7 @@ public:
     TWriteLineEvent OnWriteLine;
 
 protected:
-    void FCloseQuietly() noexcept override;
+    void CloseQuietly() noexcept override;
 
     std::FILE* FFile = nullptr; // buffered; flushed only when full and at close
 
