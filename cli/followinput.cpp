@@ -76,8 +76,13 @@ TFollowInput::TFollowInput(std::string pattern, std::int64_t firstDay)
     if (DayFileName(FPattern, firstDay) == DayFileName(FPattern, firstDay + 1))
         throw std::runtime_error("The pattern " + FPattern + " names the same file for every day");
     const std::string before = DayFileName(FPattern, FDay);
-    if (Exists(before))
+    if (Exists(before)) {
         Open(before, FDay);
+        return;
+    }
+    std::int64_t day = 0;
+    if (const std::string first = NextFile(day); !first.empty())
+        Open(first, day);
 }
 
 void TFollowInput::Open(const std::string& path, std::int64_t day)
