@@ -41,9 +41,9 @@ bool TFileWatch::Wait()
         if (fds[1].revents == 0)
             continue;
         // What changed is looked at by the caller; the events only wake it.
+        // Events left over (more than fit) only wake the next wait at once.
         alignas(inotify_event) char events[4096];
-        while (::read(FInotify.Get(), events, sizeof events) > 0) {
-        }
+        [[maybe_unused]] const ssize_t taken = ::read(FInotify.Get(), events, sizeof events);
         return true;
     }
 }

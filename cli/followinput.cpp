@@ -152,10 +152,10 @@ bool TFollowInput::TryReadInputLine(int index, std::string_view& line)
         return true;
     };
     while (!FStopped) {
-        if (FFile && (FFile->NextLine(line) || (FFile->ReadMore() && FFile->NextLine(line))))
+        if (FFile && FFile->NextLine(line))
             return give();
         if (FFile && FFile->ReadMore())
-            continue; // a part of a line came
+            continue;
         // All that is written is read. The watches go in before the last look,
         // so that nothing written after it passes unseen.
         WatchFolders();
