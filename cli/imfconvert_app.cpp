@@ -7,7 +7,6 @@
 #include <istream>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <stdexcept>
 
 #include "cli/daycoverage.h"
@@ -228,6 +227,7 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
     TOptions options;
     std::optional<TInputFiles> input;
     std::optional<TFollowInput> follow;
+    std::int64_t followFrom = 0; // the first day a followed input converts
     try {
         options = ParseArguments(args);
         if (options.Help) {
@@ -243,7 +243,8 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
         LoadSettings(options, places, streams.Err);
         if (options.Follow) {
             // The station of an IAGA-2002 input is checked as its header is read.
-            follow.emplace(options.Inputs.front(), options.Days ? options.Days->First : TodayUt());
+            followFrom = options.Days ? options.Days->First : TodayUt();
+            follow.emplace(options.Inputs.front(), followFrom);
         } else {
             input.emplace(options.Inputs);
             CheckInputStations(*input, streams.Err);
@@ -288,7 +289,7 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
         settings.LastDay = options.Days->Last;
         coverage.emplace(options.Days->First, options.Days->Last, settings.Period);
     } else if (follow) {
-        settings.FirstDay = TodayUt(); // the days before only feed the filter
+        settings.FirstDay = followFrom; // the days before only feed the filter
     }
     ILineSource& source = follow ? static_cast<ILineSource&>(*follow) : *input;
     TFileProcessingThread run(source, panes, panes, panes, mainThread, std::move(settings));

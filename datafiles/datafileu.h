@@ -149,7 +149,6 @@ private:
     std::set<std::string> FPublishedNames; // the names this object put hours under
 };
 
-
 class TTextDataFile : public TDataFile {
 public:
     ~TTextDataFile() override;
