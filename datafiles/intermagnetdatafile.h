@@ -88,6 +88,8 @@ private:
     void CompleteBlock();
     // Completes the open file and puts it under its name.
     void CloseDayFile();
+    // Marks the open file's hours up to its open block, completed as CompleteBlock would.
+    void MarkHours();
     void OpenDayFile(std::int64_t second);
     std::string HeaderLine(TDateTime t) const;
 

@@ -2,6 +2,7 @@
 // The text data file: a buffered single-byte text file with CR LF line ends
 // that reports every completed line.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -25,6 +26,8 @@ public:
     // Closes the file and opens it again at its end, unfinished as it was, so
     // that what was written so far reaches the disk.
     void ReopenFile();
+    // Hands the buffered text to the system; the bytes the file holds so far.
+    std::uint64_t FlushedBytes();
 
     std::string FLineBuffer;
     TWriteLineEvent OnWriteLine;
