@@ -2,10 +2,14 @@
 // and a month (2,678,400 lines) of one-second samples into the input pane, and
 // a whole run of each from Start to the worker's end with the 91-tap
 // INTERMAGNET Gaussian. Wall times, main-thread steps, peak resident memory
-// (the month's figures include the day's, which ran before them) and the
+// (peak_MiB: the process's high-water mark during that benchmark alone, where
+// the system lets it be reset; otherwise since the start) and the
 // longest time the event loop went without turning (stall_ms: the largest gap
 // between the ticks of a 5 ms timer on the main thread). A load counts until
-// the plot has read the samples too (plot_ready_ms).
+// the plot has read the samples and drawn them (plot_ready_ms; plot_after_text_ms
+// from the text being in the pane). A month's run gives the process's processor
+// time (cpu_s, every thread) beside imfconvert's on the same file with the
+// same settings (imfconvert_cpu_s, in a process of its own) and their ratio.
 // BM_PauseStopMonth: how long Pause takes until the worker rests, and Stop until it returns.
 // The plot: reading the samples (all at once), a whole drawing of a day (with
 // its 1,440 minute values) and of a month, a zoom into an hour, and a day's run
@@ -13,7 +17,10 @@
 //   window_bench --benchmark_filter=Day   the day alone
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <QCoreApplication>
 #include <QProgressBar>
@@ -26,6 +33,10 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 #include "datafiles/filter.h"
 #include "settings/filterfile.h"
@@ -37,6 +48,7 @@
 #include "window/plotview.h"
 #include "window/qtmainthread.h"
 #include "window/startup.h"
+#include "window/textpane.h"
 
 namespace {
 
@@ -80,6 +92,63 @@ double PeakMiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Starts the high-water mark of resident memory again from what is resident now
+// (Linux: "5" to /proc/self/clear_refs); false where that cannot be done.
+bool ResetPeak()
+{
+    std::FILE* file = std::fopen("/proc/self/clear_refs", "w");
+    if (!file)
+        return false;
+    const bool written = std::fputs("5", file) >= 0;
+    return std::fclose(file) == 0 && written;
+}
+
+double Seconds(const timeval& t)
+{
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+// User and system time of every thread of this process so far.
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+// imfconvert on input with the settings file ini, the echo to /dev/null; its processor time.
+double ImfconvertCpuSeconds(const QString& ini, const QString& outDir, const QString& input)
+{
+    const std::vector<std::string> args = {IMFCONVERT_PATH,
+                                           "--ini",
+                                           QFile::encodeName(ini).toStdString(),
+                                           "--out",
+                                           QFile::encodeName(outDir).toStdString(),
+                                           "--on-error",
+                                           "abort",
+                                           QFile::encodeName(input).toStdString()};
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw std::runtime_error("Cannot start imfconvert");
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("imfconvert did not end with status 0");
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
 // The longest gap between two turns of the main thread's event loop while it is measured.
@@ -148,11 +217,12 @@ public:
         return QFile::exists(fileName) ? fileName : MakeInput(fileName, days);
     }
 
-    // Start to the release of the worker; seconds.
+    // Start to the release of the worker; seconds. RunCpuSeconds: the process's processor time meanwhile.
     double Run()
     {
         QDir(OutDir()).removeRecursively();
         Stalls.Start();
+        const double cpuStart = ProcessCpuSeconds();
         const auto start = Clock::now();
         Form().Start1Click();
         if (!Form().Running())
@@ -160,7 +230,20 @@ public:
         while (Form().Running() || Form().PendingReleases() > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        RunCpuSeconds = ProcessCpuSeconds() - cpuStart;
         LongestStallMs = std::max(LongestStallMs, Stalls.Stop());
+        return seconds;
+    }
+
+    // imfconvert's processor time for the same file with the window's settings.
+    double ImfconvertCpu(const QString& input)
+    {
+        const QString ini = FDir.filePath(QStringLiteral("imfconvert.ini"));
+        SaveSettingsToFile(QFile::encodeName(ini).toStdString());
+        const QString out = FDir.filePath(QStringLiteral("imfconvert-out"));
+        QDir(out).removeRecursively();
+        const double seconds = ImfconvertCpuSeconds(ini, out, input);
+        QDir(out).removeRecursively();
         return seconds;
     }
 
@@ -169,11 +252,13 @@ public:
     double Load(const QString& fileName)
     {
         Stalls.Start();
+        const int drawings = Plot().Drawings();
         const auto start = Clock::now();
         Form().LoadInputFile(fileName);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        WaitForSamples();
+        WaitForPlotDrawn(drawings);
         PlotReadyMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        PlotAfterTextMs = PlotReadyMs - seconds * 1000;
         LongestStallMs = std::max(LongestStallMs, Stalls.Stop());
         if (Form().DocState() != dsUnchanged)
             throw std::runtime_error("The file did not load");
@@ -198,6 +283,16 @@ public:
     {
         while (Plot().SamplesStale())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    // The samples read and drawn on the screen (drawings counted from drawingsBefore).
+    void WaitForPlotDrawn(int drawingsBefore)
+    {
+        WaitForSamples();
+        if (!Plot().isVisible())
+            return;
+        Plot().update();
+        while (Plot().Drawings() == drawingsBefore || Plot().SamplesStale())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     // Minute values of the loaded samples, as a run with one coefficient would give them.
     void AddMinuteValues()
@@ -231,6 +326,8 @@ public:
     TStallMeter Stalls;
     double LongestStallMs = 0; // over the measured calls since last reset
     double PlotReadyMs = 0;    // the last load's, until the plot had its samples
+    double PlotAfterTextMs = 0; // the same from the text being in the pane
+    double RunCpuSeconds = 0;   // the last run's
 
 private:
     QTemporaryDir FDir;
@@ -252,6 +349,7 @@ void BM_LoadDay(benchmark::State& state)
     for (auto _ : state)
         state.SetIterationTime(window.Load(input));
     state.counters["lines"] = window.Form().InputLineCount();
+    state.counters["peak_MiB"] = PeakMiB();
     state.counters["plot_ready_ms"] = window.PlotReadyMs;
     state.counters["plot_samples"] = static_cast<double>(window.Plot().Data().Samples().Size());
     state.counters["stall_ms"] = window.LongestStallMs;
@@ -281,12 +379,16 @@ void BM_LoadMonth(benchmark::State& state)
 {
     TBenchWindow& window = Window();
     const QString input = window.Input(31);
+    // The day's text goes first, so that the month's peak holds the month alone.
+    window.Form().InputMemo->Clear();
     window.LongestStallMs = 0;
+    state.counters["peak_reset"] = ResetPeak();
     for (auto _ : state)
         state.SetIterationTime(window.Load(input));
     state.counters["lines"] = window.Form().InputLineCount();
     state.counters["peak_MiB"] = PeakMiB();
     state.counters["plot_ready_ms"] = window.PlotReadyMs;
+    state.counters["plot_after_text_ms"] = window.PlotAfterTextMs;
     state.counters["plot_samples"] = static_cast<double>(window.Plot().Data().Samples().Size());
     state.counters["stall_ms"] = window.LongestStallMs;
 }
@@ -297,10 +399,18 @@ void BM_RunMonth(benchmark::State& state)
     if (window.Form().InputLineCount() != 31 * 86400)
         window.Load(window.Input(31));
     window.LongestStallMs = 0;
-    for (auto _ : state)
+    state.counters["peak_reset"] = ResetPeak();
+    double cpu = 0;
+    for (auto _ : state) {
         state.SetIterationTime(window.Run());
+        cpu = std::max(cpu, window.RunCpuSeconds);
+    }
+    const double imfconvertCpu = window.ImfconvertCpu(window.Input(31));
     state.counters["peak_MiB"] = PeakMiB();
     state.counters["stall_ms"] = window.LongestStallMs;
+    state.counters["cpu_s"] = cpu;
+    state.counters["imfconvert_cpu_s"] = imfconvertCpu;
+    state.counters["cpu_ratio"] = cpu / imfconvertCpu;
     if (window.Dialogs.Boxes > 0)
         state.SkipWithError("the run showed a box");
 }
