@@ -204,12 +204,14 @@ bool TIntermagnetMainForm::WriteInputText(const QString& fileName)
                    TMessageKind::Error, TMessageButtons::Ok);
         return false;
     }
+    // Each line keeps the break it had in the loaded file (LF, CR LF or CR); a line typed
+    // or changed takes the file's own, so a save alters nothing but what was edited.
     const TLineText& text = InputMemo->Text();
     const int lines = InputLineCount();
     std::string bytes;
     for (int i = 0; i < lines; ++i) {
         text.AppendLatin1(i, bytes);
-        bytes += "\r\n";
+        bytes += text.LineBreak(i);
     }
     try {
         WriteFileAtomically(QFile::encodeName(fileName).toStdString(), bytes);
