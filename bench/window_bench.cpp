@@ -297,15 +297,15 @@ public:
     // Minute values of the loaded samples, as a run with one coefficient would give them.
     void AddMinuteValues()
     {
-        const TPlotSeries& samples = Plot().Data().Samples();
+        const TSampleSeries& samples = Plot().Data().Samples();
         std::vector<TGridValue> values;
         for (std::size_t i = 0; i < samples.Size(); ++i)
-            if (samples.Seconds[i] % 60 == 0) {
+            if (samples.Second(i) % 60 == 0) {
                 TGridValue value;
-                value.Second = samples.Seconds[i];
+                value.Second = samples.Second(i);
                 value.Present = true;
                 for (std::size_t c = 0; c < 3; ++c)
-                    value.Values[c] = samples.Values[c][i];
+                    value.Values[c] = samples.Value(static_cast<int>(c), i);
                 values.push_back(value);
             }
         Plot().BeginRun(60);
@@ -467,8 +467,8 @@ void BM_PlotReduceDay(benchmark::State& state)
     TBenchWindow& window = Window();
     window.LoadDayOnce();
     window.WaitForSamples();
-    const TPlotSeries& samples = window.Plot().Data().Samples();
-    const double start = double(samples.Seconds.front()), end = double(samples.Seconds.back());
+    const TSampleSeries& samples = window.Plot().Data().Samples();
+    const double start = double(samples.Second(0)), end = double(samples.Second(samples.Size() - 1));
     std::size_t points = 0;
     for (auto _ : state) {
         const auto begin = Clock::now();

@@ -411,9 +411,9 @@ double TPlotView::SecondAtX(double x) const
     return start + (x - layout.Left) / layout.Width * (end - start);
 }
 
-const TPlotView::TTraceCache& TPlotView::Traces(TTraceCache& cache, const TPlotSeries& series,
-                                                 unsigned long generation, double start, double end,
-                                                 int columns) const
+template <class TSeries>
+const TPlotView::TTraceCache& TPlotView::Traces(TTraceCache& cache, const TSeries& series, unsigned long generation,
+                                                 double start, double end, int columns) const
 {
     if (cache.Valid && cache.Start == start && cache.End == end && cache.Columns == columns &&
         cache.Generation == generation)

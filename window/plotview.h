@@ -162,7 +162,8 @@ private:
     // The value range of each panel at size.
     std::array<std::pair<double, double>, PlotComponents> Scales(const QSize& size);
     void FullExtent(double& start, double& end) const;
-    const TTraceCache& Traces(TTraceCache& cache, const TPlotSeries& series, unsigned long generation, double start,
+    template <class TSeries>
+    const TTraceCache& Traces(TTraceCache& cache, const TSeries& series, unsigned long generation, double start,
                               double end, int columns) const;
     // One step of reading: all of it when budgeted is false.
     void ReadStep(bool budgeted);

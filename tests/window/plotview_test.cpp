@@ -72,6 +72,31 @@ std::vector<std::vector<std::pair<double, float>>> Strokes(const TPlotTrace& tra
 
 using TStrokes = std::vector<std::vector<std::pair<double, float>>>;
 
+// A compact series read out sample by sample.
+std::vector<std::int64_t> SecondsOf(const TSampleSeries& series)
+{
+    std::vector<std::int64_t> seconds;
+    for (std::size_t i = 0; i < series.Size(); ++i)
+        seconds.push_back(series.Second(i));
+    return seconds;
+}
+
+std::vector<int> LinesOf(const TSampleSeries& series)
+{
+    std::vector<int> lines;
+    for (std::size_t i = 0; i < series.Size(); ++i)
+        lines.push_back(series.Line(i));
+    return lines;
+}
+
+std::vector<float> ValuesOf(const TSampleSeries& series, int component)
+{
+    std::vector<float> values;
+    for (std::size_t i = 0; i < series.Size(); ++i)
+        values.push_back(series.Value(component, i));
+    return values;
+}
+
 } // namespace
 
 class PlotViewTest : public QObject, protected TWindowFixture {
@@ -101,13 +126,13 @@ private slots:
     void samplesAfterALoadLeaveOutTheUndecodedLine()
     {
         LoadGapLines();
-        const TPlotSeries& samples = Plot().Data().Samples();
-        QCOMPARE(samples.Seconds, (std::vector<std::int64_t>{Midnight, Midnight + 1, Midnight + 2, Midnight + 3,
-                                                             Midnight + 7, Midnight + 8}));
-        QCOMPARE(samples.Lines, (std::vector<int>{0, 1, 2, 4, 5, 6}));
-        QCOMPARE(samples.Values[0], (std::vector<float>{100, 101, 102, 104, 150, 151}));
-        QCOMPARE(samples.Values[1], (std::vector<float>{-20, -21, -22, -24, -50, -51}));
-        QCOMPARE(samples.Values[2], (std::vector<float>{300.5f, 301.5f, 302.5f, 304.5f, 350.5f, 351.5f}));
+        const TSampleSeries& samples = Plot().Data().Samples();
+        QCOMPARE(SecondsOf(samples), (std::vector<std::int64_t>{Midnight, Midnight + 1, Midnight + 2, Midnight + 3,
+                                                                Midnight + 7, Midnight + 8}));
+        QCOMPARE(LinesOf(samples), (std::vector<int>{0, 1, 2, 4, 5, 6}));
+        QCOMPARE(ValuesOf(samples, 0), (std::vector<float>{100, 101, 102, 104, 150, 151}));
+        QCOMPARE(ValuesOf(samples, 1), (std::vector<float>{-20, -21, -22, -24, -50, -51}));
+        QCOMPARE(ValuesOf(samples, 2), (std::vector<float>{300.5f, 301.5f, 302.5f, 304.5f, 350.5f, 351.5f}));
         // Nothing of a run yet.
         QCOMPARE(Plot().Data().Grid().Size(), std::size_t(0));
         QVERIFY(Plot().Data().Marks().empty());
@@ -116,7 +141,7 @@ private slots:
     void aGapBreaksTheLineAtEveryZoom()
     {
         LoadGapLines();
-        const TPlotSeries& samples = Plot().Data().Samples();
+        const TSampleSeries& samples = Plot().Data().Samples();
         const double start = double(Midnight), end = double(Midnight + 8);
         // Every sample drawn: two strokes, none across seconds 4 to 6.
         const TStrokes wide = Strokes(DecimateSeries(samples, 1, start, end, 800));
@@ -162,6 +187,95 @@ private slots:
             }
         }
         QVERIFY(DecimateSeries(series, 1, first, last, 100).StrokeCount() > 4); // the gaps and missing values break it
+    }
+
+    // A month of samples is kept in about six bytes each: times and lines as stretches, values
+    // as steps of a hundredth of a nanotesla within a block (or finer parts of a wider block).
+    void compactSamplesKeepTimesLinesAndValues()
+    {
+        TPlotSeries plain;
+        TSampleSeries compact;
+        std::int64_t second = Midnight;
+        int line = 0;
+        for (int i = 0; i < 20000; ++i) {
+            second += i % 4999 == 0 ? 90 : i % 777 == 0 ? 2 : i % 3001 == 0 ? 0 : 1;
+            line += i % 1234 == 0 ? 3 : 1;
+            const std::array<float, PlotComponents> values = {
+                float(17310.25 + std::round(std::sin(i / 50.0) * 10000) / 100), // two decimals
+                i % 2500 == 7 ? std::nanf("") : float((i * 37) % 101) - 0.5f,
+                i == 12345 ? 1.0e30f : float(i % 5000) / 3}; // one block spans far more than 655 nT
+            plain.Seconds.push_back(second);
+            plain.Lines.push_back(line);
+            for (std::size_t c = 0; c < values.size(); ++c)
+                plain.Values[c].push_back(values[c]);
+            compact.Append(second, values, line);
+        }
+        QCOMPARE(compact.Size(), plain.Size());
+        QCOMPARE(SecondsOf(compact), plain.Seconds);
+        QCOMPARE(LinesOf(compact), plain.Lines);
+        QCOMPARE(compact.SecondsAscending(), std::is_sorted(plain.Seconds.begin(), plain.Seconds.end()));
+        QVERIFY(compact.LinesAscending());
+        for (int c = 0; c < PlotComponents; ++c) {
+            const std::vector<float>& values = plain.Values[std::size_t(c)];
+            for (std::size_t i = 0; i < plain.Size(); ++i) {
+                const float want = values[i], got = compact.Value(c, i);
+                if (std::isnan(want)) {
+                    QVERIFY(std::isnan(got));
+                    continue;
+                }
+                // Within half a step of the value (a hundredth of a nanotesla, or a 65,534th of a block
+                // that spans more than 655 nT), and a float's own step (0.002 nT at 17,000 nT).
+                const std::size_t block = i / TSampleSeries::BlockSize * TSampleSeries::BlockSize;
+                float least = want, greatest = want;
+                for (std::size_t k = block; k < std::min(plain.Size(), block + TSampleSeries::BlockSize); ++k)
+                    if (!std::isnan(values[k])) {
+                        least = std::min(least, values[k]);
+                        greatest = std::max(greatest, values[k]);
+                    }
+                const double span = double(greatest) - double(least);
+                const double step = span <= 655.34 ? 0.01 : span / 65534;
+                const double tolerance = step / 2 + std::fabs(double(want)) * 1.2e-7;
+                QVERIFY2(std::fabs(double(got) - double(want)) <= tolerance,
+                         qPrintable(QStringLiteral("component %1, sample %2: %3 for %4")
+                                        .arg(c)
+                                        .arg(i)
+                                        .arg(got, 0, 'f', 4)
+                                        .arg(want, 0, 'f', 4)));
+                // Two decimals come back as read, to a float's step.
+                if (c == 0)
+                    QVERIFY(std::fabs(double(got) - double(want)) <= std::fabs(double(want)) * 1.2e-7);
+            }
+        }
+        // The block summaries draw what every sample draws, as for a plain series.
+        TSampleSeries summarised = compact;
+        summarised.BuildBlocks();
+        QCOMPARE(summarised.Blocks.size(), std::size_t(20000 / TSampleSeries::BlockSize));
+        const double first = double(plain.Seconds.front()), last = double(plain.Seconds.back());
+        for (const auto& [start, end, columns] : {std::tuple{first, last, 100}, std::tuple{first + 1234.5, last - 3000.25, 250}}) {
+            for (int c = 0; c < PlotComponents; ++c) {
+                const TPlotTrace each = DecimateSeries(compact, c, start, end, columns);
+                const TPlotTrace quick = DecimateSeries(summarised, c, start, end, columns);
+                QCOMPARE(Strokes(quick), Strokes(each));
+                QCOMPARE(quick.Min, each.Min);
+                QCOMPARE(quick.Max, each.Max);
+            }
+        }
+    }
+
+    void samplesOutOfTimeOrderAreDrawnInTimeOrder()
+    {
+        TPlotData data;
+        data.BeginSamples(4);
+        data.AddInputLine(0, "2024 03 15 00 00 02 102.0 -22.0 302.5");
+        data.AddInputLine(1, "2024 03 15 00 00 00 100.0 -20.0 300.5");
+        data.AddInputLine(2, "not a sample");
+        data.AddInputLine(3, "2024 03 15 00 00 01 101.0 -21.0 301.5");
+        data.FinishSamples();
+        QCOMPARE(SecondsOf(data.Samples()), (std::vector<std::int64_t>{Midnight, Midnight + 1, Midnight + 2}));
+        QCOMPARE(LinesOf(data.Samples()), (std::vector<int>{1, 3, 0}));
+        QCOMPARE(ValuesOf(data.Samples(), 0), (std::vector<float>{100, 101, 102}));
+        QCOMPARE(data.LineNear(double(Midnight + 2), 0.5), 0);
+        QCOMPARE(data.LineNear(double(Midnight), 0.5), 1);
     }
 
     void gridValuesAndMissingGridTimes()
@@ -295,7 +409,7 @@ private slots:
         QVERIFY(Plot().SamplesStale());
         Plot().BeginRun(60);
         QCOMPARE(Plot().Data().Samples().Size(), std::size_t(7));
-        QCOMPARE(Plot().Data().Samples().Lines.back(), 7);
+        QCOMPARE(LinesOf(Plot().Data().Samples()).back(), 7);
     }
 
     void samplesAreReadInStepsAndAnEditStartsTheReadingAgain()
@@ -321,14 +435,14 @@ private slots:
         QCOMPARE(Plot().ReadSteps(), steps + 1);
         QVERIFY(Plot().SamplesStale());
         QCOMPARE(Plot().Data().Samples().Size(), std::size_t(100));
-        QCOMPARE(Plot().Data().Samples().Lines.front(), 0);
+        QCOMPARE(Plot().Data().Samples().Line(0), 0);
         // Another edit before the reading is done: read again from the start, once typing rests.
         input.ReplaceRange({99, 0}, {100, 0}, QString());
         QCOMPARE(Plot().Data().Samples().Size(), std::size_t(100));
         QTRY_VERIFY(!Plot().SamplesStale());
         QCOMPARE(Plot().Data().Samples().Size(), std::size_t(98));
-        QCOMPARE(Plot().Data().Samples().Lines.front(), 1);
-        QCOMPARE(Plot().Data().Samples().Seconds.back(), Midnight + 98);
+        QCOMPARE(Plot().Data().Samples().Line(0), 1);
+        QCOMPARE(SecondsOf(Plot().Data().Samples()).back(), Midnight + 98);
         QVERIFY(Plot().ReadSteps() >= steps + 1 + 10);
     }
 
