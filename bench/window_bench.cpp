@@ -21,6 +21,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QProgressBar>
@@ -31,6 +32,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -48,7 +50,6 @@ extern char** environ;
 #include "window/plotview.h"
 #include "window/qtmainthread.h"
 #include "window/startup.h"
-#include "window/textpane.h"
 
 namespace {
 
@@ -92,6 +93,18 @@ double PeakMiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Resident memory now.
+double ResidentMiB()
+{
+    long pages = 0, resident = 0;
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file)
+        return 0;
+    const int read = std::fscanf(file, "%ld %ld", &pages, &resident);
+    std::fclose(file);
+    return read == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
 // Starts the high-water mark of resident memory again from what is resident now
@@ -151,7 +164,9 @@ double ImfconvertCpuSeconds(const QString& ini, const QString& outDir, const QSt
     return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
-// The longest gap between two turns of the main thread's event loop while it is measured.
+// The longest gap between two turns of the main thread's event loop while it is measured: in
+// wall time (stall_ms, which on a busy machine includes time the thread waited for a processor)
+// and in the main thread's own processor time (stall_cpu_ms: work that held the loop up).
 class TStallMeter {
 public:
     TStallMeter()
@@ -161,8 +176,9 @@ public:
     }
     void Start()
     {
-        FLongest = 0;
+        FLongest = FLongestCpu = 0;
         FLast = Clock::now();
+        FLastCpu = ThreadCpuSeconds();
         FTimer.start();
     }
     // Milliseconds.
@@ -172,17 +188,29 @@ public:
         FTimer.stop();
         return FLongest * 1000.0;
     }
+    double LongestCpuMs() const { return FLongestCpu * 1000.0; }
 
 private:
+    static double ThreadCpuSeconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    }
     void Tick()
     {
         const auto now = Clock::now();
+        const double cpu = ThreadCpuSeconds();
         FLongest = std::max(FLongest, std::chrono::duration<double>(now - FLast).count());
+        FLongestCpu = std::max(FLongestCpu, cpu - FLastCpu);
         FLast = now;
+        FLastCpu = cpu;
     }
     QTimer FTimer;
     Clock::time_point FLast;
+    double FLastCpu = 0;
     double FLongest = 0;
+    double FLongestCpu = 0;
 };
 
 // The program's windows with the example station and the 91-tap filter, in a folder of their own.
@@ -211,6 +239,14 @@ public:
 
     TIntermagnetMainForm& Form() const { return FWindows->MainForm(); }
     QString OutDir() const { return FDir.filePath(QStringLiteral("out")) + QLatin1Char('/'); }
+    QString EmptyInput()
+    {
+        const QString fileName = FDir.filePath(QStringLiteral("empty.txt"));
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error("Cannot create " + fileName.toStdString());
+        return fileName;
+    }
     QString Input(int days)
     {
         const QString fileName = FDir.filePath(QStringLiteral("input-%1.txt").arg(days));
@@ -231,7 +267,9 @@ public:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         RunCpuSeconds = ProcessCpuSeconds() - cpuStart;
+
         LongestStallMs = std::max(LongestStallMs, Stalls.Stop());
+        LongestStallCpuMs = std::max(LongestStallCpuMs, Stalls.LongestCpuMs());
         return seconds;
     }
 
@@ -252,14 +290,14 @@ public:
     double Load(const QString& fileName)
     {
         Stalls.Start();
-        const int drawings = Plot().Drawings();
         const auto start = Clock::now();
         Form().LoadInputFile(fileName);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        WaitForPlotDrawn(drawings);
+        WaitForPlotDrawn(Plot().Drawings());
         PlotReadyMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         PlotAfterTextMs = PlotReadyMs - seconds * 1000;
         LongestStallMs = std::max(LongestStallMs, Stalls.Stop());
+        LongestStallCpuMs = std::max(LongestStallCpuMs, Stalls.LongestCpuMs());
         if (Form().DocState() != dsUnchanged)
             throw std::runtime_error("The file did not load");
         return seconds;
@@ -324,7 +362,8 @@ public:
 
     TCountingDialogs Dialogs;
     TStallMeter Stalls;
-    double LongestStallMs = 0; // over the measured calls since last reset
+    double LongestStallMs = 0;    // over the measured calls since last reset
+    double LongestStallCpuMs = 0; // the same in the main thread's processor time
     double PlotReadyMs = 0;    // the last load's, until the plot had its samples
     double PlotAfterTextMs = 0; // the same from the text being in the pane
     double RunCpuSeconds = 0;   // the last run's
@@ -345,7 +384,7 @@ void BM_LoadDay(benchmark::State& state)
 {
     TBenchWindow& window = Window();
     const QString input = window.Input(1);
-    window.LongestStallMs = 0;
+    window.LongestStallMs = window.LongestStallCpuMs = 0;
     for (auto _ : state)
         state.SetIterationTime(window.Load(input));
     state.counters["lines"] = window.Form().InputLineCount();
@@ -353,6 +392,7 @@ void BM_LoadDay(benchmark::State& state)
     state.counters["plot_ready_ms"] = window.PlotReadyMs;
     state.counters["plot_samples"] = static_cast<double>(window.Plot().Data().Samples().Size());
     state.counters["stall_ms"] = window.LongestStallMs;
+    state.counters["stall_cpu_ms"] = window.LongestStallCpuMs;
 }
 
 // range(0): input lines fetched in one main-thread step (1: a step for every line).
@@ -362,7 +402,7 @@ void BM_RunDay(benchmark::State& state)
     window.Load(window.Input(1));
     window.Form().SetRunFetchLines(static_cast<int>(state.range(0)));
     const unsigned long stepsBefore = window.Form().MainThreadExecutor().StepsRun();
-    window.LongestStallMs = 0;
+    window.LongestStallMs = window.LongestStallCpuMs = 0;
     for (auto _ : state)
         state.SetIterationTime(window.Run());
     window.Form().SetRunFetchLines(0);
@@ -371,6 +411,7 @@ void BM_RunDay(benchmark::State& state)
         benchmark::Counter::kAvgIterations);
     state.counters["boxes"] = window.Dialogs.Boxes;
     state.counters["stall_ms"] = window.LongestStallMs;
+    state.counters["stall_cpu_ms"] = window.LongestStallCpuMs;
     if (window.Dialogs.Boxes > 0)
         state.SkipWithError("the run showed a box");
 }
@@ -380,8 +421,8 @@ void BM_LoadMonth(benchmark::State& state)
     TBenchWindow& window = Window();
     const QString input = window.Input(31);
     // The day's text goes first, so that the month's peak holds the month alone.
-    window.Form().InputMemo->Clear();
-    window.LongestStallMs = 0;
+    window.Load(window.EmptyInput());
+    window.LongestStallMs = window.LongestStallCpuMs = 0;
     state.counters["peak_reset"] = ResetPeak();
     for (auto _ : state)
         state.SetIterationTime(window.Load(input));
@@ -391,6 +432,7 @@ void BM_LoadMonth(benchmark::State& state)
     state.counters["plot_after_text_ms"] = window.PlotAfterTextMs;
     state.counters["plot_samples"] = static_cast<double>(window.Plot().Data().Samples().Size());
     state.counters["stall_ms"] = window.LongestStallMs;
+    state.counters["stall_cpu_ms"] = window.LongestStallCpuMs;
 }
 
 void BM_RunMonth(benchmark::State& state)
@@ -398,7 +440,8 @@ void BM_RunMonth(benchmark::State& state)
     TBenchWindow& window = Window();
     if (window.Form().InputLineCount() != 31 * 86400)
         window.Load(window.Input(31));
-    window.LongestStallMs = 0;
+    window.LongestStallMs = window.LongestStallCpuMs = 0;
+    state.counters["resident_before_MiB"] = ResidentMiB();
     state.counters["peak_reset"] = ResetPeak();
     double cpu = 0;
     for (auto _ : state) {
@@ -408,6 +451,7 @@ void BM_RunMonth(benchmark::State& state)
     const double imfconvertCpu = window.ImfconvertCpu(window.Input(31));
     state.counters["peak_MiB"] = PeakMiB();
     state.counters["stall_ms"] = window.LongestStallMs;
+    state.counters["stall_cpu_ms"] = window.LongestStallCpuMs;
     state.counters["cpu_s"] = cpu;
     state.counters["imfconvert_cpu_s"] = imfconvertCpu;
     state.counters["cpu_ratio"] = cpu / imfconvertCpu;

@@ -300,8 +300,9 @@ void TIntermagnetMainForm::FitFirstPlacementToFrame()
 
 void TIntermagnetMainForm::closeEvent(QCloseEvent* event)
 {
-    // A file coming in is not cut short: the window closes when asked again after.
+    // A file coming in is not cut short: the window closes once it is in.
     if (FLoading) {
+        FCloseAfterLoad = true;
         event->ignore();
         return;
     }

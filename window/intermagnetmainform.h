@@ -42,6 +42,8 @@ public:
     void SetParametersDialog(TIntermagnetForm* form) { IntermagnetForm = form; }
 
     int DocState() const { return FDocState; }
+    // A file is coming in (LoadInputFile has not returned yet).
+    bool Loading() const { return FLoading; }
     const QString& InputFileName() const { return FInputFileName; }
     const TRecentFiles& RecentFiles() const { return MRU_Data; }
     const QStringList& CommandLine() const { return FCommandLine; }
@@ -86,6 +88,8 @@ public:
 signals:
     // A run has begun (after Start's checks, with the worker started).
     void RunStarted();
+    // A file coming in has got as far as percent (0 to 100); on the main thread, during LoadInputFile.
+    void LoadProgress(int percent);
 
 public:
     // Components, named as the window's parts are named.
@@ -156,8 +160,16 @@ private:
     void RebuildRecentMenu();
     void WindowExposed();
     void FitFirstPlacementToFrame();
-    // Loads the bytes of fileName into the input pane in steps, the event loop turning between them.
-    bool ReadInputText(const QString& fileName);
+    // Loads fileName into the input pane (and its samples into the plot) on a thread of its own,
+    // the event loop turning meanwhile; between BeginLoading and EndLoading. Abandoned: the event
+    // loop was told to end first.
+    enum class TLoadResult { Loaded, Failed, Abandoned };
+    TLoadResult ReadInputText(const QString& fileName);
+    // What may not happen while a file comes in waits or is disabled, and the status says so.
+    void BeginLoading(const QString& fileName);
+    void EndLoading();
+    // Start and close asked during a load, done once it has ended.
+    void DoWhatWaitedForTheLoad();
     void ShowRunEnd();
     void SetInputCaption();
     bool WriteInputText(const QString& fileName);
@@ -194,6 +206,9 @@ private:
     bool FFirstPlacement = true;     // no placement came from the settings file
     bool FCommandLinePending = false; // the command-line run waits for the window to be on the screen
     bool FLoading = false;
+    bool FStartAfterLoad = false; // Start was asked while a file came in
+    bool FCloseAfterLoad = false; // the window was asked to close while a file came in
+    QString FLoadingText;         // the status bar's text during the load
     bool FStorageSaved = false;
 
     // Run control.

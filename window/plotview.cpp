@@ -207,6 +207,16 @@ void TPlotView::ReloadSamples()
     }
 }
 
+void TPlotView::TakeSamples(TPlotData&& samples)
+{
+    FReloadTimer.stop();
+    FReadTimer.stop();
+    FReading = false;
+    FSamplesStale = false;
+    FData.TakeSamples(std::move(samples));
+    Changed();
+}
+
 void TPlotView::ReadStep(bool budgeted)
 {
     if (!FReading)

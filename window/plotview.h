@@ -50,6 +50,8 @@ public:
     void StartReading();
     // Reads the samples from the watched pane now, in one go.
     void ReloadSamples();
+    // The samples of a whole new text, read where it was loaded, in place of reading the pane again.
+    void TakeSamples(TPlotData&& samples);
     // From a change of the pane until its samples are all read.
     bool SamplesStale() const { return FSamplesStale; }
     // Steps taken to read the samples so far.

@@ -79,6 +79,11 @@ void TIntermagnetMainForm::Start1Click()
 {
     if (FRunning)
         return;
+    // A file coming in is converted once it is whole, never a part of it.
+    if (FLoading) {
+        FStartAfterLoad = true;
+        return;
+    }
     ClearRunEnd();
     if (FilterCoefs.empty()) {
         MessageDlg(QStringLiteral("Intermagnet digital filter not defined!\r\nUse Options/Load to define filter."),

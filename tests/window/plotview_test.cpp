@@ -450,12 +450,24 @@ private slots:
     {
         LoadGapLines();
         Plot().BeginRun(60);
+        int calls = 0;
+        std::size_t samplesMeanwhile = 99, marksMeanwhile = 99;
+        const QMetaObject::Connection hook = connect(&Form(), &TIntermagnetMainForm::LoadProgress, this, [&](int) {
+            if (calls++ > 0)
+                return;
+            samplesMeanwhile = Plot().Data().Samples().Size();
+            // Answered before the samples are in: no time to show it at yet.
+            Plot().AddAnsweredLine(5);
+            marksMeanwhile = Plot().Data().Marks().size();
+        });
         Form().LoadInputFile(Path(QStringLiteral("gap.txt")));
-        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(0));
-        // Answered before the samples are read: no time to show it at yet.
-        Plot().AddAnsweredLine(5);
-        QVERIFY(Plot().Data().Marks().empty());
-        QTRY_COMPARE(Plot().Data().Samples().Size(), std::size_t(6));
+        disconnect(hook);
+        QVERIFY(calls > 0);
+        QCOMPARE(samplesMeanwhile, std::size_t(0));
+        QCOMPARE(marksMeanwhile, std::size_t(0));
+        // The new file's samples come in with its text, read where it was loaded.
+        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(6));
+        QVERIFY(!Plot().SamplesStale());
         QCOMPARE(Plot().Data().Marks().size(), std::size_t(1));
         QCOMPARE(Plot().Data().Marks()[0].Kind, TPlotMarkKind::AnsweredBreak);
         QCOMPARE(Plot().Data().Marks()[0].Second, Midnight + 7);

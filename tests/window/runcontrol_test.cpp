@@ -571,6 +571,86 @@ private slots:
         WaitForIdle();
     }
 
+    // While a file comes in the status says so, and Start, Save and a second Open wait; a Start
+    // asked meanwhile converts the whole file once it is in, never a part of it.
+    void startDuringALoadWaitsForTheWholeFile()
+    {
+        OpenWindows();
+        UseStationSettings(0);
+        const QStringList lines = SampleLines(0, 3000);
+        const QString file = MakeFile(QStringLiteral("input.txt"), lines);
+        const QString other = MakeFile(QStringLiteral("other.txt"), SampleLines(0, 10));
+        struct {
+            int Calls = 0;
+            bool Loading = false, ReadOnly = false, Running = true;
+            QString Status, RunEnd;
+            QStringList Enabled;
+        } seen;
+        const QMetaObject::Connection hook = connect(&Form(), &TIntermagnetMainForm::LoadProgress, this, [&](int) {
+            if (seen.Calls++ > 0)
+                return;
+            seen.Loading = Form().Loading();
+            seen.Status = Form().StatusPanel1->text();
+            seen.RunEnd = Form().RunEndText();
+            seen.ReadOnly = Form().InputMemo->IsReadOnly();
+            for (QAction* action : {Form().Open1, Form().Open2, Form().Save1, Form().Saveas1, Form().Start1,
+                                    Form().Recentfiles1->menuAction(), Form().Options1, Form().Exit1})
+                if (action->isEnabled())
+                    seen.Enabled << action->objectName();
+            Form().Start1->trigger(); // disabled: nothing
+            Form().Start1Click();     // waits for the file
+            Form().LoadInputFile(other); // waits too: nothing
+            seen.Running = Form().Running();
+        });
+        Form().LoadInputFile(file);
+        disconnect(hook);
+        QVERIFY(seen.Calls >= 2);
+        QVERIFY(seen.Loading);
+        QCOMPARE(seen.Status, QStringLiteral("loading"));
+        QCOMPARE(seen.RunEnd, QStringLiteral("Loading ") + file);
+        QVERIFY(seen.ReadOnly);
+        QCOMPARE(seen.Enabled, (QStringList{"Options1", "Exit1"}));
+        QVERIFY(!seen.Running);
+        QVERIFY(FDialogs->Boxes.empty());
+
+        // The run began as soon as the file was whole, over all of it.
+        QVERIFY(!Form().Loading());
+        QCOMPARE(Form().InputFileName(), file);
+        QVERIFY(!Form().InputMemo->IsReadOnly());
+        ExpectRunning();
+        QCOMPARE(Form().ProgressGauge()->maximum(), 3000);
+        WaitForIdle();
+        QVERIFY(FDialogs->Boxes.empty());
+        QVERIFY2(Form().RunEndText().startsWith(QStringLiteral("Finished: 3000 lines converted, 1 file written")),
+                 qPrintable(Form().RunEndText()));
+        // The same as a Start after the load writes.
+        const std::map<QString, QByteArray> waited = FilesUnder(OutDir());
+        Form().SetRunBaseDir(Path(QStringLiteral("again")) + QLatin1Char('/'));
+        Form().Start1->trigger();
+        WaitForIdle();
+        QCOMPARE(waited.size(), std::size_t(1));
+        QCOMPARE(waited, FilesUnder(Path(QStringLiteral("again"))));
+    }
+
+    void closingDuringALoadClosesOnceTheFileIsIn()
+    {
+        OpenWindows();
+        const QString file = MakeFile(QStringLiteral("input.txt"), SampleLines(0, 3000));
+        int calls = 0;
+        bool closedAtOnce = true;
+        const QMetaObject::Connection hook = connect(&Form(), &TIntermagnetMainForm::LoadProgress, this, [&](int) {
+            if (calls++ == 0)
+                closedAtOnce = Form().close();
+        });
+        Form().LoadInputFile(file);
+        disconnect(hook);
+        QVERIFY(!closedAtOnce);
+        QCOMPARE(Form().DocState(), dsUnchanged);
+        QCOMPARE(Form().InputLineCount(), 3000);
+        QTRY_VERIFY(!Form().isVisible());
+        QVERIFY(FDialogs->Boxes.empty());
+    }
+
     void aFailureInsideARunIsShownOnce()
     {
         Ready(SampleLines(0, 200));
