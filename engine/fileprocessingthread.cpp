@@ -242,6 +242,8 @@ void TFileProcessingThread::WriteLineHandler(TTextDataFile&, const std::string& 
 
 void TFileProcessingThread::OpenFileHandler(TDataFile&, const std::string& fileName)
 {
+    if (OnNewFile)
+        OnNewFile(fileName);
     if (FOutput.OutputLineCount() > 1) {
         FLine.clear();
         Synchronize([this] { AddOutputLine(); });

@@ -65,6 +65,9 @@ public:
     // Called on the worker for every decided grid time the writer reports
     // (inside the day range, with a value or without), in time order.
     TGridValueEvent OnGridValue;
+    // Called on the worker as each day file is opened (IMFV1.22 and IAGA-2002 alike),
+    // with the name it will have once complete, as the echo gives it.
+    std::function<void(const std::string& fileName)> OnNewFile;
 
     // Read these after the end (Finished() or WaitFor()).
     TRunEnd RunEnd() const { return FRunEnd; }

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFont>
 #include <QLabel>
 #include <QMenu>
@@ -14,6 +16,7 @@
 #include <QWindow>
 
 #include "engine/fileprocessingthread.h"
+#include "imfversion.h"
 #include "window/intermagnetform.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
@@ -70,6 +73,13 @@ QWidget* MakePanel(QWidget* parent, const char* name, QLabel*& label, const QStr
     layout->addWidget(label);
     layout->addWidget(pane, 1);
     return panel;
+}
+
+// The desktop's key for a standard action, or the usual one where the desktop names none.
+QKeySequence StandardKey(QKeySequence::StandardKey key, const QKeySequence& usual)
+{
+    const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
+    return bindings.isEmpty() ? usual : bindings.constFirst();
 }
 
 QAction* MakeAction(QObject* parent, const char* name, const QString& caption)
@@ -193,6 +203,9 @@ void TIntermagnetMainForm::BuildMenus()
     File1->addAction(Save1);
     Saveas1 = MakeAction(this, "Saveas1", QStringLiteral("Save &as..."));
     File1->addAction(Saveas1);
+    ShowOutputFolder1 = MakeAction(this, "ShowOutputFolder1", QStringLiteral("Show output &folder"));
+    ShowOutputFolder1->setEnabled(false); // until a run has written a file
+    File1->addAction(ShowOutputFolder1);
     N3 = File1->addSeparator();
     N3->setObjectName(QStringLiteral("N3"));
     Exit1 = MakeAction(this, "Exit1", QStringLiteral("E&xit"));
@@ -207,6 +220,17 @@ void TIntermagnetMainForm::BuildMenus()
         mainMenu->addAction(command);
     Stop1->setEnabled(false);
     Pause1->setEnabled(false);
+    Help1 = mainMenu->addMenu(QStringLiteral("&Help"));
+    Help1->setObjectName(QStringLiteral("Help1"));
+    Help1->menuAction()->setObjectName(QStringLiteral("Help1Action"));
+    About1 = MakeAction(this, "About1", QStringLiteral("&About imfencoder..."));
+    Help1->addAction(About1);
+
+    // The standard keys where an item has a standard meaning; the menus show them.
+    Open1->setShortcut(StandardKey(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
+    Save1->setShortcut(StandardKey(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)));
+    Saveas1->setShortcut(StandardKey(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
+    Exit1->setShortcut(StandardKey(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
 
     InputPopupMenu1 = new QMenu(this);
     InputPopupMenu1->setObjectName(QStringLiteral("InputPopupMenu1"));
@@ -229,6 +253,8 @@ void TIntermagnetMainForm::BuildMenus()
     connect(Saveas1, &QAction::triggered, this, &TIntermagnetMainForm::Saveas1Click);
     connect(Saveas2, &QAction::triggered, this, &TIntermagnetMainForm::Saveas1Click);
     connect(Exit1, &QAction::triggered, this, &TIntermagnetMainForm::Exit1Click);
+    connect(ShowOutputFolder1, &QAction::triggered, this, &TIntermagnetMainForm::ShowOutputFolder1Click);
+    connect(About1, &QAction::triggered, this, &TIntermagnetMainForm::About1Click);
     connect(Options1, &QAction::triggered, this, &TIntermagnetMainForm::Options1Click);
     connect(Iaga20021, &QAction::triggered, this, &TIntermagnetMainForm::Iaga20021Click);
     connect(Options1, &QAction::enabledChanged, Iaga20021, &QAction::setEnabled); // both wait for a run's end
@@ -363,6 +389,35 @@ void TIntermagnetMainForm::FormStorage1RestorePlacement(const TProfileFile& ini)
 void TIntermagnetMainForm::FormStorage1SavePlacement(TProfileFile& ini)
 {
     SaveSettings(ini);
+}
+
+QString TIntermagnetMainForm::AboutText() const
+{
+    const QString base = QDir::toNativeSeparators(RunBaseDir());
+    return QStringLiteral("imfencoder " IMF_VERSION "\n\n"
+                          "Converts text files of one-second magnetometer samples into INTERMAGNET day files "
+                          "through the FIR filter set in Options.\n\n"
+                          "Writes:\n"
+                          "  IMFV1.22 day files of 1-minute (or 5-second) values, under ") +
+           base + QStringLiteral("INTERMAGNET/yyyy/mm/\n"
+                                 "  IAGA-2002 day files, under ") +
+           base + QStringLiteral("IAGA2002/yyyy/mm/ (as chosen in IAGA-2002)\n\n"
+                                 "Settings, placement and recent files are kept in:\n  ") +
+           QDir::toNativeSeparators(FormStorage1.IniFileName());
+}
+
+void TIntermagnetMainForm::About1Click()
+{
+    Dialogs().ShowAbout(QStringLiteral("About imfencoder"), AboutText());
+}
+
+void TIntermagnetMainForm::ShowOutputFolder1Click()
+{
+    if (FLastRunFiles.isEmpty())
+        return;
+    const QString folder = QFileInfo(FLastRunFiles.constLast()).absolutePath();
+    if (!QFileInfo(folder).isDir() || !Dialogs().OpenFolder(folder))
+        MessageDlg(QStringLiteral("Could not open the folder ") + folder, TMessageKind::Error, TMessageButtons::Ok);
 }
 
 void TIntermagnetMainForm::Iaga20021Click()

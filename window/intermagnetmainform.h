@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "settings/recentfiles.h"
@@ -83,6 +85,10 @@ public:
     void FreeGauge();
     // The status bar's account of how the last run ended; empty once the operator acts again.
     QString RunEndText() const;
+    // The files the last run wrote, full names in the order opened.
+    const QStringList& LastRunFiles() const { return FLastRunFiles; }
+    // The About box's text: the program and its version, what it writes, where its settings are.
+    QString AboutText() const;
     void ClearRunEnd();
 
 signals:
@@ -98,8 +104,11 @@ public:
     QMenu* Recentfiles1;
     QAction* Save1;
     QAction* Saveas1;
+    QAction* ShowOutputFolder1; // opens the folder of the last run's last file
     QAction* N3;
     QAction* Exit1;
+    QMenu* Help1;
+    QAction* About1;
     QAction* Options1;
     QAction* Iaga20021;
     QAction* Start1;
@@ -136,6 +145,8 @@ public slots:
     void Save1Click();
     void Saveas1Click();
     void Exit1Click();
+    void ShowOutputFolder1Click();
+    void About1Click();
     void Options1Click();
     void Iaga20021Click();
     void InputMemo1Change();
@@ -191,6 +202,12 @@ private:
     void StopAndWait();
     void StopRunOnDestroy();
 
+    // The names of the day files a run opens, gathered on its worker.
+    struct TRunFiles {
+        std::mutex Lock;
+        std::vector<std::string> Names;
+    };
+
     // A run's worker with the panes it reads and writes; the worker goes first.
     struct TFinishedRun {
         std::unique_ptr<TWindowRunPanes> Panes;
@@ -221,4 +238,6 @@ private:
     int FStopWaits = 0;                     // Stop waits in progress: ended workers stay until they return
     QString FRunBaseDir;
     int FRunFetchLines = 0; // 0: the panes' default
+    std::shared_ptr<TRunFiles> FRunFiles; // the current run's
+    QStringList FLastRunFiles;
 };

@@ -126,6 +126,11 @@ void TIntermagnetMainForm::Start1Click()
     // The run's steps happen on the worker; its end is the main thread's business.
     FThread->OnTerminate = [this] { FMainThread->Run([this] { ThreadDone(); }); };
     FThread->OnGridValue = PlotView->GridValueEvent();
+    FRunFiles = std::make_shared<TRunFiles>();
+    FThread->OnNewFile = [files = FRunFiles](const std::string& fileName) {
+        const std::lock_guard<std::mutex> lock(files->Lock);
+        files->Names.push_back(fileName);
+    };
     FThread->Start();
     emit RunStarted();
 }
@@ -211,9 +216,24 @@ void TIntermagnetMainForm::ShowRunEnd()
     figures.FilesWritten = summary.Output.FilesWritten;
     figures.GridTimesMissing = summary.Output.GridTimesMissing;
     figures.ComponentsMissing = summary.Output.ComponentsMissing;
+    // The files that were completed: a failure gives up its unfinished one, which never gets its name.
+    FLastRunFiles.clear();
+    {
+        const std::lock_guard<std::mutex> lock(FRunFiles->Lock);
+        for (const std::string& name : FRunFiles->Names) {
+            const QString fileName = CoreText(name);
+            if (QFileInfo(fileName).isFile())
+                FLastRunFiles << QFileInfo(fileName).absoluteFilePath();
+        }
+    }
+    if (end != TRunEnd::Failed)
+        figures.Files = FLastRunFiles;
+    ShowOutputFolder1->setEnabled(!FLastRunFiles.isEmpty());
     const QString text = ::RunEndText(end, figures, failure.value_or(QString()));
     RunEndPanel->setText(text);
-    RunEndPanel->setToolTip(text);
+    RunEndPanel->setToolTip(FLastRunFiles.isEmpty() ? text
+                                                    : text + QStringLiteral("\n\nFiles written:\n") +
+                                                          FLastRunFiles.join(QLatin1Char('\n')));
 }
 
 QString TIntermagnetMainForm::RunEndText() const

@@ -318,8 +318,9 @@ private slots:
         QCOMPARE(OutputLines(), echoed);
         QVERIFY(echoed.size() > 40);
         QCOMPARE(echoed.first(), QStringLiteral("New file : ") + OutDir() + QStringLiteral("INTERMAGNET/2005/01/Jan0105.TST created"));
-        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 400 lines converted, 2 files written, 0 grid times "
-                                                     "missing, 0 components written as missing"));
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 400 lines converted, 2 files written (the last "
+                                                     "Jan0205.TST), 0 grid times missing, 0 components written as "
+                                                     "missing"));
     }
 
     void statusBarTellsOfMissingValuesUntilTheNextAction()
@@ -334,10 +335,11 @@ private slots:
         WaitForIdle();
         QCOMPARE(FDialogs->Texts(), QStringList{TimePrompt(lines[300], 300)});
         QCOMPARE(Form().RunEndText(),
-                 QStringLiteral("Finished: 600 lines converted, 1 file written, 6 grid times missing, 1 component "
-                                "written as missing"));
+                 QStringLiteral("Finished: 600 lines converted, 1 file written (Jan0105.TST), 6 grid times missing, 1 "
+                                "component written as missing"));
         QVERIFY(Form().RunEndPanel->isVisible());
-        QCOMPARE(Form().RunEndPanel->toolTip(), Form().RunEndText());
+        QCOMPARE(Form().RunEndPanel->toolTip(), Form().RunEndText() + QStringLiteral("\n\nFiles written:\n") + OutDir() +
+                                                    QStringLiteral("INTERMAGNET/2005/01/Jan0105.TST"));
         // However long the account, the window keeps its width.
         QVERIFY(Form().minimumSizeHint().width() < Form().width());
         // Each of the operator's actions ends the account: a keystroke in the pane ...
@@ -349,7 +351,8 @@ private slots:
         Form().Start1->trigger();
         QCOMPARE(Form().RunEndText(), QString());
         WaitForIdle();
-        QCOMPARE(Form().RunEndText(), QStringLiteral("Cancelled at line 300"));
+        // The same day again: a file of its own beside the first, named.
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Cancelled at line 300, 1 file written (Jan0105_0.TST)"));
         FDialogs->FileAnswers.push_back(std::nullopt);
         Form().Open1->trigger();
         QCOMPARE(Form().RunEndText(), QString());
@@ -388,7 +391,7 @@ private slots:
         QCOMPARE(selected, lines[120]);
         QCOMPARE(Form().InputMemo->SelectedText(), lines[120]); // the selection stays
         QVERIFY(Form().InputMemo->IsLineVisible(120));
-        QCOMPARE(Form().RunEndText(), QStringLiteral("Cancelled at line 120"));
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Cancelled at line 120, 1 file written (Jan0105.TST)"));
         // Nothing of the line was written; the file of the lines before is closed.
         const std::map<QString, QByteArray> written = FilesUnder(OutDir());
         QCOMPARE(written.size(), std::size_t(1));
@@ -434,7 +437,7 @@ private slots:
         ExpectIdle();
         QCOMPARE(Form().PendingReleases(), std::size_t(1));
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(1)); // line 101 was not reached
-        QCOMPARE(Form().RunEndText(), QStringLiteral("Stopped at line 101"));
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Stopped at line 101, 1 file written (Jan0105.TST)"));
         // The pane keeps the run's lines (the end of the run completes the open hour block).
         QCOMPARE(OutputLines().mid(0, echoed.size()), echoed);
         WaitForIdle();
@@ -649,6 +652,58 @@ private slots:
         QCOMPARE(Form().InputLineCount(), 3000);
         QTRY_VERIFY(!Form().isVisible());
         QVERIFY(FDialogs->Boxes.empty());
+    }
+
+    // The status names the file a run wrote (the last of several, all of them in its tooltip),
+    // and "Show output folder" hands that file's folder to the desktop's file manager.
+    void theStatusNamesTheFilesWrittenAndTheirFolderOpens()
+    {
+        Ready(SampleLines(86400 - 200, 400));
+        QVERIFY(!Form().ShowOutputFolder1->isEnabled());
+        QCOMPARE(Form().File1->actions().indexOf(Form().ShowOutputFolder1), 4);
+        Form().Start1->trigger();
+        WaitForIdle();
+        const QString folder = OutDir() + QStringLiteral("INTERMAGNET/2005/01");
+        const QStringList files = {folder + QStringLiteral("/Jan0105.TST"), folder + QStringLiteral("/Jan0205.TST")};
+        QCOMPARE(Form().LastRunFiles(), files);
+        QVERIFY(Form().RunEndText().contains(QStringLiteral("2 files written (the last Jan0205.TST)")));
+        QCOMPARE(Form().RunEndPanel->toolTip(),
+                 Form().RunEndText() + QStringLiteral("\n\nFiles written:\n") + files.join(QLatin1Char('\n')));
+        QVERIFY(Form().ShowOutputFolder1->isEnabled());
+        Form().ShowOutputFolder1->trigger();
+        QCOMPARE(FDialogs->OpenedFolders, QStringList{folder});
+        QVERIFY(FDialogs->Boxes.empty());
+
+        // A second run of the same days: the names it took.
+        Form().Start1->trigger();
+        WaitForIdle();
+        QVERIFY2(Form().RunEndText().contains(QStringLiteral("2 files written (the last Jan0205_0.TST)")),
+                 qPrintable(Form().RunEndText()));
+        QCOMPARE(Form().LastRunFiles().last(), folder + QStringLiteral("/Jan0205_0.TST"));
+
+        // A folder that is gone, or a desktop without a file manager: a box says so.
+        FDialogs->OpenFolderResult = false;
+        Form().ShowOutputFolder1->trigger();
+        QCOMPARE(FDialogs->Texts(), QStringList{QStringLiteral("Could not open the folder ") + folder});
+        FDialogs->Clear();
+        FDialogs->OpenFolderResult = true;
+        QVERIFY(QDir(OutDir()).removeRecursively());
+        Form().ShowOutputFolder1->trigger();
+        QCOMPARE(FDialogs->OpenedFolders, QStringList{});
+        QCOMPARE(FDialogs->Texts(), QStringList{QStringLiteral("Could not open the folder ") + folder});
+    }
+
+    // A run that writes no file names none and leaves the folder item as it was.
+    void aRunWithoutFilesNamesNone()
+    {
+        // One line, shorter than the filter: no value, no file.
+        Ready(SampleLines(0, 1));
+        Form().Start1->trigger();
+        WaitForIdle();
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 1 line converted, 0 files written, 0 grid times missing, "
+                                                     "0 components written as missing"));
+        QCOMPARE(Form().LastRunFiles(), QStringList{});
+        QVERIFY(!Form().ShowOutputFolder1->isEnabled());
     }
 
     void aFailureInsideARunIsShownOnce()
