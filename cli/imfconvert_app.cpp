@@ -77,15 +77,21 @@ std::string InputsText(const std::vector<std::string>& inputs)
     return inputs.front() + " ... " + inputs.back();
 }
 
-// "imfconvert: 2024-03-15 10:20:00 component 1 (X) cannot be shown: written as missing"
-std::string ComponentMissingText(TDateTime time, int component)
+// "2024-03-15 10:20:00" of a time in whole seconds from day 0.
+std::string TimeText(std::int64_t seconds)
 {
-    const TDateParts date = DecodeDate(DayOf(time));
-    const int second = SecondOfDay(time);
+    const TDateParts date = DecodeDate(static_cast<int>(DayOfSeconds(seconds)));
+    const int second = SecondOfDayOfSeconds(seconds);
     char stamp[40];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", date.Year, date.Month, date.Day,
                   second / 3600, second / 60 % 60, second % 60);
-    std::string text = "imfconvert: " + std::string(stamp) + " component " + std::to_string(component + 1);
+    return stamp;
+}
+
+// "imfconvert: 2024-03-15 10:20:00 component 1 (X) cannot be shown: written as missing"
+std::string ComponentMissingText(TDateTime time, int component)
+{
+    std::string text = "imfconvert: " + TimeText(SecondsOf(time)) + " component " + std::to_string(component + 1);
     if (component >= 0 && static_cast<std::size_t>(component) < HeaderCOMP.size())
         text += " (" + HeaderCOMP.substr(static_cast<std::size_t>(component), 1) + ")";
     return text + " cannot be shown: written as missing";
@@ -109,7 +115,24 @@ std::string SummaryText(const TRunSummary& summary)
             text += "; ";
         text += "IAGA-2002 " + CountsText(summary.Iaga2002Output);
     }
-    return text + ", prompts answered " + std::to_string(summary.PromptsAnswered);
+    text += ", prompts answered " + std::to_string(summary.PromptsAnswered);
+    if (summary.OverlapSkipped > 0)
+        text += ", overlapping samples skipped " + std::to_string(summary.OverlapSkipped) + " (" +
+                std::to_string(summary.OverlapDiffering) + " differed)";
+    // A run cut short replaces no day that it did not write whole.
+    for (const TWriteSummary* output : {&summary.Output, &summary.Iaga2002Output})
+        for (const TKeptBeside& kept : output->KeptBeside)
+            text += "\nimfconvert: " + kept.Kept +
+                    " was left as it was: the run ended before that day was whole; the part written is " + kept.Part;
+    return text;
+}
+
+// "imfconvert: b.txt overlaps the input before it from ... to ...: 120 samples skipped, 0 of them differ ..."
+std::string OverlapText(const std::string& file, const TInputOverlap& overlap)
+{
+    return "imfconvert: " + file + " overlaps the input before it from " + TimeText(overlap.FirstSecond) + " to " +
+           TimeText(overlap.LastSecond) + ": " + std::to_string(overlap.Skipped) + " samples skipped, " +
+           std::to_string(overlap.Differing) + " of them differ from the samples kept";
 }
 
 // The console has no event loop that a step must run in: every step runs on
@@ -160,6 +183,9 @@ int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDi
         run.SetDayRange(options.Days->First, options.Days->Last);
     run.OnComponentMissing = [&panes](TDateTime time, int component) {
         panes.Notice(ComponentMissingText(time, component));
+    };
+    run.OnInputOverlap = [&panes, &input](const TInputOverlap& overlap) {
+        panes.Notice(OverlapText(input->FileNameOfLine(overlap.FirstLine), overlap));
     };
     // The stop is requested before it is announced: whoever sees the notice may rely on it.
     if (stopSignals && !stopSignals->BeginRun([&run, &panes] {

@@ -27,6 +27,7 @@ public:
     bool TryReadInputLine(int index, std::string_view& line) override;
     // The zero-based number of line index within its file (a line already read).
     int LineNumberInFile(int index) override;
+    int InputFileOfLine(int index) override { return static_cast<int>(FileIndexOfLine(index)); }
     // The bytes of all files taken so far, as a whole percentage cut down; -1
     // when a file's size is unknown (not a regular file).
     int ProgressPercent() override;

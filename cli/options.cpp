@@ -18,7 +18,8 @@ const char* const Description =
 const char* const Footer =
     "Standard output receives every line the window's output pane would show;\n"
     "prompts, errors and, unless --quiet, a summary go to standard error. A prompt\n"
-    "gives the line number within its file and, with several inputs, names the file.\n"
+    "gives the line number within its file, counting from 0, and, with several\n"
+    "inputs, names the file.\n"
     "Exit status: 0 all lines done, 1 a failure during the conversion,\n"
     "2 usage, settings or input errors, 3 ended by Cancel or a signal.\n";
 
@@ -88,10 +89,13 @@ std::unique_ptr<CLI::App> MakeApp(TParsed& parsed)
         ->type_name("FORMAT")->check(CLI::IsMember({"imf", "iaga2002", "both"}))->multi_option_policy(last);
     app->add_flag("--replace", parsed.Options.Replace,
                   "replace a day file of the same name instead of writing\n"
-                  "the next _N copy");
+                  "the next _N copy, once the day is written whole; a\n"
+                  "stopped run leaves it and puts its part beside it");
     app->add_flag("-q,--quiet", parsed.Options.Quiet, "no echo on standard output, no progress bar, no summary");
     app->set_help_flag("-h,--help", "this text");
-    app->add_option("INPUT", parsed.Options.Inputs, "input text data files, converted as one series")
+    app->add_option("INPUT", parsed.Options.Inputs, "input text data files, converted as one series\n"
+                    "(where they overlap in time, the later one's samples\n"
+                    "already taken are skipped)")
         ->required()->type_name("");
     return app;
 }

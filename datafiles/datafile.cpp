@@ -167,6 +167,7 @@ void TDataFile::OpenFile()
             throw ESystemFailure("Could not create directory " + path, error);
         }
     }
+    FFileCounts = {};
     ReserveName();
     try {
         FOpenforWrite();
@@ -183,12 +184,13 @@ void TDataFile::ReserveName()
 {
     if (!FTempPath.empty()) // an earlier file that was never finished
         DiscardFile();
+    FReplacing = FReplace && !FRunNames.contains(FullName());
     for (unsigned attempt = 0;; ++attempt) {
         // Replacing reserves nothing: a name of its own for each writer, renamed over the old file.
         const std::string temp = FDir + TempPrefix + FName +
-                                 (FReplace ? "." + FExt + "." + std::to_string(::getpid()) + "-" +
-                                                 std::to_string(attempt)
-                                           : std::string()) +
+                                 (FReplacing ? "." + FExt + "." + std::to_string(::getpid()) + "-" +
+                                                   std::to_string(attempt)
+                                             : std::string()) +
                                  TempSuffix;
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         const int error = errno;
@@ -198,7 +200,7 @@ void TDataFile::ReserveName()
         if (fd >= 0) {
             ::close(fd);
             FTempPath = temp;
-            if (FReplace)
+            if (FReplacing)
                 return;
             // Reserved; still taken when a file of the name was finished before.
             const std::vector<std::string> taken =
@@ -208,7 +210,7 @@ void TDataFile::ReserveName()
                 return;
             DiscardFile();
         }
-        if (!FReplace)
+        if (!FReplacing)
             FName = NextNumberedName(FName);
     }
 }
@@ -236,19 +238,51 @@ void TDataFile::Complete()
     if (!synced)
         throw EBasicException("Could not complete file " + name + ": " + Reason(syncError), 0, "TDataFile",
                               "CloseFile");
-    const bool renamed = FReplace ? ::rename(FTempPath.c_str(), name.c_str()) == 0
-                                  : RenameNoReplace(FTempPath, name);
+    const bool renamed = !FReplacing ? RenameNoReplace(FTempPath, name)
+                         : FCutShort ? PutPartBeside()
+                                     : ::rename(FTempPath.c_str(), name.c_str()) == 0;
     const int renameError = errno;
     if (!renamed)
         throw EBasicException("Could not complete file " + name + ": " + Reason(renameError), 0, "TDataFile",
                               "CloseFile");
     FTempPath.clear();
+    FRunNames.insert(FullName());
+    ++FSummary.FilesWritten;
+    FSummary.ValuesWritten += FFileCounts.ValuesWritten;
+    FSummary.GridTimesMissing += FFileCounts.GridTimesMissing;
+    FSummary.ComponentsMissing += FFileCounts.ComponentsMissing;
+    FFileCounts = {};
+}
+
+bool TDataFile::PutPartBeside()
+{
+    const std::string kept = FullName();
+    const std::string base = FName;
+    while (!RenameNoReplace(FTempPath, FullName())) {
+        if (errno != EEXIST)
+            return false;
+        SetFileName(MakeFreeFileName(FExt, FDir, base)); // the name is held: the next free one beside it
+    }
+    if (FullName() != kept)
+        FSummary.KeptBeside.push_back({kept, FullName()});
+    return true;
+}
+
+void TDataFile::CountRecord(bool hasValue)
+{
+    ++(hasValue ? FFileCounts.ValuesWritten : FFileCounts.GridTimesMissing);
+}
+
+void TDataFile::CountComponentsMissing(int count)
+{
+    FFileCounts.ComponentsMissing += count;
 }
 
 std::string TDataFile::DiscardFile() noexcept
 {
     FCloseQuietly();
     FOpened = false;
+    FFileCounts = {};
     if (FTempPath.empty())
         return {};
     ::unlink(FTempPath.c_str());
@@ -300,18 +334,21 @@ std::string TDataFile::NewFileName(const std::string& ext, const std::string& di
 {
     if (!FReplace)
         return MakeFileName(ext, dir, time, format);
+    std::string own;
     try {
-        return WithTrailingDelim(dir) + FormatDate(time, format) + "." + ext;
+        own = WithTrailingDelim(dir) + FormatDate(time, format) + "." + ext;
     } catch (const std::exception& e) {
         throw EBasicException(e, 0, "TDataFile", "MakeFileName");
     }
+    return FRunNames.contains(own) ? MakeFileName(ext, dir, time, format) : own;
 }
 
 std::string TDataFile::NewFreeFileName(const std::string& ext, const std::string& dir, const std::string& base) const
 {
-    if (!FReplace)
+    const std::string own = WithTrailingDelim(dir) + base + "." + ext;
+    if (!FReplace || FRunNames.contains(own))
         return MakeFreeFileName(ext, dir, base);
-    return WithTrailingDelim(dir) + base + "." + ext;
+    return own;
 }
 
 void TDataFile::SetFileName(const std::string& path)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 
@@ -28,6 +29,11 @@ std::string PopToken(std::string& text, char delimiter);
 // temporary file also reserves the final name against other writers: it is
 // created exclusively, and a writer that finds it, or a file of the final name,
 // takes the next free "_N" instead.
+//
+// With FReplace a file replaces one of its name that existed before, never
+// one that this object completed itself in the same run, and only when it is
+// whole: once the run is cut short (SetCutShort) a file completed is a part of
+// its day, and goes beside an existing file of its name under the next free "_N".
 class TDataFile {
 public:
     TDataFile() = default;
@@ -40,8 +46,11 @@ public:
     // OnOpenFile names the final name.
     void OpenFile();
     // Closes the file; a file begun by OpenFile is synced and renamed to its
-    // final name. FReplace: an existing file of that name is replaced.
+    // final name. FReplace: an existing file of that name is replaced (see above).
     void CloseFile();
+    // The run ends before its input does (Stop, Cancel): the files completed
+    // from now on are parts of their days and replace nothing.
+    void SetCutShort() { FCutShort = true; }
     // Gives an unfinished file up: closes it, ignoring any failure, and removes
     // its temporary file. Gives the final name it would have had, or an
     // empty text when no file was unfinished.
@@ -49,7 +58,8 @@ public:
     static std::string MakeFileName(const std::string& ext, const std::string& dir, TDateTime time,
                                     const std::string& format);
     // The name a new file gets: MakeFileName's, or with FReplace the date's own
-    // name without "_N" (so that an existing file is replaced).
+    // name without "_N" (so that an existing file is replaced), unless this
+    // object completed a file of that name: then MakeFileName's too.
     std::string NewFileName(const std::string& ext, const std::string& dir, TDateTime time,
                             const std::string& format) const;
     // The same rule for a base name given as it is: dir + base + "." + ext, or
@@ -74,17 +84,34 @@ public:
     bool FReplace = false; // a final name that exists is replaced on completion, not avoided
     TOpenFileEvent OnOpenFile;
 
+    // The files completed under their names so far, and what they hold.
+    const TWriteSummary& Summary() const { return FSummary; }
+
 protected:
     // Where the bytes go: the temporary file while the file is unfinished, else FullName().
     std::string WritePath() const;
     // Closes the handle, ignoring any failure.
     virtual void FCloseQuietly() noexcept = 0;
 
+    // The one rule by which every writer counts: a record with any value is a
+    // value written, one without any a missing grid time. The counts of the open
+    // file join Summary() when it is complete under its name; a file given up
+    // (DiscardFile) counts nothing.
+    void CountRecord(bool hasValue);
+    void CountComponentsMissing(int count);
+
 private:
     void ReserveName();
     void Complete();
+    // The unfinished file to its name, or beside an existing file of that name under the next free "_N".
+    bool PutPartBeside();
 
-    std::string FTempPath; // the unfinished file's temporary file, or empty
+    std::string FTempPath;           // the unfinished file's temporary file, or empty
+    bool FReplacing = false;         // the unfinished file may replace one of its name
+    bool FCutShort = false;          // see SetCutShort
+    std::set<std::string> FRunNames; // the final names of the files this object completed
+    TWriteSummary FFileCounts;       // of the unfinished file
+    TWriteSummary FSummary;
 };
 
 class TTextDataFile : public TDataFile {
@@ -155,7 +182,6 @@ public:
     // day 0 = 30 December 1899) are written and reported; no file is opened for
     // another day. Samples of other days still feed the filter. Default: all days.
     void SetDayRange(std::int64_t firstDay, std::int64_t lastDay);
-    const TWriteSummary& Summary() const { return FSummary; }
     // false: grid values are decided and reported, but no IMFV1.22 file is written.
     void SetWritesFiles(bool writes) { FWritesFiles = writes; }
 
@@ -178,11 +204,14 @@ public:
 private:
     void TakeGridValue(const TGridValue& value);
     void WriteValue(const TGridValue& value);
-    std::string FormatRecord(const TGridValue& value);
+    // missing receives how many components cannot be shown (written as 9999999).
+    std::string FormatRecord(const TGridValue& value, int& missing);
     void PutRecord(const std::string& record);
     void WriteHeaderAt(std::int64_t second);
     // Fills the open hour block with missing records to its last position and ends its line.
     void CompleteBlock();
+    // Completes the open file and puts it under its name.
+    void CloseDayFile();
     void OpenDayFile(std::int64_t second);
     std::string HeaderLine(TDateTime t) const;
 
@@ -190,10 +219,7 @@ private:
     std::string* FRecordOut = nullptr; // the line of the WriteData call in progress
     std::int64_t FFirstDay;
     std::int64_t FLastDay;
-    TWriteSummary FSummary;
     bool FWritesFiles = true;
-    bool FFileHasRecord = false;          // the open file holds a record with a value
-    std::int64_t FMissingSinceRecord = 0; // missing records since the file's last record
 
     // The hour block being written: its day, its hour (-1 when none) and the
     // second of the day of its next position.

@@ -192,7 +192,6 @@ void TIaga2002DataFile::OpenDay(std::int64_t day)
     const std::string base = Iaga2002BaseName(FHeader.IagaCode, day, FHeader.DataType, FPeriod);
     SetFileName(NewFreeFileName(base.substr(base.size() - 3), dir, base));
     OpenFile();
-    ++FSummary.FilesWritten;
     FDay = day;
     FNextSecond = day * SecondsPerDay;
     for (const std::string& line : FHeaderLines)
@@ -204,11 +203,8 @@ void TIaga2002DataFile::WriteRecord(const TGridValue& value)
     int missing = 0;
     FRecord = Iaga2002Record(value, missing);
     WriteLine(FRecord);
-    FSummary.ComponentsMissing += missing;
-    if (value.Present)
-        ++FSummary.ValuesWritten;
-    else
-        ++FSummary.GridTimesMissing;
+    CountRecord(value.Present && missing < static_cast<int>(value.Values.size()));
+    CountComponentsMissing(missing);
     FNextSecond = value.Second + FPeriod;
 }
 
@@ -224,6 +220,7 @@ void TIaga2002DataFile::FillUpTo(std::int64_t second)
 void TIaga2002DataFile::CompleteDay()
 {
     FillUpTo((FDay + 1) * SecondsPerDay);
+    CloseFile();
 }
 
 void TIaga2002DataFile::WriteGridValue(const TGridValue& value)
@@ -232,18 +229,23 @@ void TIaga2002DataFile::WriteGridValue(const TGridValue& value)
         const std::int64_t day = DayOfSeconds(value.Second);
         if ((value.Second - day * SecondsPerDay) % FPeriod != 0)
             throw std::invalid_argument("A value off the output grid");
-        if (FOpened && (day != FDay || value.Second < FNextSecond)) {
+        // The file follows its IMFV1.22 twin: only values move it on. A grid time
+        // without one is written where the next value, or the day's end, fills
+        // up to it; so a step back that repeats missing grid times splits no day.
+        if (FOpened && day > FDay)
             CompleteDay();
-            CloseFile();
-        }
-        if (!FOpened) {
+        if (value.Present) {
+            if (FOpened && (day != FDay || value.Second < FNextSecond))
+                CompleteDay();
             // A day without any value gets no file, as with IMFV1.22; a day with one gets all its grid times.
-            if (!value.Present)
-                return;
-            OpenDay(day);
+            if (!FOpened)
+                OpenDay(day);
+            FillUpTo(value.Second);
+            WriteRecord(value);
         }
-        FillUpTo(value.Second);
-        WriteRecord(value);
+        // The day's last grid time: the day is whole.
+        if (FOpened && day == FDay && value.Second + FPeriod >= (FDay + 1) * SecondsPerDay)
+            CompleteDay();
     } catch (const std::exception& e) {
         throw EBasicException(e, 0, "TIaga2002DataFile", "WriteGridValue");
     }
@@ -255,7 +257,6 @@ void TIaga2002DataFile::Finish()
         return;
     try {
         CompleteDay();
-        CloseFile();
     } catch (const std::exception& e) {
         throw EBasicException(e, 0, "TIaga2002DataFile", "Finish");
     }

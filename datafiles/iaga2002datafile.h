@@ -57,16 +57,12 @@ public:
     // Files go to dir + "IAGA2002/yyyy/mm/".
     void SetBaseDir(const std::string& dir);
     // Takes the grid values in time order. A value of another day, a repeated
-    // time or a step back completes the open file and starts a new one; a
-    // grid time without a value opens no file.
+    // time or a step back completes the open file and starts a new one, as the
+    // IMFV1.22 writer does; a grid time without a value opens no file and
+    // moves none on. The day's last grid time, or one of a later day, completes the file.
     void WriteGridValue(const TGridValue& value);
     // Completes the open day to 23:59 (or its last grid time) and closes the file.
     void Finish();
-
-    // ValuesWritten: records with a value; GridTimesMissing: records written
-    // without one (a day file holds every grid time, so this counts its whole
-    // day); ComponentsMissing: present components written as 99999.00.
-    const TWriteSummary& Summary() const { return FSummary; }
 
     const int FPeriod;
     const TIaga2002Header FHeader;
@@ -77,11 +73,11 @@ private:
     void WriteRecord(const TGridValue& value);
     // Missing records for the grid times before second (whole seconds from day 0).
     void FillUpTo(std::int64_t second);
+    // Fills the open day to its end and puts the file under its name.
     void CompleteDay();
 
     std::vector<std::string> FHeaderLines;
     std::int64_t FDay = 0;        // the day of the open file
     std::int64_t FNextSecond = 0; // the next grid time to write in it
     std::string FRecord;
-    TWriteSummary FSummary;
 };

@@ -115,8 +115,9 @@ void TIntermagnetDataFile::SetDayRange(std::int64_t firstDay, std::int64_t lastD
 }
 
 // "%7d %7d %7d 999999" of the three components in tenths of nT, 9999999 for one that cannot be shown.
-std::string TIntermagnetDataFile::FormatRecord(const TGridValue& value)
+std::string TIntermagnetDataFile::FormatRecord(const TGridValue& value, int& missing)
 {
+    missing = 0;
     std::string record;
     record.reserve(32);
     for (std::size_t j = 0; j < value.Values.size(); ++j) {
@@ -127,7 +128,7 @@ std::string TIntermagnetDataFile::FormatRecord(const TGridValue& value)
             AppendRightAligned(record, *tenths, 7);
         } else {
             record += "9999999";
-            ++FSummary.ComponentsMissing;
+            ++missing;
             if (OnComponentMissing)
                 OnComponentMissing(DateTimeOfSeconds(value.Second), static_cast<int>(j));
         }
@@ -146,6 +147,7 @@ void TIntermagnetDataFile::PutRecord(const std::string& record)
             Write(record);
             FLineState = 2;
         }
+        CountRecord(record != MissingRecord); // three components that cannot be shown make a missing record too
     } catch (const std::exception& e) {
         throw EBasicException(e, 0, "TIntermagnetDateFile", "WriteDateFile");
     }
@@ -157,8 +159,6 @@ void TIntermagnetDataFile::WriteMissingRecords(int count)
     for (int i = 0; i < count; ++i) {
         PutRecord(missing);
         FNextSecond += FPeriod;
-        if (FFileHasRecord)
-            ++FMissingSinceRecord;
     }
 }
 
@@ -172,6 +172,7 @@ void TIntermagnetDataFile::WriteHeaderAt(std::int64_t second)
     if (FLineState == 2) {
         WriteLine(std::string("  ") + MissingRecord);
         FLineState = 1;
+        CountRecord(false);
     }
     WriteLine(HeaderLine(DateTimeOfSeconds(second)));
     FLineState = 1;
@@ -190,6 +191,12 @@ void TIntermagnetDataFile::CompleteBlock()
     if (FLineState == 2) // an odd number of records a block ends on a lone record
         PutRecord(MissingRecord);
     FBlockHour = -1;
+}
+
+void TIntermagnetDataFile::CloseDayFile()
+{
+    CompleteBlock();
+    CloseFile();
 }
 
 void TIntermagnetDataFile::WriteData(std::span<const double> values, TDateTime time, std::string& line)
@@ -221,13 +228,19 @@ void TIntermagnetDataFile::WriteSample(std::span<const double> values, std::int6
 
 void TIntermagnetDataFile::TakeGridValue(const TGridValue& value)
 {
+    // A day is whole once its last grid time, or one of a later day, is
+    // decided, in the day range or not: its file goes under its name then.
     const std::int64_t day = DayOfSeconds(value.Second);
+    if (FOpened && FBlockHour >= 0 && day > FBlockDay)
+        CloseDayFile();
     if (day < FFirstDay || day > FLastDay)
         return;
     if (OnGridValue)
         OnGridValue(value);
     if (value.Present && FWritesFiles)
         WriteValue(value);
+    if (FOpened && FBlockHour >= 0 && day == FBlockDay && SecondOfDayOfSeconds(value.Second) + FPeriod >= SecondsPerDay)
+        CloseDayFile();
 }
 
 void TIntermagnetDataFile::OpenDayFile(std::int64_t second)
@@ -238,10 +251,7 @@ void TIntermagnetDataFile::OpenDayFile(std::int64_t second)
     SetFileName(NewFileName(FExt, dir, t, "MMMDDYY"));
     FLineState = 0;
     FBlockHour = -1;
-    FFileHasRecord = false;
-    FMissingSinceRecord = 0;
     OpenFile();
-    ++FSummary.FilesWritten;
     FRecordCount = 0;
     WriteHeaderAt(second);
 }
@@ -250,16 +260,15 @@ void TIntermagnetDataFile::WriteValue(const TGridValue& value)
 {
     const std::int64_t day = DayOfSeconds(value.Second);
     const int s = SecondOfDayOfSeconds(value.Second);
-    const std::string record = FormatRecord(value);
+    int missing = 0;
+    const std::string record = FormatRecord(value, missing);
     if (FRecordOut)
         *FRecordOut = record;
 
     // A file only moves forward in time: another day, a repeated time or a
     // step back ends it, complete, and the value goes to a new file.
-    if (FOpened && FBlockHour >= 0 && (day != FBlockDay || s < FNextSecond)) {
-        CompleteBlock();
-        CloseFile();
-    }
+    if (FOpened && FBlockHour >= 0 && (day != FBlockDay || s < FNextSecond))
+        CloseDayFile();
     if (!FOpened) {
         OpenDayFile(value.Second);
     } else if (FBlockHour < 0) {
@@ -277,12 +286,9 @@ void TIntermagnetDataFile::WriteValue(const TGridValue& value)
         WriteMissingRecords((s - FNextSecond) / FPeriod);
     }
     PutRecord(record);
+    CountComponentsMissing(missing);
     FNextSecond = s + FPeriod;
     FLastTime = DateTimeOfSeconds(value.Second);
-    ++FSummary.ValuesWritten;
-    FSummary.GridTimesMissing += FMissingSinceRecord;
-    FMissingSinceRecord = 0;
-    FFileHasRecord = true;
     if (++FRecordCount > MaxRecordsPerOpen) {
         ReopenFile(); // the file stays unfinished under its temporary name
         FRecordCount = 0;
@@ -296,10 +302,8 @@ void TIntermagnetDataFile::Finish()
         FRecordOut = &line;
         FilterWindow.DecideAll(FPeriod, FDecided);
         FRecordOut = nullptr;
-        if (!FOpened)
-            return;
-        CompleteBlock();
-        CloseFile();
+        if (FOpened)
+            CloseDayFile();
     } catch (const std::exception& e) {
         FRecordOut = nullptr;
         throw EBasicException(e, 0, "TIntermagnetDataFile", "Finish");

@@ -120,6 +120,13 @@ void TFileProcessingThread::Execute()
             };
         }
         ProcessLines(writer);
+        FJoin.Finish();
+        if (FRunEnd != TRunEnd::AllLines) {
+            // Stopped or cancelled: the days still open are parts, which replace no file.
+            writer.SetCutShort();
+            if (iaga)
+                iaga->SetCutShort();
+        }
         writer.Finish(); // an orderly end decides the last grid times and completes the open hour block
         if (iaga)
             iaga->Finish(); // and fills the last day to its end
@@ -135,6 +142,8 @@ void TFileProcessingThread::Execute()
         FFailureWithReason = FFailure;
     }
     FSummary.LinesDone = FLineIndex;
+    FSummary.OverlapSkipped = FJoin.Skipped();
+    FSummary.OverlapDiffering = FJoin.Differing();
     if (output)
         FSummary.Output = output->Summary();
     if (iaga)
@@ -147,6 +156,8 @@ void TFileProcessingThread::ProcessLines(TIntermagnetDataFile& writer)
     FCharPos = 0;
     FWritten = false;
     FPreviousSeconds = 0;
+    FJoin = TSeriesJoin();
+    FJoin.OnOverlap = OnInputOverlap;
     int lastPercent = 0;
     const std::int32_t count = FInput.InputLineCount();
     const bool counted = count != ILineSource::UnknownCount;
@@ -199,6 +210,8 @@ bool TFileProcessingThread::ProcessLine(TIntermagnetDataFile& writer, std::strin
     std::int64_t seconds = 0;
     if (!ParseLineSeconds(line, seconds, FValues))
         return Prompt(DecodeErrorMessage(line, FInput.LineNumberInFile(FLineIndex)), line);
+    if (!FJoin.Take(FInput.InputFileOfLine(FLineIndex), FLineIndex, seconds, FValues))
+        return true; // taken already from the file before
     const bool continuous = !FWritten || seconds == FPreviousSeconds + 1;
     if (!continuous && !Prompt(TimeErrorMessage(line, FInput.LineNumberInFile(FLineIndex)), line))
         return false;

@@ -14,6 +14,7 @@
 #include "datafiles/gridvalue.h"
 #include "datafiles/writesummary.h"
 #include "engine/runpanes.h"
+#include "engine/seriesjoin.h"
 #include "engine/workerthread.h"
 
 class TDataFile;
@@ -36,6 +37,8 @@ struct TRunSummary {
     std::int64_t PromptsAnswered = 0; // prompts answered OK or Cancel
     TWriteSummary Output;             // from the writer
     TWriteSummary Iaga2002Output;     // from the IAGA-2002 writer, when the output format has one
+    std::int64_t OverlapSkipped = 0;   // samples of a later input file skipped as already taken
+    std::int64_t OverlapDiffering = 0; // of them, those unlike the sample taken at their time
 };
 
 // Answers to a prompt, as FAnswer holds them.
@@ -65,8 +68,12 @@ public:
     // Called on the worker for every decided grid time the writer reports
     // (inside the day range, with a value or without), in time order.
     TGridValueEvent OnGridValue;
+    // Called on the worker for each input file that overlaps the ones before
+    // it in time, once its skipped samples are known (see TSeriesJoin).
+    std::function<void(const TInputOverlap&)> OnInputOverlap;
     // Called on the worker as each day file is opened (IMFV1.22 and IAGA-2002 alike),
-    // with the name it will have once complete, as the echo gives it.
+    // with the name it gets once complete, as the echo gives it (a --replace run cut
+    // short may put it beside under another: Summary() names those).
     std::function<void(const std::string& fileName)> OnNewFile;
 
     // Read these after the end (Finished() or WaitFor()).
@@ -121,6 +128,7 @@ private:
     std::int64_t FPreviousSeconds = 0;
     std::array<double, 3> FValues{};
     std::string FRecord;
+    TSeriesJoin FJoin;
 
     TRunSummary FSummary;
     TRunEnd FRunEnd = TRunEnd::NotEnded;

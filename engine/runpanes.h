@@ -34,6 +34,9 @@ public:
     // The number the prompts give for line index: a source made of several
     // files numbers the lines within their own file.
     virtual int LineNumberInFile(int index) { return index; }
+    // The file, numbered from 0 in the order read, that holds line index (a
+    // line already read); a source of one file gives 0.
+    virtual int InputFileOfLine(int) { return 0; }
 };
 
 // The output pane. OutputLineCount is called on the worker thread (same rule

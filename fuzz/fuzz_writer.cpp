@@ -1,8 +1,9 @@
 // The day-file writer: input lines in, day files out. The first bytes choose
-// the rate, the filter length and whether files are replaced; the rest are
-// input lines. Every file under a final name is whole (complete hour blocks of
-// headers and two-record lines), named after the day its headers give, and no
-// temporary file stays behind, whether the run ended well or failed.
+// the rate, the filter length, whether files are replaced and whether the run
+// is cut short at its end; the rest are input lines. Every file under a final
+// name is whole (complete hour blocks of headers and two-record lines), named
+// after the day its headers give, and no temporary file stays behind, whether
+// the run ended well or failed; the writer's counts are those of the files.
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -47,8 +48,14 @@ bool IsRecord(std::string_view text)
 }
 
 
-// A whole day file of this writer: hour blocks, each a header and every position of the hour.
-void CheckDayFile(const fs::path& path, int period)
+struct TRecordCounts {
+    std::int64_t Values = 0;
+    std::int64_t Missing = 0;
+};
+
+// A whole day file of this writer: hour blocks, each a header and every position
+// of the hour. Adds its records to counts.
+void CheckDayFile(const fs::path& path, int period, TRecordCounts& counts)
 {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -80,6 +87,8 @@ void CheckDayFile(const fs::path& path, int period)
             FUZZ_CHECK(total != std::string_view::npos);
             const std::size_t gap = total + 7;
             FUZZ_CHECK(IsRecord(line.substr(0, gap)) && IsRecord(line.substr(gap + 2)));
+            for (const std::string_view record : {line.substr(0, gap), line.substr(gap + 2)})
+                ++(record == MissingRecord ? counts.Missing : counts.Values);
         }
     }
 }
@@ -93,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int period = data[0] % 2 ? 5 : 60;
     const std::size_t taps = data[1] % 7 + 1;
     const bool replace = data[2] % 2 != 0;
+    const bool cutShort = data[2] / 2 % 2 != 0;
     FilterCoefs.assign(taps, 1.0 / static_cast<double>(taps));
     FilterCoefTexts.assign(taps, "x");
     ClearFilterWindow();
@@ -101,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::remove_all(out);
     std::vector<std::string> opened;
     bool failed = false;
+    TWriteSummary summary;
     {
         TIntermagnetDataFile writer(period, "OBS", "XYZF", "GIN", "COLA", "LONG", "DECBAS");
         writer.FExt = "OBS";
@@ -119,25 +130,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (ParseLine(line, time, values))
                     writer.WriteData(values, time, record);
             }
+            if (cutShort)
+                writer.SetCutShort();
             writer.Finish();
         } catch (const std::exception&) {
             failed = true; // the writer gives its file up
         }
+        summary = writer.Summary();
     }
 
     std::set<std::string> finals;
+    TRecordCounts counts;
     if (fs::exists(out))
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(out)) {
             if (entry.is_directory())
                 continue;
             const std::string name = entry.path().filename().string();
             FUZZ_CHECK(name.front() != '.'); // no temporary file stays
-            CheckDayFile(entry.path(), period);
+            CheckDayFile(entry.path(), period, counts);
             finals.insert(entry.path().string());
         }
-    // Every file opened is there under its final name, but the one a failure gave up.
+    // Every file opened is there under its final name, but the one a failure gave
+    // up; a run never opens a name twice, nor puts a part beside its own file.
     const std::set<std::string> names(opened.begin(), opened.end());
-    FUZZ_CHECK(names.size() == opened.size() || replace);
+    FUZZ_CHECK(names.size() == opened.size());
+    FUZZ_CHECK(summary.KeptBeside.empty());
+    FUZZ_CHECK(summary.FilesWritten == static_cast<int>(finals.size()));
+    FUZZ_CHECK(summary.ValuesWritten == counts.Values && summary.GridTimesMissing == counts.Missing);
     for (std::size_t i = 0; i < opened.size(); ++i)
         FUZZ_CHECK(finals.count(opened[i]) == 1 || (failed && i + 1 == opened.size()));
     FUZZ_CHECK(finals.size() <= names.size());

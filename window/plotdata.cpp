@@ -5,6 +5,7 @@
 #include <limits>
 #include <numeric>
 
+#include "datafiles/datetime.h"
 #include "engine/parseline.h"
 
 namespace {
@@ -409,6 +410,7 @@ void TPlotData::ClearRun(int period)
     FGrid.Clear();
     FGrid.Step = period > 0 ? period : 60;
     FMissing.clear();
+    FDaysWithValue.clear();
     FAnswered.clear();
     FMarks.clear();
     ++FRunGeneration;
@@ -437,6 +439,29 @@ void TPlotData::AddGridValue(const TGridValue& value)
     }
     if (!value.Present)
         AddMissing(value.Second, value.Second);
+    else
+        FDaysWithValue.insert(DayOfSeconds(value.Second));
+}
+
+const std::vector<TPlotStretch>& TPlotData::MissingStretches() const
+{
+    if (FMissingOnDaysFor == FRunGeneration)
+        return FMissingOnDays;
+    FMissingOnDays.clear();
+    const std::int64_t step = FGrid.Step;
+    for (const TPlotStretch& stretch : FMissing) {
+        // Each day's part of the stretch, where that day has a value.
+        for (std::int64_t first = stretch.First; first <= stretch.Last;) {
+            const std::int64_t day = DayOfSeconds(first);
+            const std::int64_t dayEnd = (day + 1) * SecondsPerDay;
+            const std::int64_t last = std::min(stretch.Last, first + (dayEnd - 1 - first) / step * step);
+            if (FDaysWithValue.contains(day))
+                FMissingOnDays.push_back({first, last});
+            first = last + step;
+        }
+    }
+    FMissingOnDaysFor = FRunGeneration;
+    return FMissingOnDays;
 }
 
 void TPlotData::AddMissing(std::int64_t first, std::int64_t last)
@@ -457,7 +482,7 @@ void TPlotData::AddMissing(std::int64_t first, std::int64_t last)
 std::vector<std::int64_t> TPlotData::MissingGridTimes() const
 {
     std::vector<std::int64_t> times;
-    for (const TPlotStretch& stretch : FMissing)
+    for (const TPlotStretch& stretch : MissingStretches())
         for (std::int64_t t = stretch.First; t <= stretch.Last; t += FGrid.Step)
             times.push_back(t);
     return times;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -157,8 +158,9 @@ public:
     const TSampleSeries& Samples() const { return FSamples; }
     const TPlotSeries& Grid() const { return FGrid; }
     // Grid times written as missing: those that came without a value, and those
-    // between two values that the filter left undecided (inside a gap).
-    const std::vector<TPlotStretch>& MissingStretches() const { return FMissing; }
+    // between two values that the filter left undecided (inside a gap); only
+    // on days with a value, as a day without any gets no file.
+    const std::vector<TPlotStretch>& MissingStretches() const;
     // The same, time by time.
     std::vector<std::int64_t> MissingGridTimes() const;
     // The answered lines placed at the samples' times (placed again whenever the samples change).
@@ -186,7 +188,10 @@ private:
     bool FReading = false;
     TPlotSeries FGrid;
 
-    std::vector<TPlotStretch> FMissing; // in time order
+    std::vector<TPlotStretch> FMissing; // in time order, on any day
+    std::set<std::int64_t> FDaysWithValue;
+    mutable std::vector<TPlotStretch> FMissingOnDays; // FMissing on FDaysWithValue, made for FMissingOnDaysFor
+    mutable unsigned long FMissingOnDaysFor = 0;
     std::vector<int> FAnswered;         // the run's answered lines, in the order asked
     std::vector<TPlotMark> FMarks;
     bool FLinesAscending = true; // samples in line order too (the input was in time order)

@@ -213,9 +213,11 @@ void TIntermagnetMainForm::ShowRunEnd()
     const TRunSummary& summary = thread.Summary();
     TRunFigures figures;
     figures.LinesDone = summary.LinesDone;
-    figures.FilesWritten = summary.Output.FilesWritten;
-    figures.GridTimesMissing = summary.Output.GridTimesMissing;
-    figures.ComponentsMissing = summary.Output.ComponentsMissing;
+    // The files the run wrote: IMFV1.22, or IAGA-2002 when only those (the menus kept the format during the run).
+    const TWriteSummary& output = WritesImf(OutputFormat) ? summary.Output : summary.Iaga2002Output;
+    figures.FilesWritten = output.FilesWritten;
+    figures.GridTimesMissing = output.GridTimesMissing;
+    figures.ComponentsMissing = output.ComponentsMissing;
     // The files that were completed: a failure gives up its unfinished one, which never gets its name.
     FLastRunFiles.clear();
     {

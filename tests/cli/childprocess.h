@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ public:
         int Out = -1;
         int Err = -1;
         int OutPipeSize = 0; // 0: the system's default
+        rlim_t FileSizeLimit = 0; // the child's RLIMIT_FSIZE in bytes (a full disk); 0: none
     };
 
     TChildProcess(const std::vector<std::string>& args, const TStreams& streams)
@@ -43,6 +45,10 @@ public:
             ::dup2(streams.In < 0 ? in[0] : streams.In, 0);
             ::dup2(streams.Out < 0 ? out[1] : streams.Out, 1);
             ::dup2(streams.Err < 0 ? err[1] : streams.Err, 2);
+            if (streams.FileSizeLimit > 0) {
+                const struct rlimit limit{streams.FileSizeLimit, streams.FileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }

@@ -109,7 +109,7 @@ TEST(Examples, TheExampleDayConvertsIntoOneDayFileOfMinuteValues)
               "Time error in string:\n<2024 03 15 09 41 08 17289.95 -422.64 46472.09>\nError in line number 34808\n"
               "Press OK to continue and Cancel to abort\nOK\n"
               // 00:00 lacks the day before; the minute's gap takes 03:17 and 03:18.
-              "imfconvert: files written 1, values written 1437, grid times missing 2, components written as "
+              "imfconvert: files written 1, values written 1437, grid times missing 3, components written as "
               "missing 0, prompts answered 3\n");
     const std::string file = ReadFileBytes(dir.Path() / "INTERMAGNET/2024/03/Mar1524.TST");
     EXPECT_EQ(file.size(), 24u * 31u * 64u) << "24 complete hour blocks of 64-byte lines";

@@ -301,7 +301,7 @@ TEST(ImfConvertProcess, APromptInTheSecondInputNamesItsFileAndItsOwnLineNumber)
     EXPECT_EQ(run.Status, ExitDone) << run.Err;
     EXPECT_EQ(run.Err, "In " + second + ":\nCould not decode string:\n<2005 01 01 10 02 02 1OO.22 -5.50 40000.25>\n"
                        "Error in line number 4\nPress OK to continue and Cancel to abort\nOK\n" +
-                           SummaryLine(1, 3, 0, 0, 1));
+                           SummaryLine(1, 3, 57, 0, 1));
     // One series: the same file and echo as the input in one piece.
     EXPECT_EQ(ReadFileBytes(dir.Path() / "out/INTERMAGNET/2005/01/Jan0105.TST"), ReadFileBytes(Data + "small-skip.TST"));
     EXPECT_EQ(run.Out, Replaced(ReadFileBytes(Data + "small-skip.stdout"), "@OUT@", (dir.Path() / "out").string() + "/"));
@@ -318,6 +318,6 @@ TEST(ImfConvertProcess, AComponentThatCannotBeShownIsToldAndCounted)
     EXPECT_EQ(run.Status, ExitDone) << run.Err;
     // 10:01 is decided before the garbled line at 10:02:02 is reached.
     EXPECT_EQ(run.Err, "imfconvert: 2005-01-01 10:01:00 component 1 (X) cannot be shown: written as missing\n" +
-                           DecodeText() + SummaryLine(1, 3, 0, 1, 1));
+                           DecodeText() + SummaryLine(1, 3, 57, 1, 1));
     EXPECT_NE(run.Out.find("9999999     -55  400002 999999"), std::string::npos) << run.Out;
 }

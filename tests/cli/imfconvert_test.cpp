@@ -80,7 +80,7 @@ TEST_F(ImfConvertTest, SkipConvertsEveryLineWithExactFilesAndEcho)
     EXPECT_EQ(run.Status, ExitDone) << run.Err;
     EXPECT_EQ(Output(), ReadFileBytes(Data + "small-skip.TST"));
     EXPECT_EQ(run.Out, ExpectedStdout("small-skip.stdout"));
-    EXPECT_EQ(run.Err, DecodePrompt + "OK\n" + Summary(1, 3, 0, 0, 1));
+    EXPECT_EQ(run.Err, DecodePrompt + "OK\n" + Summary(1, 3, 57, 0, 1));
 }
 
 TEST_F(ImfConvertTest, AbortEndsAtTheGarbledLineWithStatus3)
@@ -90,7 +90,7 @@ TEST_F(ImfConvertTest, AbortEndsAtTheGarbledLineWithStatus3)
     EXPECT_EQ(run.Status, ExitCancelled);
     EXPECT_EQ(Output(), ReadFileBytes(Data + "small-abort.TST"));
     EXPECT_EQ(run.Out, ExpectedStdout("small-abort.stdout"));
-    EXPECT_EQ(run.Err, DecodePrompt + "Cancel\n" + Summary(1, 2, 0, 0, 1) + "imfconvert: conversion of " + Data +
+    EXPECT_EQ(run.Err, DecodePrompt + "Cancel\n" + Summary(1, 2, 58, 0, 1) + "imfconvert: conversion of " + Data +
                            "small-input.txt cancelled\n");
 }
 
@@ -273,7 +273,7 @@ TEST_F(ImfConvertTest, AProgressBarOnlyWhenStandardErrorIsATerminal)
     EXPECT_NE(terminal.Err.find("\r[" + std::string(40, ' ') + "] 0%"), std::string::npos) << terminal.Err;
     // The bar counts the bytes read: full once the last line is read.
     EXPECT_NE(terminal.Err.find("\r[" + std::string(40, '#') + "] 100%"), std::string::npos) << terminal.Err;
-    EXPECT_TRUE(terminal.Err.ends_with("\r\033[K" + Summary(1, 3, 0, 0, 1))) << "the bar is taken off at the end";
+    EXPECT_TRUE(terminal.Err.ends_with("\r\033[K" + Summary(1, 3, 57, 0, 1))) << "the bar is taken off at the end";
     EXPECT_NE(terminal.Err.find(DecodePrompt), std::string::npos);
     EXPECT_EQ(terminal.Out, plain.Out);
 }

@@ -637,7 +637,7 @@ TEST_F(IntermagnetTest, AStepAcrossAGapGivesNoValueThatNeverExisted)
     const TWriteSummary& summary = writer->Summary();
     EXPECT_EQ(summary.FilesWritten, 1);
     EXPECT_EQ(summary.ValuesWritten, 19);
-    EXPECT_EQ(summary.GridTimesMissing, 10); // 10:11 to 10:20; not 10:00, nor 10:30 to 10:59
+    EXPECT_EQ(summary.GridTimesMissing, 41); // every missing record of the file: 10:00, 10:11 to 10:20, 10:30 to 10:59
     EXPECT_EQ(summary.ComponentsMissing, 0);
 }
 
@@ -726,7 +726,10 @@ TEST_F(IntermagnetTest, AComponentThatCannotBeShownIsWrittenMissingAndTheRunGoes
     EXPECT_EQ(text.size(), 31u * 64u) << "every line 64 bytes";
     EXPECT_EQ(reported, expectedReports);
     EXPECT_EQ(writer->Summary().ComponentsMissing, missing);
-    EXPECT_EQ(writer->Summary().ValuesWritten, 6);
+    // Counted as a reader of the file counts: three components that cannot be
+    // shown make a missing record, which the rest of the hour block joins.
+    EXPECT_EQ(writer->Summary().ValuesWritten, 5);
+    EXPECT_EQ(writer->Summary().GridTimesMissing, 55);
 }
 
 TEST_F(IntermagnetTest, AStepBackStartsANewSeriesInTheNextFile)

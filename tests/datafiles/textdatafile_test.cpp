@@ -352,6 +352,66 @@ TEST(DataFile, AFailedOrUnfinishedReplacementLeavesTheOldFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 1);
 }
 
+TEST(DataFile, AReplacementCutShortGoesBesideTheFileItWouldReplace)
+{
+    // Stop or Cancel: the part written replaces nothing; it takes the next free "_N".
+    struct Case {
+        std::vector<std::string> existing;
+        std::string written;
+    };
+    for (const Case& c : {Case{{}, "a.txt"}, Case{{"a.txt"}, "a_0.txt"}, Case{{"a.txt", "a_0.dat"}, "a_1.txt"}}) {
+        TempDir tmp;
+        for (const std::string& name : c.existing)
+            WriteFileBytes(tmp.Path() / name, "old " + name);
+        RecordingFile f;
+        f.File.SetReplace(true);
+        f.File.SetFileName(tmp.Dir() + "a.txt");
+        f.File.OpenFile();
+        f.File.WriteLine("part");
+        f.File.SetCutShort();
+        f.File.CloseFile();
+        EXPECT_EQ(f.Opened, std::vector<std::string>{tmp.Dir() + "a.txt"}) << c.written;
+        EXPECT_EQ(f.File.FullName(), tmp.Dir() + c.written);
+        EXPECT_EQ(ReadFileBytes(tmp.Path() / c.written), "part\r\n");
+        for (const std::string& name : c.existing)
+            EXPECT_EQ(ReadFileBytes(tmp.Path() / name), "old " + name);
+        EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()),
+                  static_cast<std::ptrdiff_t>(c.existing.size() + 1))
+            << "no temporary file left";
+        const std::vector<TKeptBeside>& kept = f.File.Summary().KeptBeside;
+        ASSERT_EQ(kept.size(), c.existing.empty() ? 0u : 1u) << c.written;
+        if (!kept.empty()) {
+            EXPECT_EQ(kept[0].Kept, tmp.Dir() + "a.txt");
+            EXPECT_EQ(kept[0].Part, tmp.Dir() + c.written);
+        }
+        EXPECT_EQ(f.File.Summary().FilesWritten, 1);
+    }
+}
+
+TEST(DataFile, AFileThatTheSameObjectCompletedIsNeverReplaced)
+{
+    // --replace replaces what was there before the run, never a file of the run itself.
+    TempDir tmp;
+    WriteFileBytes(tmp.Path() / "a.txt", "before the run");
+    RecordingFile f;
+    f.File.SetReplace(true);
+    f.File.SetFileName(f.File.NewFreeFileName("txt", tmp.Dir(), "a"));
+    f.File.OpenFile();
+    f.File.WriteLine("first");
+    f.File.CloseFile();
+    EXPECT_EQ(ReadFileBytes(tmp.Path() / "a.txt"), "first\r\n");
+    EXPECT_EQ(f.File.NewFreeFileName("txt", tmp.Dir(), "a"), tmp.Dir() + "a_0.txt");
+    // Named by hand, the same: the next free name.
+    f.File.SetFileName(tmp.Dir() + "a.txt");
+    f.File.OpenFile();
+    f.File.WriteLine("second");
+    f.File.CloseFile();
+    EXPECT_EQ(f.Opened, (std::vector<std::string>{tmp.Dir() + "a.txt", tmp.Dir() + "a_0.txt"}));
+    EXPECT_EQ(ReadFileBytes(tmp.Path() / "a.txt"), "first\r\n");
+    EXPECT_EQ(ReadFileBytes(tmp.Path() / "a_0.txt"), "second\r\n");
+    EXPECT_EQ(f.File.Summary().FilesWritten, 2);
+}
+
 TEST(DataFile, TheTemporaryFileReservesTheNameAndNeverCountsAsAFile)
 {
     // A temporary file left by a killed run still holds its name; the next file takes the next one.

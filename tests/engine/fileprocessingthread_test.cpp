@@ -506,7 +506,7 @@ TEST_F(FileProcessingThreadTest, TheSummaryCountsLinesPromptsAndWhatWasWritten)
     EXPECT_EQ(summary.PromptsAnswered, 3);
     EXPECT_EQ(summary.Output.FilesWritten, 1);
     EXPECT_EQ(summary.Output.ValuesWritten, 3);
-    EXPECT_EQ(summary.Output.GridTimesMissing, 0);
+    EXPECT_EQ(summary.Output.GridTimesMissing, 57); // the hour block's other records, as a reader counts them
     EXPECT_EQ(summary.Output.ComponentsMissing, 2);
     const TDateTime spike = EncodeDateTime(2005, 1, 1, 10, 1, 0);
     EXPECT_EQ(missing, (std::vector<std::pair<TDateTime, int>>{{spike, 0}, {spike, 1}}));

@@ -317,6 +317,27 @@ private slots:
         QVERIFY(Plot().Data().MissingGridTimes().empty());
     }
 
+    void missingGridTimesShowOnlyOnDaysThatGetAFile()
+    {
+        // A value at 23:58 of one day, a gap over the whole next day, a value at
+        // 00:02 of the day after: the day between has no value, so no file and no mark.
+        const std::int64_t day = 86400;
+        LoadGapLines();
+        Plot().BeginRun(60);
+        Plot().AddGridValue(Grid(Midnight - 120, true, 1, 2, 3));
+        Plot().AddGridValue(Grid(Midnight - 60, false));
+        Plot().AddGridValue(Grid(Midnight + 300, false)); // a day without a value, so far
+        QCOMPARE(Plot().Data().MissingGridTimes(), std::vector<std::int64_t>{Midnight - 60});
+        Plot().AddGridValue(Grid(Midnight + day + 120, true, 1, 2, 3));
+        QCOMPARE(Plot().Data().MissingGridTimes(),
+                 (std::vector<std::int64_t>{Midnight - 60, Midnight + day, Midnight + day + 60}));
+        QCOMPARE(Plot().Data().MissingStretches().size(), std::size_t(2));
+        // A value on the day between (a step back) gives it a file, and the marks of
+        // its grid times that the first series left without a value: all 1440.
+        Plot().AddGridValue(Grid(Midnight + 600, true, 1, 2, 3));
+        QCOMPARE(Plot().Data().MissingGridTimes().size(), std::size_t(1 + 1440 + 2));
+    }
+
     void valuesFromAWorkerArriveOnTheMainThread()
     {
         LoadGapLines();

@@ -20,6 +20,7 @@
 #include "datafiles/filter.h"
 #include "qttestmain.h"
 #include "scripteddialogs.h"
+#include "settings/iaga2002settings.h"
 #include "settings/stationsettings.h"
 #include "window/intermagnetmainform.h"
 #include "window/qtmainthread.h"
@@ -82,6 +83,15 @@ std::map<QString, QByteArray> FilesUnder(const QString& dir)
         files[QDir(dir).relativeFilePath(name)] = ReadBytes(name);
     }
     return files;
+}
+
+// The missing records in the files: what the status bar counts, as a reader of the files counts them.
+int MissingRecordsIn(const std::map<QString, QByteArray>& files)
+{
+    int count = 0;
+    for (const auto& [name, bytes] : files)
+        count += static_cast<int>(bytes.count(MissingRecord));
+    return count;
 }
 
 void UseStationSettings(int samplingMode)
@@ -318,9 +328,12 @@ private slots:
         QCOMPARE(OutputLines(), echoed);
         QVERIFY(echoed.size() > 40);
         QCOMPARE(echoed.first(), QStringLiteral("New file : ") + OutDir() + QStringLiteral("INTERMAGNET/2005/01/Jan0105.TST created"));
+        const int missing = MissingRecordsIn(written);
+        QCOMPARE(missing, samplingMode == 0 ? 113 : 1361); // the two hour blocks but their values
         QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 400 lines converted, 2 files written (the last "
-                                                     "Jan0205.TST), 0 grid times missing, 0 components written as "
-                                                     "missing"));
+                                                     "Jan0205.TST), %1 grid times missing, 0 components written as "
+                                                     "missing")
+                                          .arg(missing));
     }
 
     void statusBarTellsOfMissingValuesUntilTheNextAction()
@@ -334,8 +347,10 @@ private slots:
         Form().Start1->trigger();
         WaitForIdle();
         QCOMPARE(FDialogs->Texts(), QStringList{TimePrompt(lines[300], 300)});
+        // 00:00 and 00:05 to 00:10 (too few samples or none), and 00:15 to 00:59 (after the last sample).
+        QCOMPARE(MissingRecordsIn(FilesUnder(OutDir())), 52);
         QCOMPARE(Form().RunEndText(),
-                 QStringLiteral("Finished: 600 lines converted, 1 file written (Jan0105.TST), 6 grid times missing, 1 "
+                 QStringLiteral("Finished: 600 lines converted, 1 file written (Jan0105.TST), 52 grid times missing, 1 "
                                 "component written as missing"));
         QVERIFY(Form().RunEndPanel->isVisible());
         QCOMPARE(Form().RunEndPanel->toolTip(), Form().RunEndText() + QStringLiteral("\n\nFiles written:\n") + OutDir() +
@@ -356,6 +371,30 @@ private slots:
         FDialogs->FileAnswers.push_back(std::nullopt);
         Form().Open1->trigger();
         QCOMPARE(Form().RunEndText(), QString());
+    }
+
+    void statusBarCountsTheIaga2002FilesWhenOnlyThoseAreWritten()
+    {
+        // Five minutes of samples: one IAGA-2002 file of 1440 records, four of them with a value.
+        Ready(SampleLines(0, 300));
+        TIaga2002Settings station;
+        station.SourceOfData = "Test Institute";
+        station.StationName = "Teststation";
+        station.Elevation = "120";
+        station.SensorOrientation = "HDZ";
+        station.DigitalSampling = "1 second";
+        station.DataType = "Variation";
+        SetIaga2002Settings(station, TOutputFormat::Iaga2002);
+        Form().Start1->trigger();
+        WaitForIdle();
+        const std::map<QString, QByteArray> written = FilesUnder(OutDir());
+        QCOMPARE(written.size(), std::size_t(1));
+        QCOMPARE(written.begin()->first, QStringLiteral("IAGA2002/2005/01/tst20050101vmin.min"));
+        const int missing = static_cast<int>(written.begin()->second.count("  99999.00  99999.00  99999.00  88888.00\r\n"));
+        QCOMPARE(missing, 1436);
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 300 lines converted, 1 file written "
+                                                     "(tst20050101vmin.min), 1436 grid times missing, 0 components "
+                                                     "written as missing"));
     }
 
     void runConvertsTheChangedTextWithoutAsking()
