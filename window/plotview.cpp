@@ -1,5 +1,6 @@
 #include "window/plotview.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QImage>
@@ -24,6 +25,8 @@ namespace {
 
 // Room around the panels: value labels on the left, time labels below.
 constexpr double LeftRoom = 64, RightRoom = 10, TopRoom = 6, BottomRoom = 34, PanelGap = 8;
+constexpr double TitleRoom = 22; // a saved picture's title line above the panels
+constexpr int FocusFrame = 2;     // pixels of the frame that shows the plot has the keys
 constexpr double MinimumSpan = 2;     // seconds: the closest zoom
 constexpr double ClickReach = 5;      // pixels between a click and the sample it picks
 constexpr double DragThreshold = 4;   // pixels of movement that make a press a drag
@@ -43,15 +46,16 @@ struct TLayout {
     double Left = 0, Width = 1;
 };
 
-TLayout LayoutFor(const QSizeF& size)
+// top: the room above the first panel.
+TLayout LayoutFor(const QSizeF& size, double top = TopRoom)
 {
     TLayout layout;
     layout.Left = LeftRoom;
     layout.Width = std::max(1.0, size.width() - LeftRoom - RightRoom);
-    const double height = std::max(3.0, (size.height() - TopRoom - BottomRoom - 2 * PanelGap) / PlotComponents);
+    const double height = std::max(3.0, (size.height() - top - BottomRoom - 2 * PanelGap) / PlotComponents);
     for (int c = 0; c < PlotComponents; ++c)
         layout.Panels[static_cast<std::size_t>(c)] =
-            QRectF(LeftRoom, TopRoom + c * (height + PanelGap), layout.Width, height);
+            QRectF(LeftRoom, top + c * (height + PanelGap), layout.Width, height);
     return layout;
 }
 
@@ -464,9 +468,38 @@ std::pair<double, double> TPlotView::ValueRange(int component)
     return ScaleOf(RawTrace(component), GridTrace(component));
 }
 
-void TPlotView::Render(QPainter& painter, const QSize& size)
+void TPlotView::Render(QPainter& painter, const QSize& size, const QString& title)
 {
-    RenderParts(painter, size, TParts::All);
+    RenderParts(painter, size, TParts::All, title);
+}
+
+QString TPlotView::Hint() const
+{
+    if (FData.Samples().Size() > 0 || FData.Grid().Size() > 0)
+        return {};
+    const bool text = FInput && (FInput->LineCount() > 1 || FInput->Text().LineLength(0) > 0);
+    if (!text)
+        return QStringLiteral("No samples to plot.\nOpen a text datafile (File > Open) to see its samples here.");
+    if (FSamplesStale)
+        return QStringLiteral("Reading the samples...");
+    return QStringLiteral("No samples to plot:\nno line of the input reads as a sample.");
+}
+
+QString TPlotView::ImageTitle(const QString& inputFileName) const
+{
+    QStringList parts;
+    const QString station = QString::fromLatin1(HeaderIDC.data(), static_cast<qsizetype>(HeaderIDC.size())).trimmed();
+    if (!station.isEmpty())
+        parts << station;
+    if (Hint().isEmpty()) {
+        const auto first = static_cast<std::int64_t>(std::floor(ViewStart()));
+        const auto last = static_cast<std::int64_t>(std::ceil(ViewEnd()));
+        parts << DateText(first) + QLatin1Char(' ') + ClockText(first, true) + QStringLiteral(" to ") + DateText(last) +
+                     QLatin1Char(' ') + ClockText(last, true) + QStringLiteral(" UT");
+    }
+    if (!inputFileName.isEmpty())
+        parts << QFileInfo(inputFileName).fileName();
+    return parts.join(QStringLiteral(", "));
 }
 
 std::array<std::pair<double, double>, PlotComponents> TPlotView::Scales(const QSize& size)
@@ -482,10 +515,36 @@ std::array<std::pair<double, double>, PlotComponents> TPlotView::Scales(const QS
     return scales;
 }
 
-void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts)
+void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts, const QString& title)
 {
     const bool samples = parts != TParts::Run, run = parts != TParts::Samples;
-    const TLayout layout = LayoutFor(QSizeF(size));
+    const double top = title.isEmpty() ? TopRoom : TopRoom + TitleRoom;
+    if (samples && !title.isEmpty()) {
+        painter.fillRect(QRect(QPoint(0, 0), QSize(size.width(), static_cast<int>(top))), Qt::white);
+        QFont font = painter.font();
+        font.setPixelSize(FontPixels + 2);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(LeftRoom, TopRoom, std::max(1.0, size.width() - LeftRoom - RightRoom), TitleRoom),
+                         Qt::AlignLeft | Qt::AlignVCenter, title);
+    }
+    // Nothing to draw: a short hint instead of axes over no time at all.
+    const QString hint = Hint();
+    if (!hint.isEmpty()) {
+        if (samples) {
+            painter.fillRect(QRect(QPoint(0, static_cast<int>(top)), QSize(size.width(), size.height())), Qt::white);
+            QFont font = painter.font();
+            font.setPixelSize(FontPixels + 1);
+            font.setBold(false);
+            painter.setFont(font);
+            painter.setPen(FrameColour);
+            painter.drawText(QRectF(0, top, size.width(), size.height() - top), Qt::AlignCenter | Qt::TextWordWrap,
+                             hint);
+        }
+        return;
+    }
+    const TLayout layout = LayoutFor(QSizeF(size), top);
     const int columns = ColumnsOf(layout);
     const double start = ViewStart(), end = ViewEnd();
     const double perSecond = layout.Width / (end - start);
@@ -494,7 +553,7 @@ void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts)
     const TTraceCache& grid = Traces(FGridCache, FData.Grid(), FData.RunGeneration(), start, end, columns);
 
     if (samples)
-        painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+        painter.fillRect(QRect(QPoint(0, static_cast<int>(top)), size), Qt::white);
     QFont font = painter.font();
     font.setPixelSize(FontPixels);
     painter.setFont(font);
@@ -645,11 +704,6 @@ void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts)
         firstTick = false;
     }
 
-    if (run && FData.Samples().Size() == 0 && FData.Grid().Size() == 0) {
-        painter.setPen(FrameColour);
-        painter.drawText(QRectF(layout.Left, TopRoom, layout.Width, last.bottom() - TopRoom), Qt::AlignCenter,
-                         QStringLiteral("No samples"));
-    }
 }
 
 void TPlotView::paintEvent(QPaintEvent*)
@@ -671,12 +725,18 @@ void TPlotView::paintEvent(QPaintEvent*)
         QPainter painter(this);
         painter.drawPixmap(0, 0, FLayer);
         RenderParts(painter, size(), TParts::Run);
+        if (hasFocus()) {
+            painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), FocusFrame));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(rect()).adjusted(FocusFrame / 2.0, FocusFrame / 2.0, -FocusFrame / 2.0,
+                                                     -FocusFrame / 2.0));
+        }
     }
     ++FDrawings;
     FDrawingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool TPlotView::SaveImage(const QString& fileName)
+bool TPlotView::SaveImage(const QString& fileName, const QString& title)
 {
     if (QFileInfo(fileName).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
         QSvgGenerator svg;
@@ -684,17 +744,17 @@ bool TPlotView::SaveImage(const QString& fileName)
         svg.setSize(size());
         svg.setResolution(96); // CSS pixels: a browser shows it at the plot's size
         svg.setViewBox(QRect(QPoint(0, 0), size()));
-        svg.setTitle(QStringLiteral("Plot"));
+        svg.setTitle(title.isEmpty() ? QStringLiteral("Plot") : title);
         QPainter painter;
         if (!painter.begin(&svg))
             return false;
-        Render(painter, size());
+        Render(painter, size(), title);
         return painter.end() && QFileInfo(fileName).size() > 0;
     }
     QImage image(size(), QImage::Format_RGB32);
     {
         QPainter painter(&image);
-        Render(painter, size());
+        Render(painter, size(), title);
     }
     return image.save(fileName, "PNG");
 }
@@ -710,12 +770,63 @@ void TPlotView::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+void TPlotView::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    // The pointer over the plot brings the keys here, unless a button is held (a selection
+    // being dragged elsewhere) or a menu is open.
+    if (hasFocus() || !isActiveWindow() || QApplication::mouseButtons() != Qt::NoButton ||
+        QApplication::activePopupWidget())
+        return;
+    FFocusBeforeHover = QApplication::focusWidget();
+    setFocus(Qt::OtherFocusReason);
+    FHoverFocus = hasFocus();
+}
+
+void TPlotView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (!FHoverFocus)
+        return;
+    FHoverFocus = false;
+    // Keys the pointer brought go back where they were, unless a click kept them.
+    if (FClickFocus || !hasFocus())
+        return;
+    if (FFocusBeforeHover && FFocusBeforeHover->isVisible() && FFocusBeforeHover->isEnabled())
+        FFocusBeforeHover->setFocus(Qt::OtherFocusReason);
+    else
+        clearFocus();
+}
+
+void TPlotView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        FClickFocus = true;
+    update();
+}
+
+void TPlotView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    // A menu or another window takes the keys for a while; anything else takes them away.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason) {
+        FClickFocus = false;
+        FHoverFocus = false;
+    }
+    update();
+}
+
 void TPlotView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
     }
+    // The click that gives the plot the keys only does that (a drag still moves the view).
+    FFocusPress = !FClickFocus;
+    FClickFocus = true;
+    setFocus(Qt::MouseFocusReason);
     FPressed = true;
     FDragging = false;
     FPressAt = event->position();
@@ -745,7 +856,9 @@ void TPlotView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     FPressed = false;
-    if (FDragging)
+    const bool focusPress = FFocusPress;
+    FFocusPress = false;
+    if (FDragging || focusPress)
         return;
     const QPointF at = event->position();
     const TLayout layout = LayoutFor(QSizeF(size()));

@@ -6,8 +6,9 @@
 // for its input line (LineClicked). The context menu offers a reset of the
 // zoom and the widget's own actions.
 //
-// Drawing reduces every series to the pixel columns of the view, so a month
-// draws as fast as a day. Grid values and answered prompts that a worker
+// The plot takes the keyboard while the pointer is over it and keeps it once
+// clicked; a frame shows that it has it. Drawing reduces every series to the
+// pixel columns of the view, so a month draws as fast as a day. Grid values and answered prompts that a worker
 // reports are queued and taken in on the main thread a few times a second.
 // The samples are read from the input pane in steps of a few tens of
 // milliseconds, the event loop turning between them, so that a month never
@@ -107,10 +108,15 @@ public:
     // (benchmarks time whole drawings).
     void ForgetTraces();
 
-    // Draws the whole plot at size (the widget, an image or an SVG).
-    void Render(QPainter& painter, const QSize& size);
-    // Writes the plot at the widget's size: SVG when the name ends in ".svg", PNG otherwise.
-    bool SaveImage(const QString& fileName);
+    // Draws the whole plot at size (the widget, an image or an SVG), with a title line above
+    // the panels when title is not empty.
+    void Render(QPainter& painter, const QSize& size, const QString& title = QString());
+    // Writes the plot at the widget's size with the title: SVG when the name ends in ".svg", PNG otherwise.
+    bool SaveImage(const QString& fileName, const QString& title = QString());
+    // The title of a saved picture: the station code, the time range shown and the input file's name.
+    QString ImageTitle(const QString& inputFileName) const;
+    // What an empty plot says instead of axes; empty while there is something to draw.
+    QString Hint() const;
 
 signals:
     void LineClicked(int line);
@@ -123,6 +129,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct TQueue {
@@ -160,7 +170,7 @@ private:
 
     // The samples' layer (background, rules, labels, samples, time axis), the run's layer
     // (grid values, marks, frames, names) or both.
-    void RenderParts(QPainter& painter, const QSize& size, TParts parts);
+    void RenderParts(QPainter& painter, const QSize& size, TParts parts, const QString& title = QString());
     // The value range of each panel at size.
     std::array<std::pair<double, double>, PlotComponents> Scales(const QSize& size);
     void FullExtent(double& start, double& end) const;
@@ -194,6 +204,13 @@ private:
     bool FLayerValid = false;
     int FDrawings = 0;
     double FDrawingSeconds = 0;
+
+    // The keys: the plot takes them while the pointer is over it (and gives them back as it
+    // leaves), and keeps them once clicked. The click that gives them selects no input line.
+    QPointer<QWidget> FFocusBeforeHover;
+    bool FHoverFocus = false;  // the pointer brought the keys here
+    bool FClickFocus = false;  // a click (or Tab) did: they stay
+    bool FFocusPress = false;  // the press under way gave the keys, and picks no line
 
     // A press of the left button: a click unless it moves, then a drag.
     bool FPressed = false;

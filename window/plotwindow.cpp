@@ -75,7 +75,7 @@ void TIntermagnetMainForm::SavePlotAs1Click()
     if (!Dialogs().ExecuteSave(SavePlotDialog))
         return;
     SavePlotDialog.InitialDir = QFileInfo(SavePlotDialog.FileName).absolutePath();
-    if (!PlotView->SaveImage(SavePlotDialog.FileName))
+    if (!PlotView->SaveImage(SavePlotDialog.FileName, PlotView->ImageTitle(FInputFileName)))
         MessageDlg(QStringLiteral("Could not save ") + SavePlotDialog.FileName, TMessageKind::Error,
                    TMessageButtons::Ok);
 }

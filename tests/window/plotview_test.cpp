@@ -498,6 +498,11 @@ private slots:
     {
         LoadGapLines();
         const QRectF panel = Plot().PanelRect(2);
+        // The first click gives the plot the keys, and selects nothing.
+        Form().SelectInputLine(1);
+        QTest::mouseClick(&Plot(), Qt::LeftButton, {}, QPoint(int(Plot().XOfSecond(double(Midnight + 7))), int(panel.center().y())));
+        QVERIFY(Plot().hasFocus());
+        QCOMPARE(Form().InputMemo->SelectedText(), GapLines[1]);
         for (const auto& [second, line] : {std::pair{Midnight + 7, 5}, std::pair{Midnight + 3, 4}}) {
             const QPoint at(int(std::lround(Plot().XOfSecond(double(second)))), int(panel.center().y()));
             QTest::mouseClick(&Plot(), Qt::LeftButton, {}, at);
@@ -507,6 +512,83 @@ private slots:
         const QPoint gap(int(std::lround(Plot().XOfSecond(double(Midnight + 5)))), int(panel.center().y()));
         QTest::mouseClick(&Plot(), Qt::LeftButton, {}, gap);
         QCOMPARE(Form().InputMemo->SelectedText(), GapLines[4]);
+    }
+
+    // The pointer over the plot brings it the keys, and leaving gives them back; a click keeps
+    // them, without moving the input's selection; a frame shows that the plot has them.
+    void thePlotTakesTheKeysWhenThePointerIsOverItOrItWasClicked()
+    {
+        LoadGapLines();
+        QVERIFY(QTest::qWaitForWindowActive(&Form()));
+        const auto frameShown = [&] {
+            const QImage image = Plot().grab().toImage();
+            return QColor(image.pixel(0, image.height() / 2)) ==
+                   Plot().palette().color(QPalette::Active, QPalette::Highlight);
+        };
+        Form().InputMemo->setFocus();
+        Form().SelectInputLine(2);
+        QVERIFY(Form().InputMemo->hasFocus());
+        QVERIFY(!frameShown());
+        const int y = int(Plot().PanelRect(1).center().y());
+        const QPoint sample(int(std::lround(Plot().XOfSecond(double(Midnight + 7)))), y);
+
+        QTest::mouseMove(&Plot(), QPoint(Plot().width() / 2, y));
+        QTRY_VERIFY(Plot().hasFocus());
+        QVERIFY(frameShown());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Plus);
+        QVERIFY(Plot().Zoomed());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QVERIFY(!Plot().Zoomed());
+        QCOMPARE(Form().DocState(), dsUnchanged); // no key reached the pane
+
+        QTest::mouseMove(Form().InputMemo->viewport(), QPoint(20, 20));
+        QTRY_VERIFY(Form().InputMemo->hasFocus());
+        QVERIFY(!frameShown());
+
+        // The first click takes the keys and leaves the selection; the next one picks a line.
+        QTest::mouseMove(&Plot(), sample);
+        QTRY_VERIFY(Plot().hasFocus());
+        QTest::mouseClick(&Plot(), Qt::LeftButton, {}, sample);
+        QCOMPARE(Form().InputMemo->SelectedText(), GapLines[2]);
+        QTest::mouseMove(Form().InputMemo->viewport(), QPoint(20, 20));
+        QVERIFY(Plot().hasFocus()); // kept once clicked
+        QVERIFY(frameShown());
+        QTest::mouseClick(&Plot(), Qt::LeftButton, {}, sample);
+        QCOMPARE(Form().InputMemo->SelectedText(), GapLines[5]);
+
+        // Another widget takes the keys: the next click on the plot is a first one again.
+        Form().InputMemo->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!Plot().hasFocus());
+        Form().SelectInputLine(0);
+        QTest::mouseClick(&Plot(), Qt::LeftButton, {}, sample);
+        QVERIFY(Plot().hasFocus());
+        QCOMPARE(Form().InputMemo->SelectedText(), GapLines[0]);
+    }
+
+    void anEmptyPlotShowsAHintInsteadOfAnAxis()
+    {
+        CreateWindows();
+        QVERIFY(ShowMainWindow());
+        Form().resize(1000, 600);
+        const QString empty = QStringLiteral("No samples to plot.\nOpen a text datafile (File > Open) to see its samples here.");
+        QCOMPARE(Plot().Hint(), empty);
+        const QString svg = Path(QStringLiteral("empty.svg"));
+        QVERIFY(Plot().SaveImage(svg, Plot().ImageTitle(QString())));
+        const QByteArray drawn = ReadBytes(svg);
+        QVERIFY(drawn.contains("No samples to plot."));
+        for (const char* axis : {"1899", " UT", "00:00", "(nT)"})
+            QVERIFY2(!drawn.contains(axis), axis);
+        // A text with no sample in it says so; a file with samples draws them.
+        const QString garbage = Path(QStringLiteral("garbage.txt"));
+        QVERIFY(WriteBytes(garbage, "not a sample\r\nnor this\r\n"));
+        Form().LoadInputFile(garbage);
+        QCOMPARE(Plot().Hint(), QStringLiteral("No samples to plot:\nno line of the input reads as a sample."));
+        const QString file = Path(QStringLiteral("gap.txt"));
+        QVERIFY(WriteBytes(file, FileText(GapLines)));
+        Form().LoadInputFile(file);
+        QCOMPARE(Plot().Hint(), QString());
+        QVERIFY(Plot().SaveImage(svg, Plot().ImageTitle(file)));
+        QVERIFY(ReadBytes(svg).contains(" UT"));
     }
 
     void zoomAndPanMoveTheThreeAxesTogether()
@@ -602,9 +684,22 @@ private slots:
         QVERIFY(FDialogs->Boxes.empty());
         const QImage image(png);
         QCOMPARE(image.size(), size);
-        // Not blank: the plot is drawn in it.
-        QVERIFY(image.pixel(0, 0) != image.pixel(int(Plot().XOfSecond(double(Midnight + 1))),
-                                                 int(Plot().PanelRect(0).bottom())));
+        // Not blank: the plot is drawn in it, and a title line above the panels.
+        const auto drawnIn = [&](const QRect& area) {
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    if (image.pixel(x, y) != image.pixel(0, 0))
+                        return true;
+            return false;
+        };
+        QVERIFY(drawnIn(QRect(80, size.height() / 3, size.width() - 100, size.height() / 3)));
+        QVERIFY(drawnIn(QRect(64, 6, 200, 22)));
+        // The station code (IDC), the time shown and the file's name.
+        const QString title = Plot().ImageTitle(Path(QStringLiteral("gap.txt")));
+        QCOMPARE(title, QStringLiteral("%1, 2024-03-15 00:00:00 to 2024-03-15 00:00:08 UT, gap.txt")
+                            .arg(QString::fromStdString(HeaderIDC)));
+        QVERIFY(ReadBytes(svg).contains(("<title>" + title + "</title>").toUtf8()));
+
         QSvgRenderer renderer(svg);
         QVERIFY(renderer.isValid());
         QCOMPARE(renderer.viewBox(), QRect(QPoint(0, 0), size));
