@@ -8,7 +8,10 @@
 #include <QFont>
 #include <QLabel>
 #include <QMenu>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QMenuBar>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -21,6 +24,7 @@
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
 #include "window/iaga2002dialog.h"
+#include "window/plotview.h"
 #include "window/qtmainthread.h"
 #include "window/textpane.h"
 #include "window/windowrunpanes.h"
@@ -35,6 +39,9 @@ void ShowIniFileError(const QString& iniFileName)
 
 constexpr int FirstLeft = 377, FirstTop = 150, FirstWidth = 619, FirstHeight = 293;
 constexpr int Panel1FirstHeight = 113, PanelMinHeight = 100, PanelMinWidth = 400;
+// The first placement: an IMFV1.22 line (62 characters) and the cursor beyond it across the
+// output pane, this many lines in each pane, and a plot this wide beside the output pane.
+constexpr int FirstOutputCells = 64, FirstPaneLines = 12, FirstPlotWidth = 480;
 constexpr int SplitterHeight = 3;
 constexpr int StatusPanel0Width = 200, StatusPanel1Width = 50;
 constexpr int PaneMargin = 8, PaneTop = 32, LabelHeight = 16;
@@ -99,8 +106,8 @@ TIntermagnetMainForm::TIntermagnetMainForm(const QString& iniFileName, const QSt
     setWindowTitle(QStringLiteral("Text datafile to Intermagnet format encoder"));
     BuildPanes();
     BuildMenus();
-    // The first placement is the outer frame's; the frame's own size is known once the
-    // window is on the screen, and the size is then corrected (FitFirstPlacementToFrame).
+    // Until the window is on the screen; with no placement stored, FirstPlacement then sizes
+    // it for its screen and frame.
     move(FirstLeft, FirstTop);
     resize(FirstWidth, FirstHeight);
 
@@ -113,7 +120,8 @@ TIntermagnetMainForm::TIntermagnetMainForm(const QString& iniFileName, const QSt
         "Panel1_Height", [this] { return std::to_string(Panel1Height()); },
         [this](const std::string& value) {
             try {
-                SetPanel1Height(std::stoi(value));
+                FStoredPanel1Height = std::stoi(value);
+                SetPanel1Height(FStoredPanel1Height);
             } catch (const std::exception&) {
             }
         });
@@ -148,8 +156,9 @@ void TIntermagnetMainForm::BuildPanes()
     Panel2 = MakePanel(Splitter1, "Panel2", Label1, QStringLiteral("OUTPUT: "), OutputMemo, "Label1", "OutputMemo");
     Splitter1->addWidget(Panel1);
     Splitter1->addWidget(Panel2);
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
+    // Space the window gains goes to both panes, a third of it to the input.
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 2);
     setCentralWidget(Splitter1);
 
     // A prompt's selection stays visible while the pane has no focus.
@@ -306,7 +315,7 @@ void TIntermagnetMainForm::WindowExposed()
 {
     if (FFirstPlacement) {
         FFirstPlacement = false;
-        FitFirstPlacementToFrame();
+        FirstPlacement();
     }
     // The command-line file is loaded and run once the window is on the screen, so
     // that its text, its progress and any message appear over the window.
@@ -316,12 +325,52 @@ void TIntermagnetMainForm::WindowExposed()
     }
 }
 
-void TIntermagnetMainForm::FitFirstPlacementToFrame()
+void TIntermagnetMainForm::FirstPlacement()
 {
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    resize(std::max(minimumWidth(), FirstWidth - frame.left() - frame.right()),
-           std::max(minimumHeight(), FirstHeight - frame.top() - frame.bottom()));
-    move(FirstLeft, FirstTop);
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : geometry().marginsAdded(frame);
+    const QSize room = area.marginsRemoved(frame).size();
+    const int outputPanel = OutputMemo->WidthForCells(FirstOutputCells) + 2 * PaneMargin;
+    const int panel = PaneTop + InputMemo->HeightForLines(FirstPaneLines) + PaneMargin;
+    const QSize wanted(outputPanel + Splitter2->handleWidth() + FirstPlotWidth,
+                       menuBar()->sizeHint().height() + 2 * panel + Splitter1->handleWidth() +
+                           StatusBar1->sizeHint().height());
+    const QSize size = wanted.boundedTo(room).expandedTo(minimumSizeHint());
+    resize(size);
+    // In the middle of the screen, frame and all.
+    move(area.left() + std::max(0, (area.width() - size.width() - frame.left() - frame.right()) / 2),
+         area.top() + std::max(0, (area.height() - size.height() - frame.top() - frame.bottom()) / 2));
+    if (QLayout* layout = this->layout())
+        layout->activate();
+    // The output pane keeps its line whole, the plot what is left (at least its least width);
+    // the input panel its dozen lines where the lower part keeps its own.
+    const int across = Splitter2->width() - Splitter2->handleWidth();
+    const int output = std::max(PanelMinWidth, std::min(outputPanel, across - PlotView->minimumWidth()));
+    Splitter2->setSizes({output, std::max(PlotView->minimumWidth(), across - output)});
+    const int down = Splitter1->height() - Splitter1->handleWidth();
+    SetPanel1Height(std::max(PanelMinHeight, std::min(panel, down / 2)));
+}
+
+void TIntermagnetMainForm::KeepStoredSplits()
+{
+    if (!(windowState() & Qt::WindowMaximized)) {
+        FKeepStoredSplits = false;
+        return;
+    }
+    if (FStoredPanel1Height >= 0)
+        SetPanel1Height(FStoredPanel1Height);
+    if (FStoredPlotWidth >= 0)
+        SetPlotViewWidth(FStoredPlotWidth);
+}
+
+void TIntermagnetMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // The splitters share a change of size by their stretch; a window that comes back maximized
+    // gets the sizes it had instead, or they would grow with every restart.
+    if (FKeepStoredSplits)
+        KeepStoredSplits();
 }
 
 void TIntermagnetMainForm::closeEvent(QCloseEvent* event)
@@ -357,6 +406,7 @@ void TIntermagnetMainForm::RestoreFormStorage()
     MRU_Data.Load(*ini);
     RebuildRecentMenu();
     FormStorage1.RestoreProps(*ini);
+    FKeepStoredSplits = (windowState() & Qt::WindowMaximized) && (FStoredPanel1Height >= 0 || FStoredPlotWidth >= 0);
     FormStorage1RestorePlacement(*ini);
 }
 

@@ -44,6 +44,8 @@ public:
     void SetParametersDialog(TIntermagnetForm* form) { IntermagnetForm = form; }
 
     int DocState() const { return FDocState; }
+    // No placement came from the settings file, and the window has not been placed for its screen yet.
+    bool AwaitsFirstPlacement() const { return FFirstPlacement; }
     // A file is coming in (LoadInputFile has not returned yet).
     bool Loading() const { return FLoading; }
     const QString& InputFileName() const { return FInputFileName; }
@@ -159,6 +161,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -170,7 +173,11 @@ private:
     void SetPlotViewWidth(int width);
     void RebuildRecentMenu();
     void WindowExposed();
-    void FitFirstPlacementToFrame();
+    // With no placement stored: a size that shows an IMFV1.22 line whole in the output pane, a
+    // dozen lines in each pane and the plot beside, as far as the screen allows, in its middle.
+    void FirstPlacement();
+    // A maximized window restored: the stored pane sizes are set again once it has its size.
+    void KeepStoredSplits();
     // Loads fileName into the input pane (and its samples into the plot) on a thread of its own,
     // the event loop turning meanwhile; between BeginLoading and EndLoading. Abandoned: the event
     // loop was told to end first.
@@ -221,6 +228,11 @@ private:
     TFormStorage FormStorage1;
     bool FRestoreStarted = false;
     bool FFirstPlacement = true;     // no placement came from the settings file
+    // Pane sizes from the settings file, kept for a window restored maximized until it is
+    // maximized on the screen (-1: none stored).
+    int FStoredPanel1Height = -1;
+    int FStoredPlotWidth = -1;
+    bool FKeepStoredSplits = false;
     bool FCommandLinePending = false; // the command-line run waits for the window to be on the screen
     bool FLoading = false;
     bool FStartAfterLoad = false; // Start was asked while a file came in

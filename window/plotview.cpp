@@ -519,8 +519,9 @@ void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts, 
 {
     const bool samples = parts != TParts::Run, run = parts != TParts::Samples;
     const double top = title.isEmpty() ? TopRoom : TopRoom + TitleRoom;
+    if (samples)
+        painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     if (samples && !title.isEmpty()) {
-        painter.fillRect(QRect(QPoint(0, 0), QSize(size.width(), static_cast<int>(top))), Qt::white);
         QFont font = painter.font();
         font.setPixelSize(FontPixels + 2);
         font.setBold(true);
@@ -533,7 +534,6 @@ void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts, 
     const QString hint = Hint();
     if (!hint.isEmpty()) {
         if (samples) {
-            painter.fillRect(QRect(QPoint(0, static_cast<int>(top)), QSize(size.width(), size.height())), Qt::white);
             QFont font = painter.font();
             font.setPixelSize(FontPixels + 1);
             font.setBold(false);
@@ -552,8 +552,6 @@ void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts, 
     const TTraceCache& raw = Traces(FRawCache, FData.Samples(), FData.SamplesGeneration(), start, end, columns);
     const TTraceCache& grid = Traces(FGridCache, FData.Grid(), FData.RunGeneration(), start, end, columns);
 
-    if (samples)
-        painter.fillRect(QRect(QPoint(0, static_cast<int>(top)), size), Qt::white);
     QFont font = painter.font();
     font.setPixelSize(FontPixels);
     painter.setFont(font);

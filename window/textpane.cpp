@@ -71,6 +71,21 @@ int TTextPane::CellWidth() const
     return std::max(1, static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M')))));
 }
 
+int TTextPane::VisibleCells() const
+{
+    return std::max(0, (viewport()->width() - 2 * Margin) / CellWidth());
+}
+
+int TTextPane::WidthForCells(int cells) const
+{
+    return cells * CellWidth() + 2 * Margin + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+}
+
+int TTextPane::HeightForLines(int lines) const
+{
+    return lines * LineHeight() + Margin + 2 * frameWidth() + horizontalScrollBar()->sizeHint().height();
+}
+
 int TTextPane::FirstVisibleLine() const
 {
     return verticalScrollBar()->value();

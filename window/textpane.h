@@ -63,6 +63,12 @@ public:
 
     int LineHeight() const;
     int CellWidth() const;
+    // Whole character cells that fit across the view.
+    int VisibleCells() const;
+    // The pane's width that shows cells characters across, and its height that shows lines lines,
+    // frame and scroll bars included.
+    int WidthForCells(int cells) const;
+    int HeightForLines(int lines) const;
 
 signals:
     // Every change of the text, typed, pasted, deleted or set.

@@ -653,6 +653,10 @@ private slots:
             return image;
         };
         const auto screen = [&] { return Plot().grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        // Without the keys: the frame that shows them is the screen's own.
+        QTest::mouseMove(Form().InputMemo->viewport(), QPoint(10, 10));
+        Form().InputMemo->setFocus();
+        QTRY_VERIFY(!Plot().hasFocus());
         Plot().BeginRun(5);
         QCOMPARE(screen(), whole());
         // The samples' layer is kept: values, a missing time, a mark and a value beyond the samples'

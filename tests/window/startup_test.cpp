@@ -224,9 +224,10 @@ private slots:
         TProgramWindows windows(FIni, {});
         TIntermagnetMainForm& form = windows.MainForm();
         ShowAndRestore(windows);
-        // The first placement is the outer frame's.
-        QTRY_COMPARE(form.frameGeometry(), QRect(377, 150, 619, 293));
-        QCOMPARE(form.Panel1->height(), 113);
+        // The first placement fits the screen (layout_test tells what it shows on which screen).
+        QTRY_VERIFY(!form.AwaitsFirstPlacement());
+        QVERIFY(form.screen()->availableGeometry().contains(form.frameGeometry()));
+        QVERIFY(form.Panel1->height() >= 100);
         QCOMPARE(form.Splitter1->orientation(), Qt::Vertical);
         QCOMPARE(form.Splitter1->handleWidth(), 3);
         QCOMPARE(form.Panel1->minimumHeight(), 100);
@@ -254,6 +255,7 @@ private slots:
     {
         QVERIFY(!QFile::exists(FIni));
         QRect client;
+        int panel1 = 0;
         {
             TProgramWindows windows(FIni, {});
             ShowAndRestore(windows);
@@ -270,8 +272,9 @@ private slots:
             QCOMPARE(windows.MainForm().DocState(), 100);
             QCOMPARE(windows.MainForm().StatusPanel1->text(), QStringLiteral("no file"));
             QVERIFY(!QFile::exists(FIni));
-            QTRY_COMPARE(windows.MainForm().frameGeometry(), QRect(377, 150, 619, 293));
+            QTRY_VERIFY(!windows.MainForm().AwaitsFirstPlacement());
             client = windows.MainForm().geometry();
+            panel1 = windows.MainForm().Panel1->height();
             QVERIFY(windows.MainForm().close());
             QVERIFY(FDialogs->Boxes.empty());
         }
@@ -287,7 +290,7 @@ private slots:
                      .arg(client.left() + client.width())
                      .arg(client.top() + client.height())
                      .toStdString());
-        QCOMPARE(ini.ReadString("TIntermagnetMainForm", "Panel1_Height", ""), std::string("113"));
+        QCOMPARE(ini.ReadString("TIntermagnetMainForm", "Panel1_Height", ""), std::to_string(panel1));
         for (const char* key : {"FormVersion", "Flags", "ShowCmd", "PixelsPerInch", "MinMaxPos", "Visible"})
             QVERIFY2(ini.ValueExists("TIntermagnetMainForm", key), key);
     }
