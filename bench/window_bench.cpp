@@ -605,6 +605,24 @@ void BM_PlotDrawMonth(benchmark::State& state)
     state.counters["values"] = static_cast<double>(window.Plot().Data().Grid().Size());
 }
 
+// A drawing of a month as a run makes them: the samples' layer kept, the 44,640 minute values drawn over it.
+void BM_PlotDrawMonthRun(benchmark::State& state)
+{
+    TBenchWindow& window = Window();
+    window.ShowPlot();
+    if (window.Form().InputLineCount() != 31 * 86400)
+        window.Load(window.Input(31));
+    window.WaitForSamples();
+    window.AddMinuteValues();
+    window.Plot().ResetView();
+    window.Plot().repaint();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        window.Plot().repaint();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
 // How soon a month's run answers Pause (until the worker rests) and Stop (until Stop returns, the
 // worker ended), asked a quarter of the way through.
 void BM_PauseStopMonth(benchmark::State& state)
@@ -654,6 +672,7 @@ BENCHMARK(BM_RunDayPlot)->Arg(0)->Arg(1)->Arg(0)->Arg(1)->ArgName("plot")->UseMa
 BENCHMARK(BM_LoadMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PlotReadMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PlotDrawMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlotDrawMonthRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_RunMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PauseStopMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

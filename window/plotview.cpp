@@ -627,20 +627,27 @@ void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts, 
               std::pair<const TPlotTrace*, QPen>{&gridTrace, QPen(GridColour, 2.2)}}) {
             if (trace == &rawTrace ? !samples : !run)
                 continue;
-            painter.setPen(pen);
             // Smoothing costs a third of a day's drawing; it only shows where the points lie apart.
-            painter.setRenderHint(QPainter::Antialiasing,
-                                  trace == &gridTrace && trace->Points.size() * 3 < std::size_t(columns));
+            const bool sparse = trace->Points.size() * 3 < std::size_t(columns);
+            painter.setRenderHint(QPainter::Antialiasing, trace == &gridTrace && sparse);
+            // A wide pen over thousands of points costs twenty times a thin one: a dense bold
+            // line is a thin one drawn twice, a pixel apart.
+            const bool doubled = trace == &gridTrace && !sparse;
+            painter.setPen(doubled ? QPen(GridColour, 1) : pen);
             for (std::size_t k = 0; k < trace->StrokeCount(); ++k) {
                 const std::size_t from = trace->StrokeBegin(k), to = trace->StrokeEnds[k];
                 polyline.resize(static_cast<qsizetype>(to - from));
                 for (std::size_t i = from; i < to; ++i)
                     polyline[static_cast<qsizetype>(i - from)] =
                         QPointF(xOf(trace->Points[i].Second), yOf(trace->Points[i].Value));
-                if (polyline.size() == 1)
-                    painter.drawPoint(polyline.front());
-                else
-                    painter.drawPolyline(polyline);
+                for (int pass = 0; pass < (doubled ? 2 : 1); ++pass) {
+                    if (pass == 1)
+                        polyline.translate(1, 0);
+                    if (polyline.size() == 1)
+                        painter.drawPoint(polyline.front());
+                    else
+                        painter.drawPolyline(polyline);
+                }
             }
         }
         painter.setRenderHint(QPainter::Antialiasing, false);

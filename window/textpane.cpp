@@ -141,9 +141,17 @@ void TTextPane::Clear()
 
 void TTextPane::AppendLine(const QString& line)
 {
+    AppendLines(QStringList{line});
+}
+
+void TTextPane::AppendLines(const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
     QScrollBar* bar = verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
-    FText.AppendLine(line);
+    for (const QString& line : lines)
+        FText.AppendLine(line);
     UpdateScrollBars();
     if (atEnd)
         bar->setValue(bar->maximum());

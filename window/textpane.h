@@ -37,6 +37,8 @@ public:
     void Clear();
     // Adds a last line and keeps the view at the end when it was there.
     void AppendLine(const QString& line);
+    // The same for several lines, with one update of the view.
+    void AppendLines(const QStringList& lines);
 
     TTextPos Cursor() const { return FCursor; }
     TTextPos Anchor() const { return FAnchor; }

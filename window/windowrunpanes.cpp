@@ -124,8 +124,11 @@ void TWindowRunPanes::FlushOutput()
         lines.swap(FPending);
         FFlushPosted = false;
     }
+    QStringList shown;
+    shown.reserve(static_cast<qsizetype>(lines.size()));
     for (const std::string& line : lines)
-        ShowOutputLine(line);
+        shown << CoreText(line);
+    FForm.OutputMemo->AppendLines(shown);
 }
 
 void TWindowRunPanes::ShowOutputLine(const std::string& line)
