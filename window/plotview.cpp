@@ -198,7 +198,13 @@ void TPlotView::StartReading()
     FSamplesStale = true;
     FReading = true;
     FReadNext = 0;
-    FData.BeginSamples(FInput ? static_cast<std::size_t>(FInput->LineCount()) : 0);
+    const int lines = FInput ? FInput->LineCount() : 0;
+    // A long text's old samples go first, so that two sets of a month's are never held at once.
+    if (lines > FKeepSamplesLines && FData.Samples().Size() > 0) {
+        FData.ClearSamples();
+        Changed();
+    }
+    FData.BeginSamples(static_cast<std::size_t>(lines));
     ReadStep(true);
 }
 

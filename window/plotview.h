@@ -59,6 +59,10 @@ public:
     int ReadSteps() const { return FReadSteps; }
     // At most lines input lines a step (0: as many as ReadStepMs allows).
     void SetReadStepLines(int lines) { FReadStepLines = lines; }
+    // Texts of up to this many lines keep their samples drawn while they are read again;
+    // longer ones show the hint until the new samples are in.
+    static constexpr int KeepSamplesLines = 400000;
+    void SetKeepSamplesLines(int lines) { FKeepSamplesLines = lines; }
 
     // A run begins (the samples are read again first when the pane changed):
     // no grid values or marks yet; period is the seconds between grid times.
@@ -193,6 +197,7 @@ private:
     int FReadNext = 0; // the next input line to read
     int FReadSteps = 0;
     int FReadStepLines = 0;
+    int FKeepSamplesLines = KeepSamplesLines;
     TPromptWatch FPromptWatch{*this};
 
     bool FZoomed = false;

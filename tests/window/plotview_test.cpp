@@ -467,6 +467,30 @@ private slots:
         QVERIFY(Plot().ReadSteps() >= steps + 1 + 10);
     }
 
+    // A long text is read again without its old samples, so that no two sets of a month's are held.
+    void aLongTextIsReadAgainWithoutItsOldSamples()
+    {
+        QStringList lines;
+        for (int s = 0; s < 100; ++s)
+            lines << QString::asprintf("2024 03 15 00 %02d %02d %d.5 %d %d", s / 60, s % 60, 100 + s, -s, 300 + s);
+        CreateWindows();
+        QVERIFY(ShowMainWindow());
+        const QString file = Path(QStringLiteral("hundred.txt"));
+        QVERIFY(WriteBytes(file, FileText(lines)));
+        Form().LoadInputFile(file);
+        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(100));
+        Plot().SetKeepSamplesLines(50);
+        Plot().SetReadStepLines(10);
+        Form().InputMemo->ReplaceRange({0, 0}, {0, 4}, QStringLiteral("20x4"));
+        Plot().StartReading();
+        QVERIFY(Plot().SamplesStale());
+        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(0));
+        QCOMPARE(Plot().Hint(), QStringLiteral("Reading the samples..."));
+        QTRY_VERIFY(!Plot().SamplesStale());
+        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(99));
+        QCOMPARE(Plot().Hint(), QString());
+    }
+
     void aNewFileDropsTheOldSamplesAndMarksArePlacedOnceItsSamplesAreRead()
     {
         LoadGapLines();
