@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
 # ./run.sh [INPUT]
-# Installs what is missing and builds (the window too). With a display ($DISPLAY or
+# Installs what is missing and builds (the window and imfcheck too). With a display ($DISPLAY or
 # $WAYLAND_DISPLAY), opens the window on the bundled example day (or INPUT) as a
 # command-line run, which converts it at once; the first time, the example
 # settings (examples/imfencoder.ini) are copied beside the program. Without a
 # display, converts the file with imfconvert and examples/imfencoder.ini into ./out/.
 set -euo pipefail
+# INPUT is named from the folder the caller stands in.
+input=${1:-}
+if [ -n "$input" ]; then
+  if [ ! -f "$input" ]; then
+    echo "run.sh: no such input file: $input" >&2
+    exit 2
+  fi
+  input=$(realpath "$input")
+fi
 cd "$(dirname "$0")"
 root=$PWD
-input=${1:-examples/example-day.txt}
-if [ ! -f "$input" ]; then
-  echo "run.sh: no such input file: $input" >&2
-  exit 2
-fi
+input=${input:-$root/examples/example-day.txt}
 
 tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMF_GUI=ON >/dev/null
-targets=(imfconvert)
+targets=(imfconvert imfcheck)
 # grep reads the whole list: an early close of the pipe would fail it under pipefail.
 if cmake --build build --target help | grep '^\.\.\. imfencoder$' >/dev/null; then
   targets+=(imfencoder)
@@ -33,7 +38,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     fi
     echo "run.sh: opening the window on $input; its conversion starts at once."
     echo "The IMFV1.22 day files go under $root/build/bin/INTERMAGNET/ (yyyy/mm/MMMDDYY.TST)."
-    exec build/bin/imfencoder "$(realpath "$input")"
+    exec build/bin/imfencoder "$input"
   fi
   echo "run.sh: the window program was not built; converting with imfconvert instead." >&2
 else

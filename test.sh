@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test; then again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and runs every test, the README's examples and
+# the Debian package's checks; then the tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
@@ -12,6 +13,9 @@ cmake --build build -j"$jobs"
 # Numbers and dates must not depend on the machine's locale: the plain pass
 # runs under a comma-decimal one.
 LC_ALL=de_DE.UTF-8 ctest --test-dir build --output-on-failure -j"$jobs"
+# The README's shell examples, run as written; then the Debian package, made and checked.
+tools/readme-examples.sh build
+packaging/check-package.sh build
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DIMF_SANITIZE=ON -DIMF_GUI=ON -DIMF_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"

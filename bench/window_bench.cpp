@@ -67,6 +67,7 @@ public:
     void ShowException(const QString&, const QString&) override { ++Boxes; }
     bool ExecuteOpen(TFileDialog&) override { return false; }
     bool ExecuteSave(TFileDialog&) override { return false; }
+    bool ExecuteFolder(TFileDialog&) override { return false; }
 };
 
 // days of one-second lines from 1 January 2005 on, two decimals.

@@ -1,6 +1,7 @@
 #include "check/imfcheckcommand.h"
 
 #include "check/dayfilecheck.h"
+#include "version.h"
 
 namespace {
 
@@ -9,8 +10,11 @@ const char* const Usage =
     "Checks IMFV1.22 day files (1-minute and 5-second) and IAGA-2002 files and reports\n"
     "for each whether its structure holds, its first errors, the number of values and\n"
     "missing values, the first and last time and each component's minimum and maximum.\n"
-    "  --values  print every record as time,X,Y,Z,F instead (CSV, a missing value as an\n"
-    "            empty field); the reports of files that do not hold go to the error output\n"
+    "  --values    print every record as time,X,Y,Z,F instead (CSV, a missing value as\n"
+    "              an empty field); the reports of files that do not hold go to the\n"
+    "              error output\n"
+    "  -h, --help  this text\n"
+    "  --version   the version\n"
     "Exit status: 0 every file holds, 1 a file does not, 2 usage error.\n";
 
 } // namespace
@@ -25,6 +29,9 @@ int RunImfCheck(const std::vector<std::string>& args, std::ostream& out, std::os
             optionsEnd = true;
         } else if (!optionsEnd && (arg == "--help" || arg == "-h")) {
             out << Usage;
+            return 0;
+        } else if (!optionsEnd && arg == "--version") {
+            out << "imfcheck " << ImfVersion << '\n';
             return 0;
         } else if (!optionsEnd && arg == "--values") {
             values = true;

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "cli/daycoverage.h"
 #include "cli/inputfiles.h"
 #include "cli/options.h"
 #include "cli/stopsignals.h"
@@ -16,6 +17,7 @@
 #include "settings/filterfile.h"
 #include "settings/headercheck.h"
 #include "settings/iaga2002settings.h"
+#include "settings/programplaces.h"
 #include "settings/stationsettings.h"
 
 namespace {
@@ -31,17 +33,41 @@ bool IsFile(const std::string& path)
     return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
+// The settings file: --ini, or the window's own. A missing one is an error: its
+// header texts would otherwise go into the files as the placeholders of an empty file.
+std::string SettingsFileOf(const TOptions& options, const TProgramPlaces& places, std::ostream& err)
+{
+    if (options.Ini) {
+        if (!IsFile(*options.Ini))
+            throw std::runtime_error("settings file " + *options.Ini + " not found");
+        return *options.Ini;
+    }
+    if (places.SettingsFile.empty())
+        throw std::runtime_error(NoSettingsFolderReason(places) + "; give a settings file with --ini FILE");
+    const std::string& ini = places.SettingsFile;
+    if (!IsFile(ini)) {
+        std::string hint = "; give one with --ini FILE";
+        if (!places.ExampleSettings.empty() && IsFile(places.ExampleSettings))
+            hint += ", or copy the example settings " + places.ExampleSettings + " there";
+        else if (places.BesideProgram)
+            hint += ", or set the station and filter in the window, which keeps them there";
+        throw std::runtime_error("settings file " + ini + " not found" + hint);
+    }
+    if (!places.BesideProgram)
+        err << "imfconvert: settings from " << ini << " (nothing is written in the program's folder "
+            << places.ProgramDir << ")\n";
+    return ini;
+}
+
 // Reads the settings (and a filter file) into the globals, warns on err about
 // settings read in a way the operator may not expect, and checks the header
 // texts; std::runtime_error with a message on error.
-void LoadSettings(const TOptions& options, const std::string& exeDir, std::ostream& err)
+void LoadSettings(const TOptions& options, const TProgramPlaces& places, std::ostream& err)
 {
     ResetSettings();
-    const std::string ini = options.Ini ? *options.Ini : exeDir + "/imfencoder.ini";
-    if (options.Ini && !IsFile(ini))
-        throw std::runtime_error("settings file " + ini + " not found");
+    const std::string ini = SettingsFileOf(options, places, err);
     std::vector<TSettingsWarning> warnings;
-    RestoreSettingsFromFile(ini, &warnings); // a missing default file gives the defaults
+    RestoreSettingsFromFile(ini, &warnings);
     if (options.Filter) {
         if (!IsFile(*options.Filter))
             throw std::runtime_error("filter file " + *options.Filter + " not found");
@@ -148,6 +174,12 @@ public:
 int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDir, const TConsoleStreams& streams,
                   TStopSignals* stopSignals)
 {
+    return RunImfConvert(args, FindProgramPlaces(exeDir), streams, stopSignals);
+}
+
+int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& places, const TConsoleStreams& streams,
+                  TStopSignals* stopSignals)
+{
     TOptions options;
     std::optional<TInputFiles> input;
     try {
@@ -157,7 +189,12 @@ int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDi
             streams.Out.flush();
             return ExitDone;
         }
-        LoadSettings(options, exeDir, streams.Err);
+        if (options.Version) {
+            streams.Out << ImfConvertVersion() << '\n';
+            streams.Out.flush();
+            return ExitDone;
+        }
+        LoadSettings(options, places, streams.Err);
         input.emplace(options.Inputs);
     } catch (const EUsage& e) {
         streams.Err << "imfconvert: " << e.what() << "\nTry imfconvert --help\n";
@@ -170,7 +207,13 @@ int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDi
     const TOnError onError = options.OnError ? *options.OnError
                                              : (streams.InIsTerminal ? TOnError::Ask : TOnError::Abort);
     // The tree goes under DIR as given, with a separator appended: the echoed names keep it relative.
-    const std::string baseDir = options.Out ? *options.Out : exeDir + "/";
+    // An installed program writes under the current folder, and its echoed names start at the tree.
+    const std::string baseDir = options.Out ? *options.Out : places.BesideProgram ? places.ProgramDir + "/" : "";
+    if (!options.Out && !places.BesideProgram) {
+        std::error_code error;
+        streams.Err << "imfconvert: output under the current folder " << std::filesystem::current_path(error).string()
+                    << '\n';
+    }
 
     TConsoleSteps mainThread;
     // The inputs are not counted ahead: the run sets the gauge to the bytes read, in percent.
@@ -179,8 +222,13 @@ int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDi
         panes.FileOfLine = [&input](int lineIndex) { return input->FileNameOfLine(lineIndex); };
     TFileProcessingThread run(*input, panes, panes, panes, mainThread, baseDir);
     run.SetReplace(options.Replace);
-    if (options.Days)
+    // A day that --days names and that gets no file fails the run: a daily job must not pass it by.
+    std::optional<TDayCoverage> coverage;
+    if (options.Days) {
         run.SetDayRange(options.Days->First, options.Days->Last);
+        coverage.emplace(options.Days->First, options.Days->Last, SamplingMode == 0 ? 60 : 5);
+        run.OnGridValue = [&coverage](const TGridValue& value) { coverage->Take(value); };
+    }
     run.OnComponentMissing = [&panes](TDateTime time, int component) {
         panes.Notice(ComponentMissingText(time, component));
     };
@@ -203,13 +251,21 @@ int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDi
     if (!panes.FlushEcho())
         streams.Err << "imfconvert: writing standard output failed; the echo was cut there, the conversion went on\n";
 
-    if (!options.Quiet)
+    if (!options.Quiet) {
         streams.Err << SummaryText(run.Summary()) << '\n';
+        if (coverage)
+            for (const std::string& day : coverage->DaysInPart())
+                streams.Err << "imfconvert: " << day << '\n';
+    }
 
     const std::string inputs = InputsText(options.Inputs);
     switch (run.RunEnd()) {
-    case TRunEnd::AllLines:
-        return ExitDone;
+    case TRunEnd::AllLines: {
+        const std::vector<std::string> missing = coverage ? coverage->DaysWithoutFile() : std::vector<std::string>();
+        for (const std::string& day : missing)
+            streams.Err << "imfconvert: " << day << " (--days): no file written, the inputs give no value of that day\n";
+        return missing.empty() ? ExitDone : ExitDayMissing;
+    }
     case TRunEnd::Cancelled:
     case TRunEnd::Stopped:
         streams.Err << "imfconvert: conversion of " << inputs

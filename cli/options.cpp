@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "datafiles/datetime.h"
+#include "version.h"
 
 namespace {
 
@@ -20,8 +21,12 @@ const char* const Footer =
     "prompts, errors and, unless --quiet, a summary go to standard error. A prompt\n"
     "gives the line number within its file, counting from 0, and, with several\n"
     "inputs, names the file.\n"
+    "Without --ini and --out, an installed imfconvert (or one whose folder cannot be\n"
+    "written) reads $XDG_CONFIG_HOME/imfencoder/imfencoder.ini and writes under the\n"
+    "current folder; it never writes beside itself.\n"
     "Exit status: 0 all lines done, 1 a failure during the conversion,\n"
-    "2 usage, settings or input errors, 3 ended by Cancel or a signal.\n";
+    "2 usage, settings or input errors, 3 ended by Cancel or a signal,\n"
+    "4 a day named by --days got no file.\n";
 
 // Usage first, then what the program does, the arguments and the rest.
 class TFormatter final : public CLI::Formatter {
@@ -64,13 +69,14 @@ std::unique_ptr<CLI::App> MakeApp(TParsed& parsed)
     // A repeated option takes its last value, as it always has.
     const auto last = CLI::MultiOptionPolicy::TakeLast;
     app->add_option("--ini", parsed.Ini,
-                    "settings file (default: imfencoder.ini beside the\n"
-                    "program, the window's own settings)")
+                    "settings file (default: the window's own, imfencoder.ini\n"
+                    "beside the program or, installed, in the user's\n"
+                    "configuration folder)")
         ->type_name("FILE")->check(notEmpty)->multi_option_policy(last);
     app->add_option("--filter", parsed.Filter, "take the filter coefficients from a *.filter file")
         ->type_name("FILE")->check(notEmpty)->multi_option_policy(last);
     app->add_option("--out", parsed.Out, "base folder of the output tree (default: the program's\n"
-                    "folder)")
+                    "folder or, installed, the current folder)")
         ->type_name("DIR")->check(notEmpty)->multi_option_policy(last);
     app->add_option("--on-error", parsed.OnError,
                     "at a line that cannot be decoded or a break in the time\n"
@@ -93,6 +99,7 @@ std::unique_ptr<CLI::App> MakeApp(TParsed& parsed)
                   "stopped run leaves it and puts its part beside it");
     app->add_flag("-q,--quiet", parsed.Options.Quiet, "no echo on standard output, no progress bar, no summary");
     app->set_help_flag("-h,--help", "this text");
+    app->set_version_flag("--version", ImfConvertVersion(), "the version");
     app->add_option("INPUT", parsed.Options.Inputs, "input text data files, converted as one series\n"
                     "(where they overlap in time, the later one's samples\n"
                     "already taken are skipped)")
@@ -166,6 +173,10 @@ TOptions ParseArguments(const std::vector<std::string>& args)
         TOptions help;
         help.Help = true;
         return help;
+    } catch (const CLI::CallForVersion&) {
+        TOptions version;
+        version.Version = true;
+        return version;
     } catch (const CLI::ParseError& e) {
         throw EUsage(e.what());
     }
@@ -193,4 +204,9 @@ std::string ImfConvertUsage()
 {
     TParsed unused;
     return MakeApp(unused)->help();
+}
+
+std::string ImfConvertVersion()
+{
+    return std::string("imfconvert ") + ImfVersion;
 }

@@ -26,6 +26,7 @@ struct TOptions {
     bool Quiet = false;
     bool Replace = false;
     bool Help = false;
+    bool Version = false;
     std::vector<std::string> Inputs;
 };
 
@@ -36,7 +37,7 @@ public:
 };
 
 // args: the arguments after the program name. EUsage on an error; with
-// --help anywhere, Help is set and nothing else is checked.
+// --help (or --version) anywhere, Help (or Version) is set and nothing else is checked.
 TOptions ParseArguments(const std::vector<std::string>& args);
 
 // "YYYY-MM-DD" or "YYYY-MM-DD..YYYY-MM-DD": the days, or the reason it is not one.
@@ -44,3 +45,5 @@ std::optional<TDayRange> ParseDays(const std::string& text, std::string& error);
 
 // The help text.
 std::string ImfConvertUsage();
+// The answer to --version: "imfconvert 1.0".
+std::string ImfConvertVersion();

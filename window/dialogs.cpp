@@ -105,6 +105,20 @@ public:
     bool ExecuteOpen(TFileDialog& dialog) override { return Execute(dialog, QFileDialog::AcceptOpen); }
     bool ExecuteSave(TFileDialog& dialog) override { return Execute(dialog, QFileDialog::AcceptSave); }
 
+    bool ExecuteFolder(TFileDialog& dialog) override
+    {
+        QFileDialog box(DialogParent());
+        box.setObjectName(dialog.Name);
+        box.setFileMode(QFileDialog::Directory);
+        box.setOption(QFileDialog::ShowDirsOnly);
+        if (!dialog.InitialDir.isEmpty())
+            box.setDirectory(dialog.InitialDir);
+        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+            return false;
+        dialog.FileName = QFileInfo(box.selectedFiles().constFirst()).absoluteFilePath();
+        return true;
+    }
+
 private:
     static bool Execute(TFileDialog& dialog, QFileDialog::AcceptMode mode)
     {

@@ -34,6 +34,8 @@ public:
     // Show the dialog; on a choice store the full name in dialog.FileName and give true.
     virtual bool ExecuteOpen(TFileDialog& dialog) = 0;
     virtual bool ExecuteSave(TFileDialog& dialog) = 0;
+    // A folder chooser starting in dialog.InitialDir; on a choice the folder's full name goes to dialog.FileName.
+    virtual bool ExecuteFolder(TFileDialog& dialog) = 0;
     // The About box: a title and a text, an OK button.
     virtual void ShowAbout(const QString& title, const QString& text);
     // Opens folder in the desktop's file manager; false when none could be started.

@@ -23,11 +23,6 @@ namespace {
 // Files larger than this show the gauge as they come in.
 constexpr qint64 LoadStepBytes = qint64(4) << 20;
 
-QString ProgramFolder()
-{
-    return QCoreApplication::applicationDirPath();
-}
-
 bool IsExistingFolder(const QString& dir)
 {
     return !dir.isEmpty() && QFileInfo(dir).isDir();
@@ -92,7 +87,7 @@ void TIntermagnetMainForm::Open1Click()
 {
     ClearRunEnd();
     if (!IsExistingFolder(OpenDialogDATA.InitialDir))
-        OpenDialogDATA.InitialDir = ProgramFolder();
+        OpenDialogDATA.InitialDir = DefaultFolder();
     if (!Dialogs().ExecuteOpen(OpenDialogDATA))
         return;
     OpenDialogDATA.InitialDir = QFileInfo(OpenDialogDATA.FileName).absolutePath();
@@ -321,7 +316,7 @@ void TIntermagnetMainForm::Saveas1Click()
     ClearRunEnd();
     SaveDialog1.FileName = FInputFileName;
     if (!IsExistingFolder(SaveDialog1.InitialDir))
-        SaveDialog1.InitialDir = ProgramFolder();
+        SaveDialog1.InitialDir = DefaultFolder();
     if (!Dialogs().ExecuteSave(SaveDialog1))
         return;
     FInputFileName = SaveDialog1.FileName;

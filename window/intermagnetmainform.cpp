@@ -19,7 +19,7 @@
 #include <QWindow>
 
 #include "engine/fileprocessingthread.h"
-#include "imfversion.h"
+#include "version.h"
 #include "window/intermagnetform.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
@@ -113,6 +113,7 @@ TIntermagnetMainForm::TIntermagnetMainForm(const QString& iniFileName, const QSt
 
     OpenDialogDATA.Name = QStringLiteral("OpenDialogDATA");
     SaveDialog1.Name = QStringLiteral("SaveDialog1");
+    OutputFolderDialog.Name = QStringLiteral("OutputFolderDialog");
 
     // FormCreate: the form storage keeps its keys in the settings file.
     FormStorage1.SetIniFileName(iniFileName);
@@ -131,6 +132,9 @@ TIntermagnetMainForm::TIntermagnetMainForm(const QString& iniFileName, const QSt
     FormStorage1.AddStoredProp(
         "SaveDialog1_InitialDir", [this] { return SaveDialog1.InitialDir.toStdString(); },
         [this](const std::string& value) { SaveDialog1.InitialDir = QString::fromStdString(value); });
+    FormStorage1.AddStoredProp(
+        "OutputFolder", [this] { return FRunBaseDir.toStdString(); },
+        [this](const std::string& value) { FRunBaseDir = QString::fromStdString(value); });
     BuildPlot();
 }
 
@@ -212,7 +216,9 @@ void TIntermagnetMainForm::BuildMenus()
     File1->addAction(Save1);
     Saveas1 = MakeAction(this, "Saveas1", QStringLiteral("Save &as..."));
     File1->addAction(Saveas1);
-    ShowOutputFolder1 = MakeAction(this, "ShowOutputFolder1", QStringLiteral("Show output &folder"));
+    OutputFolder1 = MakeAction(this, "OutputFolder1", QStringLiteral("Output &folder..."));
+    File1->addAction(OutputFolder1);
+    ShowOutputFolder1 = MakeAction(this, "ShowOutputFolder1", QStringLiteral("S&how output folder"));
     ShowOutputFolder1->setEnabled(false); // until a run has written a file
     File1->addAction(ShowOutputFolder1);
     N3 = File1->addSeparator();
@@ -261,6 +267,7 @@ void TIntermagnetMainForm::BuildMenus()
     connect(Save2, &QAction::triggered, this, &TIntermagnetMainForm::Save1Click);
     connect(Saveas1, &QAction::triggered, this, &TIntermagnetMainForm::Saveas1Click);
     connect(Saveas2, &QAction::triggered, this, &TIntermagnetMainForm::Saveas1Click);
+    connect(OutputFolder1, &QAction::triggered, this, &TIntermagnetMainForm::OutputFolder1Click);
     connect(Exit1, &QAction::triggered, this, &TIntermagnetMainForm::Exit1Click);
     connect(ShowOutputFolder1, &QAction::triggered, this, &TIntermagnetMainForm::ShowOutputFolder1Click);
     connect(About1, &QAction::triggered, this, &TIntermagnetMainForm::About1Click);

@@ -78,9 +78,15 @@ public:
     QProgressBar* ProgressGauge() const { return FProgressGauge; }
     // The main thread as the run's workers see it.
     TQtMainThread& MainThreadExecutor() const { return *FMainThread; }
-    // Where a run puts its INTERMAGNET tree: the program's folder unless set otherwise.
+    // Where a run puts its INTERMAGNET tree: the folder chosen under File, Output folder,
+    // or else the default folder; with a trailing separator.
     QString RunBaseDir() const;
     void SetRunBaseDir(const QString& dir) { FRunBaseDir = dir; }
+    // The folder that the output tree and the file dialogs start from while the operator
+    // has chosen none: the program's folder when the program keeps its files beside
+    // itself (the default), otherwise the user's home.
+    void SetDefaultFolder(const QString& dir) { FDefaultFolder = dir; }
+    QString DefaultFolder() const;
     // Input lines a run fetches in one main-thread step (1: every line is a step of its own).
     void SetRunFetchLines(int lines) { FRunFetchLines = lines; }
     void CreateGauge(int maxValue);
@@ -106,6 +112,7 @@ public:
     QMenu* Recentfiles1;
     QAction* Save1;
     QAction* Saveas1;
+    QAction* OutputFolder1;
     QAction* ShowOutputFolder1; // opens the folder of the last run's last file
     QAction* N3;
     QAction* Exit1;
@@ -134,6 +141,7 @@ public:
     QAction* Saveas2;
     TFileDialog OpenDialogDATA;
     TFileDialog SaveDialog1;
+    TFileDialog OutputFolderDialog;
     // The plot beside the output pane (plotwindow.cpp).
     QSplitter* Splitter2;
     TPlotView* PlotView;
@@ -146,6 +154,7 @@ public slots:
     void MRU_DataClick(const QString& recentName);
     void Save1Click();
     void Saveas1Click();
+    void OutputFolder1Click();
     void Exit1Click();
     void ShowOutputFolder1Click();
     void About1Click();
@@ -248,7 +257,8 @@ private:
     std::vector<TFinishedRun> FFinishedRuns;
     QProgressBar* FProgressGauge = nullptr; // a child of StatusBar1 during a run
     int FStopWaits = 0;                     // Stop waits in progress: ended workers stay until they return
-    QString FRunBaseDir;
+    QString FRunBaseDir;    // the chosen output folder; empty: the default folder
+    QString FDefaultFolder; // empty: the program's folder
     int FRunFetchLines = 0; // 0: the panes' default
     std::shared_ptr<TRunFiles> FRunFiles; // the current run's
     QStringList FLastRunFiles;

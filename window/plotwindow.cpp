@@ -77,7 +77,7 @@ void TIntermagnetMainForm::SetPlotViewWidth(int width)
 void TIntermagnetMainForm::SavePlotAs1Click()
 {
     if (SavePlotDialog.InitialDir.isEmpty() || !QFileInfo(SavePlotDialog.InitialDir).isDir())
-        SavePlotDialog.InitialDir = QCoreApplication::applicationDirPath();
+        SavePlotDialog.InitialDir = DefaultFolder();
     if (!Dialogs().ExecuteSave(SavePlotDialog))
         return;
     SavePlotDialog.InitialDir = QFileInfo(SavePlotDialog.FileName).absolutePath();

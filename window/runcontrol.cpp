@@ -17,6 +17,7 @@
 #include "datafiles/filter.h"
 #include "settings/headercheck.h"
 #include "settings/iaga2002settings.h"
+#include "settings/programplaces.h"
 #include "settings/stationsettings.h"
 #include "window/gauge.h"
 #include "window/intermagnetmainform.h"
@@ -68,11 +69,30 @@ void ServeUntilFinished(TFileProcessingThread& thread)
 
 } // namespace
 
+QString TIntermagnetMainForm::DefaultFolder() const
+{
+    return FDefaultFolder.isEmpty() ? QCoreApplication::applicationDirPath() : FDefaultFolder;
+}
+
 QString TIntermagnetMainForm::RunBaseDir() const
 {
-    if (!FRunBaseDir.isEmpty())
-        return FRunBaseDir;
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    const QString dir = FRunBaseDir.isEmpty() ? DefaultFolder() : FRunBaseDir;
+    return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
+}
+
+void TIntermagnetMainForm::OutputFolder1Click()
+{
+    ClearRunEnd();
+    OutputFolderDialog.InitialDir = RunBaseDir();
+    if (!Dialogs().ExecuteFolder(OutputFolderDialog))
+        return;
+    const QString chosen = OutputFolderDialog.FileName;
+    if (!FolderCanBeWritten(QFile::encodeName(chosen).toStdString())) {
+        MessageDlg(QStringLiteral("The folder ") + chosen + QStringLiteral(" cannot be written."),
+                   TMessageKind::Error, TMessageButtons::Ok);
+        return;
+    }
+    FRunBaseDir = chosen;
 }
 
 void TIntermagnetMainForm::Start1Click()

@@ -6,6 +6,7 @@
 
 class TIntermagnetForm;
 class TIntermagnetMainForm;
+struct TProgramPlaces;
 
 // The settings file of a program: its full path with the extension replaced by ".ini".
 QString SettingsFileNameFor(const QString& programFileName);
@@ -19,6 +20,10 @@ void FixProcessFormats();
 class TProgramWindows {
 public:
     TProgramWindows(const QString& iniFileName, const QStringList& arguments);
+    // The windows of a program with these places: the settings file (copied from the
+    // example settings the first time, when the program does not keep it beside itself)
+    // and the default folder of the output tree and the file dialogs.
+    TProgramWindows(const TProgramPlaces& places, const QStringList& arguments);
     ~TProgramWindows();
     TProgramWindows(const TProgramWindows&) = delete;
     TProgramWindows& operator=(const TProgramWindows&) = delete;

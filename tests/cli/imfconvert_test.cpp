@@ -10,6 +10,7 @@
 #include "datafiles/filter.h"
 #include "settings/stationsettings.h"
 #include "testhelpers.h"
+#include "version.h"
 
 namespace fs = std::filesystem;
 
@@ -227,8 +228,14 @@ TEST_F(ImfConvertTest, UsageAndSettingsErrorsGiveStatus2)
         {{"--ini", Data + "no-filter.ini", input},
          "imfconvert: Intermagnet digital filter not defined! No filter coefficients in " + Data +
              "no-filter.ini; give a filter file with --filter FILE.\n"},
-        {{input}, "imfconvert: Intermagnet digital filter not defined! No filter coefficients in " +
-                      Dir.Path().string() + "/imfencoder.ini; give a filter file with --filter FILE.\n"},
+        // No settings file beside the program: never placeholder header texts in the files.
+        {{input}, "imfconvert: settings file " + Dir.Path().string() +
+                      "/imfencoder.ini not found; give one with --ini FILE, or set the station and filter in the "
+                      "window, which keeps them there\n"},
+        {{"--filter", Data + "half.filter", input},
+         "imfconvert: settings file " + Dir.Path().string() +
+             "/imfencoder.ini not found; give one with --ini FILE, or set the station and filter in the "
+             "window, which keeps them there\n"},
         {{"--ini", Data + "bad-key.ini", input},
          "imfconvert: Invalid filter coefficient C1 \"0,5\" in " + Data + "bad-key.ini\n"},
         {{"--ini", ini, "--filter", Data + "bad-key.ini", input},
@@ -276,4 +283,101 @@ TEST_F(ImfConvertTest, AProgressBarOnlyWhenStandardErrorIsATerminal)
     EXPECT_TRUE(terminal.Err.ends_with("\r\033[K" + Summary(1, 3, 57, 0, 1))) << "the bar is taken off at the end";
     EXPECT_NE(terminal.Err.find(DecodePrompt), std::string::npos);
     EXPECT_EQ(terminal.Out, plain.Out);
+}
+
+TEST_F(ImfConvertTest, VersionIsTheProjects)
+{
+    for (const char* option : {"--version", "--version --quiet"}) {
+        std::vector<std::string> args;
+        std::istringstream words(option);
+        for (std::string word; words >> word;)
+            args.push_back(word);
+        const TConsoleRun run = Convert(args);
+        EXPECT_EQ(run.Status, ExitDone) << option;
+        EXPECT_EQ(run.Out, std::string("imfconvert ") + IMF_VERSION + "\n") << option;
+        EXPECT_EQ(run.Err, "") << option;
+    }
+}
+
+// The daily job's contract: a day that --days names and that gets no file is a failure, and a
+// day written only in part says so with its first and last value.
+TEST_F(ImfConvertTest, ADayOfDaysWithoutAFileEndsWithStatus4)
+{
+    const std::string input = Data + "small-input.txt"; // 2005-01-01 10:00:58 to 10:03:01
+    const std::string noFile =
+        "imfconvert: 2005-01-02 (--days): no file written, the inputs give no value of that day\n";
+    const std::string inPart = "imfconvert: 2005-01-01 written in part: first value 10:01, last value 10:03\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        bool written;
+    };
+    const Case cases[] = {
+        {{"--days", "2005-01-02"}, ExitDayMissing, Summary(0, 0, 0, 0, 1) + noFile, false},
+        {{"--days", "2005-01-02", "--quiet"}, ExitDayMissing, noFile, false},
+        {{"--days", "2005-01-01..2005-01-02"}, ExitDayMissing, Summary(1, 3, 57, 0, 1) + inPart + noFile, true},
+        {{"--days", "2005-01-01"}, ExitDone, Summary(1, 3, 57, 0, 1) + inPart, true},
+        {{"--days", "2005-01-01", "--quiet"}, ExitDone, "", true},
+        {{}, ExitDone, Summary(1, 3, 57, 0, 1), true}, // without --days no day is named
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(Dir.Path() / "out");
+        std::vector<std::string> args = {"--ini", Data + "station.ini", "--out", OutDir(), "--on-error", "skip",
+                                         "--replace"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(input);
+        const TConsoleRun run = Convert(args);
+        const std::string what = ::testing::PrintToString(c.args);
+        EXPECT_EQ(run.Status, c.status) << what;
+        EXPECT_EQ(run.Err, DecodePrompt + "OK\n" + c.err) << what; // the skipped line's prompt first
+        EXPECT_EQ(fs::exists(Dir.Path() / "out/INTERMAGNET/2005/01/Jan0105.TST"), c.written) << what;
+        EXPECT_FALSE(fs::exists(Dir.Path() / "out/INTERMAGNET/2005/01/Jan0205.TST")) << what;
+    }
+}
+
+// Installed, or in a folder it cannot write: the user's settings file and the current folder, said on
+// standard error, and never a file beside the program.
+TEST_F(ImfConvertTest, AnInstalledProgramReadsTheUsersSettingsAndWritesInTheCurrentFolder)
+{
+    fs::create_directories(Dir.Path() / "usr/bin");
+    fs::create_directories(Dir.Path() / "work");
+    TProgramPlaces places;
+    places.ProgramDir = (Dir.Path() / "usr/bin").string();
+    places.BesideProgram = false;
+    places.SettingsFile = (Dir.Path() / "config/imfencoder/imfencoder.ini").string();
+    places.ExampleSettings = Data + "station.ini";
+    const fs::path previous = fs::current_path();
+    fs::current_path(Dir.Path() / "work");
+    const auto convert = [&](std::vector<std::string> args) {
+        std::istringstream in;
+        std::ostringstream out, err;
+        const int status = RunImfConvert(args, places, {in, out, err, false, false, false});
+        return TConsoleRun{status, out.str(), err.str()};
+    };
+    const TConsoleRun missing = convert({"--on-error", "skip", Data + "small-input.txt"});
+    fs::create_directories(Dir.Path() / "config/imfencoder");
+    fs::copy_file(Data + "station.ini", places.SettingsFile);
+    const TConsoleRun run = convert({"--on-error", "skip", Data + "small-input.txt"});
+    const TConsoleRun given = convert({"--ini", Data + "station.ini", "--out", "given", "--on-error", "skip",
+                                       "--quiet", Data + "small-input.txt"});
+    fs::current_path(previous);
+
+    EXPECT_EQ(missing.Status, ExitUsage);
+    EXPECT_EQ(missing.Err, "imfconvert: settings file " + places.SettingsFile +
+                               " not found; give one with --ini FILE, or copy the example settings " + Data +
+                               "station.ini there\n");
+    EXPECT_EQ(run.Status, ExitDone) << run.Err;
+    EXPECT_EQ(run.Err, "imfconvert: settings from " + places.SettingsFile +
+                           " (nothing is written in the program's folder " + places.ProgramDir + ")\n"
+                           "imfconvert: output under the current folder " + (Dir.Path() / "work").string() + "\n" +
+                           DecodePrompt + "OK\n" + Summary(1, 3, 57, 0, 1));
+    EXPECT_EQ(run.Out, Replaced(ReadFileBytes(Data + "small-skip.stdout"), "@OUT@", ""));
+    EXPECT_EQ(ReadFileBytes(Dir.Path() / "work/INTERMAGNET/2005/01/Jan0105.TST"), ReadFileBytes(Data + "small-skip.TST"));
+    // Given folders are used as they are, without a word.
+    EXPECT_EQ(given.Status, ExitDone) << given.Err;
+    EXPECT_EQ(given.Err, DecodePrompt + "OK\n");
+    EXPECT_EQ(ReadFileBytes(Dir.Path() / "work/given/INTERMAGNET/2005/01/Jan0105.TST"),
+              ReadFileBytes(Data + "small-skip.TST"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(places.ProgramDir), fs::directory_iterator()), 0);
 }

@@ -699,7 +699,7 @@ private slots:
     {
         Ready(SampleLines(86400 - 200, 400));
         QVERIFY(!Form().ShowOutputFolder1->isEnabled());
-        QCOMPARE(Form().File1->actions().indexOf(Form().ShowOutputFolder1), 4);
+        QCOMPARE(Form().File1->actions().indexOf(Form().ShowOutputFolder1), 5);
         Form().Start1->trigger();
         WaitForIdle();
         const QString folder = OutDir() + QStringLiteral("INTERMAGNET/2005/01");

@@ -80,6 +80,7 @@ public:
 
     bool ExecuteOpen(TFileDialog& dialog) override { return Execute(dialog); }
     bool ExecuteSave(TFileDialog& dialog) override { return Execute(dialog); }
+    bool ExecuteFolder(TFileDialog& dialog) override { return Execute(dialog); }
 
     void ShowAbout(const QString& title, const QString& text) override
     {

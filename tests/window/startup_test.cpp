@@ -24,7 +24,7 @@
 #include "window/formstorage.h"
 #include "window/intermagnetmainform.h"
 #include "window/startup.h"
-#include "imfversion.h"
+#include "version.h"
 #include "windowtesthelpers.h"
 
 namespace {
@@ -136,19 +136,22 @@ private slots:
         QCOMPARE(form.Help1->actions(), QList<QAction*>{form.About1});
         QCOMPARE(form.About1->text(), QStringLiteral("&About imfencoder..."));
         const QList<QAction*> file = form.File1->actions();
-        QCOMPARE(file.size(), 7);
+        QCOMPARE(file.size(), 8);
         QCOMPARE(file[0], form.Open1);
         QCOMPARE(file[1], form.Recentfiles1->menuAction());
         QCOMPARE(file[1]->text(), QStringLiteral("Recent files..."));
         QVERIFY(!file[1]->isEnabled());
         QCOMPARE(file[2], form.Save1);
         QCOMPARE(file[3], form.Saveas1);
-        QCOMPARE(file[4], form.ShowOutputFolder1);
-        QCOMPARE(file[4]->text(), QStringLiteral("Show output &folder"));
-        QVERIFY(!file[4]->isEnabled());
-        QVERIFY(file[5]->isSeparator());
-        QCOMPARE(file[5]->objectName(), QStringLiteral("N3"));
-        QCOMPARE(file[6], form.Exit1);
+        QCOMPARE(file[4], form.OutputFolder1);
+        QCOMPARE(file[4]->text(), QStringLiteral("Output &folder..."));
+        QVERIFY(file[4]->isEnabled());
+        QCOMPARE(file[5], form.ShowOutputFolder1);
+        QCOMPARE(file[5]->text(), QStringLiteral("S&how output folder"));
+        QVERIFY(!file[5]->isEnabled());
+        QVERIFY(file[6]->isSeparator());
+        QCOMPARE(file[6]->objectName(), QStringLiteral("N3"));
+        QCOMPARE(file[7], form.Exit1);
         // The standard keys of the items that have a standard meaning.
         QCOMPARE(form.Open1->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
         QCOMPARE(form.Save1->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));

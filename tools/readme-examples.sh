@@ -1,0 +1,208 @@
+#!/usr/bin/env bash
+# tools/readme-examples.sh [BUILD_DIR]
+# Runs the shell examples of README.md as they are written, so the README cannot drift
+# from the programs. Each runs in a temporary folder that holds `build` (BUILD_DIR, default
+# build/), `examples`, HOME (/home/observer in the README) and an install of the build
+# (cmake --install) as `usr`; the placeholder paths of the examples are swapped for folders
+# inside it (see Swap below).
+#
+# What is run is decided by the fence's language and by a mark, an HTML comment on the
+# last non-blank line before the fence (a reader of the rendered README sees neither):
+#   ```console    a transcript: each "$ " line is a command (a line ending in "\" goes on),
+#                 the lines after it are its output, standard error included; a line "..."
+#                 stands for any number of lines. A command must end with status 0 unless
+#                 the next command reads $?.
+#   ```sh, ```shell, ```bash
+#                 run as a script with sh -e.
+#   any other fence (none, ini, text, ...) is not run.
+#   <!-- example: skip REASON -->   not run (installs on the system, opens a window, ...)
+#   <!-- example: file PATH -->     saved as PATH and made executable, not run
+#   <!-- example: cron -->          each crontab line's command is run with cron's
+#                                   environment (PATH=/usr/bin:/bin) and must succeed
+# and on lines of its own, not before a fence, a hidden preparation run at that point:
+#   <!-- example: setup
+#   commands
+#   -->
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+readme=$root/README.md
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home"
+ln -s "$build" "$work/build"
+ln -s "$root/examples" "$work/examples"
+# The programs as the package installs them (under /usr in the README).
+if ! cmake --install "$build" --prefix "$work/usr" >"$work/.install.log" 2>&1; then
+  cat "$work/.install.log" >&2
+  echo "readme-examples: cmake --install $build failed" >&2
+  exit 1
+fi
+mkdir -p "$work/usr/local/bin"
+# Installed programs are on the PATH, as after apt install; cron's own PATH is set for its lines.
+export PATH=$work/usr/bin:$PATH
+export HOME=$work/home
+unset XDG_CONFIG_HOME
+export LC_ALL=C.UTF-8
+
+# Placeholder paths of the README, and where they point here; sudo is left out.
+Swap() {
+  sed -e "s|/usr/|$work/usr/|g" \
+      -e "s|/home/observer\b|$HOME|g" \
+      -e "s|/var/log/imf\b|$work/log|g" \
+      -e "s|/data/|$work/data/|g" \
+      -e "s|^sudo ||; s|\([;\&\|] *\)sudo |\1|g"
+}
+
+failed=0
+ran=0
+Fail() {
+  echo "readme-examples: FAIL: README.md line $1: $2" >&2
+  failed=1
+}
+
+# Compares output (file $1) with the expected lines (file $2), "..." matching any lines.
+Matches() {
+  awk -v expected="$2" '
+    BEGIN { n = 0; while ((getline line < expected) > 0) want[++n] = line }
+    { got[++m] = $0 }
+    function match_from(i, j,    k) {
+      if (i > n) return j > m
+      if (want[i] == "...") {
+        for (k = j; k <= m + 1; k++) if (match_from(i + 1, k)) return 1
+        return 0
+      }
+      return j <= m && want[i] == got[j] && match_from(i + 1, j + 1)
+    }
+    END { exit match_from(1, 1) ? 0 : 1 }' "$1"
+}
+
+RunConsole() { # line, block file
+  local line=$1 block=$2 n=0 script=$work/.transcript.sh
+  : >"$script"
+  local -a commands=() expected=()
+  local command="" continued=0
+  while IFS= read -r text || [ -n "$text" ]; do
+    if [ $continued -eq 1 ]; then
+      command+=$'\n'"$text"
+      [[ $text == *\\ ]] || continued=0
+      [ $continued -eq 1 ] || commands[n]=$command
+      continue
+    fi
+    if [[ $text == '$ '* ]]; then
+      n=$((n + 1))
+      command=${text#\$ }
+      expected[n]=""
+      if [[ $command == *\\ ]]; then continued=1; else commands[n]=$command; fi
+    elif [ $n -gt 0 ]; then
+      expected[n]+="$text"$'\n'
+    fi
+  done <"$block"
+  local i
+  for ((i = 1; i <= n; i++)); do
+    printf '{ %s\n} >%q 2>&1\n__status=$?; echo $__status >%q; (exit $__status)\n' \
+      "${commands[i]}" "$work/.out.$i" "$work/.status.$i" >>"$script"
+  done
+  (cd "$work" && bash "$script" </dev/null >/dev/null 2>&1)
+  for ((i = 1; i <= n; i++)); do
+    printf '%s' "${expected[i]}" >"$work/.expected"
+    local status
+    status=$(cat "$work/.status.$i" 2>/dev/null || echo missing)
+    if [ "$status" != 0 ] && ! { [ $i -lt $n ] && [[ ${commands[i + 1]} == *'$?'* ]]; }; then
+      Fail "$line" "\$ ${commands[i]}: status $status"
+      sed 's/^/    /' "$work/.out.$i" >&2
+    fi
+    if ! Matches "$work/.out.$i" "$work/.expected"; then
+      Fail "$line" "\$ ${commands[i]}: its output differs from the README's"
+      echo "  README:" >&2
+      sed 's/^/    /' "$work/.expected" >&2
+      echo "  output:" >&2
+      sed 's/^/    /' "$work/.out.$i" >&2
+    fi
+  done
+  ran=$((ran + 1))
+}
+
+RunScript() { # line, block file
+  if ! (cd "$work" && sh -e "$2" </dev/null >"$work/.out" 2>&1); then
+    Fail "$1" "the script failed:"
+    sed 's/^/    /' "$work/.out" >&2
+  fi
+  ran=$((ran + 1))
+}
+
+RunCron() { # line, block file
+  local entry command
+  while IFS= read -r entry; do
+    case $entry in '' | '#'*) continue ;; esac
+    # Five time fields, then the command.
+    command=$(printf '%s\n' "$entry" | sed -E 's/^([^ ]+ +){5}//')
+    if ! (cd "$work/home" && env -i SHELL=/bin/sh PATH=/usr/bin:/bin HOME="$HOME" LOGNAME=observer \
+      /bin/sh -c "$command" </dev/null >"$work/.out" 2>&1); then
+      Fail "$1" "the cron command failed under cron's environment: $command"
+      sed 's/^/    /' "$work/.out" >&2
+    fi
+  done <"$2"
+  ran=$((ran + 1))
+}
+
+# Split the README into blocks: each fence with its line, language and mark, and the setups.
+blocks=$work/.blocks
+mkdir -p "$blocks"
+# Index fields are separated by the unit separator: a tab is blank to read, and fields may be empty.
+awk -v dir="$blocks" -v OFS='\037' '
+  in_setup {
+    if ($0 ~ /^-->/) { in_setup = 0; print "setup", setup_line, "", file, "" > (dir "/index"); close(file); next }
+    print > file; next
+  }
+  in_fence {
+    if ($0 ~ /^```[ \t]*$/) { in_fence = 0; close(file); next }
+    print > file; next
+  }
+  /^<!-- example: setup[ \t]*$/ { in_setup = 1; setup_line = NR; file = dir "/" NR; printf "" > file; mark = ""; next }
+  /^```/ {
+    lang = substr($0, 4); sub(/[ \t].*/, "", lang)
+    in_fence = 1; file = dir "/" NR; printf "" > file
+    print "fence", NR, lang, file, mark > (dir "/index")
+    mark = ""; next
+  }
+  /^<!-- example: .*-->[ \t]*$/ { mark = $0; sub(/^<!-- example: */, "", mark); sub(/ *-->[ \t]*$/, "", mark); next }
+  /^[ \t]*$/ { next }
+  { mark = "" }
+' "$readme"
+
+while IFS=$'\037' read -r kind line lang file mark; do
+  if [ "$kind" = setup ]; then
+    Swap <"$file" >"$work/.setup.sh"
+    if ! (cd "$work" && sh -e "$work/.setup.sh" </dev/null >"$work/.out" 2>&1); then
+      Fail "$line" "the setup failed:"
+      sed 's/^/    /' "$work/.out" >&2
+    fi
+    continue
+  fi
+  Swap <"$file" >"$file.swapped"
+  case $mark in
+    skip*) continue ;;
+    file\ *)
+      target=$(printf '%s\n' "${mark#file }" | Swap)
+      case $target in /*) ;; *) target=$work/$target ;; esac
+      mkdir -p "$(dirname "$target")"
+      cp "$file.swapped" "$target"
+      chmod +x "$target"
+      continue
+      ;;
+    cron) RunCron "$line" "$file.swapped"; continue ;;
+    "") ;;
+    *) Fail "$line" "unknown mark \"$mark\""; continue ;;
+  esac
+  case $lang in
+    console) RunConsole "$line" "$file.swapped" ;;
+    sh | shell | bash) RunScript "$line" "$file.swapped" ;;
+  esac
+done <"$blocks/index"
+
+if [ $failed -ne 0 ]; then
+  echo "readme-examples: the README's examples do not hold" >&2
+  exit 1
+fi
+echo "readme-examples: $ran examples of README.md hold"
