@@ -454,12 +454,11 @@ QString TIntermagnetMainForm::AboutText() const
     return QStringLiteral("imfencoder " IMF_VERSION "\n\n"
                           "Converts text files of one-second magnetometer samples into INTERMAGNET day files "
                           "through the FIR filter set in Options.\n\n"
-                          "Writes:\n"
-                          "  IMFV1.22 day files of 1-minute (or 5-second) values, under ") +
+                          "Writes IMFV1.22 day files of 1-minute (or 5-second) values in\n    ") +
            base + QStringLiteral("INTERMAGNET/yyyy/mm/\n"
-                                 "  IAGA-2002 day files, under ") +
-           base + QStringLiteral("IAGA2002/yyyy/mm/ (as chosen in IAGA-2002)\n\n"
-                                 "Settings, placement and recent files are kept in:\n  ") +
+                                 "and, as chosen in IAGA-2002, IAGA-2002 day files in\n    ") +
+           base + QStringLiteral("IAGA2002/yyyy/mm/\n\n"
+                                 "Settings, placement and recent files are kept in\n    ") +
            QDir::toNativeSeparators(FormStorage1.IniFileName());
 }
 

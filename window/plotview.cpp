@@ -694,12 +694,17 @@ void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts, 
     const bool daysOnly = step >= 86400;
     bool firstTick = true;
     // A label centred under its tick, moved inside the drawing at either end.
-    const auto label = [&](double x, double top, const QString& text) {
+    // A label that would run into the one before it on its row is left out (a narrow plot).
+    const auto label = [&](double x, double top, const QString& text, double& rowEnd) {
         const double width = metrics.horizontalAdvance(text) + 4;
         const double left = std::clamp(x - width / 2, 0.0, std::max(0.0, double(size.width()) - width));
+        if (left < rowEnd)
+            return;
         painter.drawText(QRectF(left, top, width, FontPixels + 3), Qt::AlignCenter, text);
+        rowEnd = left + width + 2;
     };
     const double clockTop = last.bottom() + 3, dateTop = last.bottom() + 4 + FontPixels;
+    double clockEnd = -1, dateEnd = -1;
     for (const std::int64_t tick : ticks) {
         const double x = xOf(double(tick));
         // The tick goes over the frame, with the run's layer; its labels with the samples'.
@@ -709,9 +714,9 @@ void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts, 
             continue;
         // The first clock time says that the times are UT.
         const QString clock = daysOnly ? DateText(tick) : ClockText(tick, withSeconds);
-        label(x, clockTop, firstTick ? clock + QStringLiteral(" UT") : clock);
+        label(x, clockTop, firstTick ? clock + QStringLiteral(" UT") : clock, clockEnd);
         if (!daysOnly && (firstTick || tick % 86400 == 0))
-            label(x, dateTop, DateText(tick));
+            label(x, dateTop, DateText(tick), dateEnd);
         firstTick = false;
     }
 
