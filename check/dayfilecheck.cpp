@@ -1,11 +1,14 @@
 // What both day-file checkers share: reading the file, lines, the report and the CSV.
 #include "check/dayfilecheck.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <sstream>
 
@@ -81,36 +84,79 @@ std::string FileNameOf(const std::string& path)
 
 } // namespace daycheck
 
-TDayFileCheck CheckDayFileBytes(const std::string& path, std::string_view bytes)
+TDayFileCheck CheckDayFileBytes(const std::string& path, std::string_view bytes, const TCheckOptions& options)
 {
     // An IAGA-2002 file opens with its Format record; anything else is taken for IMFV1.22.
     if (bytes.substr(0, 8) == " Format ")
-        return CheckIaga2002(path, bytes);
+        return CheckIaga2002(path, bytes, options);
     return CheckImfv122(path, bytes);
 }
 
-TDayFileCheck CheckDayFile(const std::string& path)
+namespace {
+
+struct TFileBytes {
+    std::string Bytes;
+    std::string Error; // why they cannot be had; empty when Bytes holds the file
+};
+
+// The file's bytes, never more than MaxDayFileBytes + 1 of them read.
+TFileBytes ReadDayFileBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int error = errno;
+    const auto failure = [](std::string text) { return TFileBytes{{}, std::move(text)}; };
+    const std::string tooLarge =
+        "is larger than any day file can be (more than " + std::to_string(MaxDayFileBytes) + " bytes)";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return failure("cannot be read: " + std::string(std::strerror(errno)));
+    struct TCloser {
+        int Fd;
+        ~TCloser() { ::close(Fd); }
+    } closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return failure("cannot be read: " + std::string(std::strerror(errno)));
+    if (S_ISDIR(status.st_mode))
+        return failure("is a folder");
+    if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > MaxDayFileBytes)
+        return failure(tooLarge);
+    // A device or a pipe tells no size, and a file may grow while it is read:
+    // never more than one byte beyond what a day file may have.
+    TFileBytes file;
+    if (S_ISREG(status.st_mode))
+        file.Bytes.reserve(static_cast<std::size_t>(status.st_size) + 1);
+    char buffer[65536];
+    while (file.Bytes.size() <= MaxDayFileBytes) {
+        const std::size_t want = std::min(sizeof buffer, MaxDayFileBytes + 1 - file.Bytes.size());
+        const ssize_t n = ::read(fd, buffer, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failure("cannot be read: " + std::string(std::strerror(errno)));
+        if (n == 0)
+            return file;
+        file.Bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return failure(tooLarge);
+}
+
+} // namespace
+
+TDayFileCheck CheckDayFile(const std::string& path, const TCheckOptions& options)
+{
+    const TFileBytes file = ReadDayFileBytes(path);
+    if (!file.Error.empty()) {
         TDayFileCheck check;
         check.Path = path;
-        check.AddError("cannot be read: " + std::string(std::strerror(error)));
+        check.ReadError = file.Error;
         return check;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        TDayFileCheck check;
-        check.Path = path;
-        check.AddError("cannot be read to its end");
-        return check;
-    }
-    return CheckDayFileBytes(path, bytes);
+    return CheckDayFileBytes(path, file.Bytes, options);
 }
 
 std::string FormatCheckReport(const TDayFileCheck& check)
 {
+    if (!check.ReadError.empty())
+        return check.Path + ": " + check.ReadError + "\n";
     std::ostringstream out;
     out << check.Path << ": " << (check.Format.empty() ? "unknown format" : check.Format) << ", "
         << (check.Holds() ? "holds" : "does not hold") << "\n";
@@ -128,7 +174,7 @@ std::string FormatCheckReport(const TDayFileCheck& check)
     if (!check.Records.empty())
         out << "  first " << daycheck::FormatTime(check.Records.front().Second) << ", last "
             << daycheck::FormatTime(check.Records.back().Second) << "\n";
-    for (std::size_t c = 0; c < 4; ++c) {
+    for (std::size_t c = 0; c < 4 && !check.Components.empty(); ++c) {
         std::optional<std::int64_t> low, high;
         for (const TCheckedRecord& record : check.Records) {
             if (!record.Values[c])

@@ -16,8 +16,24 @@ struct TCheckedRecord {
     std::array<std::optional<std::int64_t>, 4> Values;
 };
 
+// How strict the check is about the span of the day a file covers.
+struct TCheckOptions {
+    // IAGA-2002: accept a file whose records start after 00:00 or end before
+    // the day's last grid time (records between still on every grid time).
+    // IMFV1.22 files hold whole hour blocks from any hour to any later one
+    // either way, as this program writes the part of a day its input covers.
+    bool Partial = false;
+};
+
+// More than any day file can hold: a 1-second IAGA-2002 day is 86,400 records
+// of 72 bytes (6.2 MB) and a header; the largest IMFV1.22 day (5-second) 0.55 MB.
+constexpr std::size_t MaxDayFileBytes = 8 * 1024 * 1024;
+
 struct TDayFileCheck {
     std::string Path;
+    // Why the file could not be read at all ("cannot be read: Is a directory");
+    // then nothing else is known of it.
+    std::string ReadError;
     std::string Format;     // "IMFV1.22", "IAGA-2002", or empty when the file is neither
     std::string Components; // the four element letters, from the header
     int Decimals = 1;       // of the values' unit: 1 for IMFV1.22, 2 for IAGA-2002
@@ -29,24 +45,27 @@ struct TDayFileCheck {
     std::vector<TCheckedRecord> Records;
     std::int64_t MissingRecords = 0; // records without any of the first three values
 
-    bool Holds() const { return ErrorCount == 0; }
+    bool Holds() const { return ReadError.empty() && ErrorCount == 0; }
     void AddError(std::int64_t line, const std::string& text);
     void AddError(const std::string& text);
 };
 
 constexpr std::size_t MaxErrorsKept = 10;
 
-// Reads and checks one file. A file that cannot be read holds an error saying so.
-TDayFileCheck CheckDayFile(const std::string& path);
+// Reads and checks one file. A file that cannot be read (a folder, no rights,
+// a device that gives more bytes than any day file has) gets its ReadError;
+// no more than MaxDayFileBytes + 1 bytes are ever read.
+TDayFileCheck CheckDayFile(const std::string& path, const TCheckOptions& options = {});
 // The same for the bytes of a file; path names it (its name carries the date).
-TDayFileCheck CheckDayFileBytes(const std::string& path, std::string_view bytes);
+TDayFileCheck CheckDayFileBytes(const std::string& path, std::string_view bytes, const TCheckOptions& options = {});
 
 TDayFileCheck CheckImfv122(const std::string& path, std::string_view bytes);
-TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes);
+TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes, const TCheckOptions& options = {});
 
 // The report: the format and whether it holds, the first errors, then the
 // number of values and missing values, the first and last time and each
-// component's minimum and maximum.
+// component's minimum and maximum. A file that could not be read: one line,
+// the path and its ReadError.
 std::string FormatCheckReport(const TDayFileCheck& check);
 // Every record as "time,X,Y,Z,F": "2024-03-15 00:01:00" and the four values in
 // the order of the file's columns, a missing value as an empty field; one line

@@ -7,6 +7,8 @@
 #include "check/dayfilecheck.h"
 #include "datafiles/asciitext.h"
 #include "datafiles/datetime.h"
+#include "settings/headercheck.h"
+#include "settings/numbertext.h"
 
 namespace {
 
@@ -80,9 +82,10 @@ struct TName {
     std::string Code;
     int Day = 0; // day number, 0 when the name holds no date
     char Type = 0;
+    std::string Interval; // "min", "sec" (lower case), or what stands there
 };
 
-// "tst20240315vmin.min" (a suffix after "_" allowed): code, date, type letter.
+// "tst20240315vmin.min" (a suffix after "_" allowed): code, date, type letter, interval.
 TName ReadName(const std::string& path)
 {
     TName name;
@@ -97,12 +100,105 @@ TName ReadName(const std::string& path)
     name.Code = file.substr(0, 3);
     name.Day = EncodeDate(year, month, day);
     name.Type = file[11];
+    name.Interval = AsciiLower(std::string_view(file).substr(12, 3));
     return name;
+}
+
+// "00:01:00" of a second from day 0.
+std::string TimeOfDay(std::int64_t second)
+{
+    return daycheck::FormatTime(second).substr(11);
+}
+
+// A record as the grid checks see it: its time and its line.
+struct TTimedLine {
+    std::int64_t Second;
+    std::int64_t Line;
+};
+
+// The spacing of the records against the name's interval, the grid they keep,
+// and every grid time of the day (or, partial, between the first and the last
+// record) having its record: the first missing one is reported, with the count.
+void CheckGrid(const TName& name, const std::vector<TTimedLine>& records, const TCheckOptions& options,
+               TDayFileCheck& check)
+{
+    std::int64_t spacing = 0, spacingLine = 0;
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        const std::int64_t step = records[i].Second - records[i - 1].Second;
+        if (step > 0 && (spacing == 0 || step < spacing)) {
+            spacing = step;
+            spacingLine = records[i].Line;
+        }
+    }
+    std::int64_t period = spacing > 0 ? spacing : 60;
+    if (name.Interval == "min") {
+        period = 60;
+        if (spacing > 0 && spacing % 60 != 0)
+            check.AddError(spacingLine, "the records are " + std::to_string(spacing) +
+                                            " s apart, not whole minutes as \"min\" in the file name says");
+    } else if (name.Interval == "sec") {
+        period = spacing > 0 ? spacing : 1;
+        if (spacing >= 60)
+            check.AddError(spacingLine, "the records are " + std::to_string(spacing) +
+                                            " s apart, not seconds as \"sec\" in the file name says");
+        else if (spacing > 0 && 60 % spacing != 0)
+            check.AddError(spacingLine, "the records are " + std::to_string(spacing) +
+                                            " s apart, which does not divide a minute");
+    } else if (name.Day != 0) {
+        check.AddError("the file name's interval \"" + name.Interval + "\" is neither min nor sec");
+    }
+    check.Period = static_cast<int>(period);
+    if (records.empty()) {
+        check.AddError("no data records");
+        return;
+    }
+
+    const std::int64_t dayStart = (name.Day != 0 ? name.Day : records.front().Second / 86400) * std::int64_t{86400};
+    std::vector<TTimedLine> onGrid;
+    for (const TTimedLine& record : records) {
+        if (record.Second < dayStart || record.Second >= dayStart + 86400)
+            continue; // another day: reported with its date
+        if ((record.Second - dayStart) % period != 0)
+            check.AddError(record.Line, "time " + TimeOfDay(record.Second) + " is off the grid of every " +
+                                            std::to_string(period) + " s");
+        else
+            onGrid.push_back(record);
+    }
+    if (onGrid.empty())
+        return;
+    std::int64_t expected = options.Partial ? onGrid.front().Second : dayStart;
+    const std::int64_t last = options.Partial ? onGrid.back().Second : dayStart + 86400 - period;
+    std::int64_t missing = 0, firstMissing = -1, firstLine = 0;
+    for (const TTimedLine& record : onGrid) {
+        if (record.Second < expected)
+            continue;
+        if (record.Second > expected) {
+            if (firstMissing < 0) {
+                firstMissing = expected;
+                firstLine = record.Line;
+            }
+            missing += (record.Second - expected) / period;
+        }
+        expected = record.Second + period;
+    }
+    if (expected <= last) {
+        if (firstMissing < 0)
+            firstMissing = expected;
+        missing += (last - expected) / period + 1;
+    }
+    if (missing == 0)
+        return;
+    const std::string text = "no record for " + daycheck::FormatTime(firstMissing) + ", the first of " +
+                             std::to_string(missing) + " grid time" + (missing > 1 ? "s" : "") + " without one";
+    if (firstLine > 0)
+        check.AddError(firstLine, text);
+    else
+        check.AddError(text + " (the records end at " + TimeOfDay(onGrid.back().Second) + ")");
 }
 
 } // namespace
 
-TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes)
+TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes, const TCheckOptions& options)
 {
     TDayFileCheck check;
     check.Path = path;
@@ -169,8 +265,8 @@ TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes)
     check.Components = reported;
     if (label > 0 && format != "IAGA-2002")
         check.AddError("Format is \"" + format + "\", not IAGA-2002");
-    if (label > 3 && (code.size() != 3 || code.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos))
-        check.AddError("IAGA Code \"" + code + "\" is not three capital letters");
+    if (label > 3 && !IsObservatoryCode(code))
+        check.AddError("IAGA Code \"" + code + "\" is not " + ObservatoryCodeRule);
     if (label > 4) {
         const std::optional<double> latitude = ReadNumber(values[4]);
         if (!latitude || *latitude < -90 || *latitude > 90)
@@ -181,6 +277,8 @@ TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes)
         if (!longitude || *longitude < -180 || *longitude > 360)
             check.AddError("Geodetic Longitude \"" + values[5] + "\" is not a number from -180 to 360");
     }
+    if (double metres = 0; label > 6 && !TryTextToNumber(values[6], metres))
+        check.AddError("Elevation \"" + values[6] + "\" is not a number");
     if (label > 7 && (reported.size() != 4 || reported.find_first_not_of("HDEIVXYZFG") != std::string::npos))
         check.AddError("Reported \"" + reported + "\" is not four element letters");
     const std::string& type = values[11];
@@ -216,6 +314,7 @@ TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes)
     // Data records.
     std::int64_t previous = 0;
     bool any = false;
+    std::vector<TTimedLine> times;
     for (++i; i < lines.size(); ++i) {
         const std::string_view text = lines[i].Text;
         const std::int64_t number = static_cast<std::int64_t>(i) + 1;
@@ -228,8 +327,12 @@ TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes)
         if (text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':' ||
             text[19] != '.' || text[23] != ' ' || text.substr(27, 3) != "   " || year < 0 || month < 1 ||
             month > 12 || day < 1 || day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 ||
-            minute > 59 || second < 0 || second > 59 || millisecond != 0) {
+            minute > 59 || second < 0 || second > 59 || millisecond < 0) {
             check.AddError(number, "is not a record \"YYYY-MM-DD hh:mm:ss.000 DOY   \" and four elements");
+            continue;
+        }
+        if (millisecond != 0) {
+            check.AddError(number, "time " + std::string(text.substr(11, 12)) + " is not on a whole second");
             continue;
         }
         const int dayNumber = EncodeDate(year, month, day);
@@ -240,10 +343,9 @@ TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes)
             check.AddError(number, "date " + std::string(text.substr(0, 10)) + " differs from the file name");
         TCheckedRecord record;
         record.Second = static_cast<std::int64_t>(dayNumber) * 86400 + hour * 3600 + minute * 60 + second;
-        if (any && record.Second <= previous)
+        const bool follows = !any || record.Second > previous;
+        if (!follows)
             check.AddError(number, "time does not follow the record before");
-        else if (any && (check.Period == 0 || record.Second - previous < check.Period))
-            check.Period = static_cast<int>(record.Second - previous);
         bool valid = true;
         for (std::size_t c = 0; c < 4; ++c) {
             const std::optional<std::int64_t> value = ReadElement(text.substr(30 + 10 * c, 10));
@@ -252,8 +354,13 @@ TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes)
                 valid = false;
                 break;
             }
-            // 99999 is missing, 88888 not recorded: neither is a value.
-            if (*value != 9999900 && *value != 8888800)
+            // 99999 is missing, 88888 not recorded: neither is a value. Readers take
+            // anything at or above 88888 for one of them, so no other value may stand there.
+            if (*value >= 8888800 && *value != 9999900 && *value != 8888800)
+                check.AddError(number, "element " + std::to_string(c + 1) + " is " +
+                                           daycheck::FormatValue(*value, 2) +
+                                           ", at or above 88888 but neither 88888.00 nor 99999.00");
+            else if (*value != 9999900 && *value != 8888800)
                 record.Values[c] = value;
         }
         if (!valid)
@@ -261,8 +368,12 @@ TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes)
         if (!record.Values[0] && !record.Values[1] && !record.Values[2])
             ++check.MissingRecords;
         check.Records.push_back(record);
-        previous = record.Second;
-        any = true;
+        if (follows) {
+            times.push_back({record.Second, number});
+            previous = record.Second;
+            any = true;
+        }
     }
+    CheckGrid(name, times, options, check);
     return check;
 }

@@ -6,6 +6,7 @@
 #include "check/dayfilecheck.h"
 #include "datafiles/asciitext.h"
 #include "datafiles/datetime.h"
+#include "settings/headercheck.h"
 
 namespace {
 
@@ -22,11 +23,6 @@ struct THeader {
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-bool IsUpperOrDigit(char c)
-{
-    return (c >= 'A' && c <= 'Z') || IsDigit(c);
 }
 
 // A right-aligned integer field: blanks, an optional sign, digits.
@@ -49,24 +45,23 @@ std::optional<std::int64_t> ReadInteger(std::string_view field)
     return negative ? -value : value;
 }
 
-// "MAR1524": the day number, the year taken as 1900 + YY for 70 and above,
-// else 2000 + YY; the month and day of the month.
-std::optional<int> ReadDate(std::string_view text, int& year, int& month, int& day)
+// "MAR1524": the month, the day of the month and the year, taken as 1900 + YY
+// for 70 and above, else 2000 + YY; false when the text is not of that form.
+// The day may be none of its month.
+bool ReadDateForm(std::string_view text, int& year, int& month, int& day)
 {
     if (text.size() != 7 || !IsDigit(text[3]) || !IsDigit(text[4]) || !IsDigit(text[5]) || !IsDigit(text[6]))
-        return std::nullopt;
+        return false;
     month = 0;
     for (int m = 1; m <= 12; ++m)
         if (AsciiUpper(MonthAbbreviation(m)) == text.substr(0, 3))
             month = m;
     if (month == 0)
-        return std::nullopt;
+        return false;
     day = (text[3] - '0') * 10 + (text[4] - '0');
     const int yy = (text[5] - '0') * 10 + (text[6] - '0');
     year = yy >= 70 ? 1900 + yy : 2000 + yy;
-    if (day < 1 || day > DaysInMonth(year, month))
-        return std::nullopt;
-    return EncodeDate(year, month, day);
+    return true;
 }
 
 // Checks a header line's fields; the line has its full 62 characters.
@@ -81,13 +76,17 @@ THeader ReadHeader(std::string_view line, std::int64_t number, TDayFileCheck& ch
             check.AddError(number, "header has no blank in column " + std::to_string(blank + 1));
             return header;
         }
-    if (!std::all_of(header.Idc.begin(), header.Idc.end(), IsUpperOrDigit))
-        check.AddError(number, "observatory code \"" + header.Idc + "\" is not three capital letters");
+    if (!IsObservatoryCode(header.Idc))
+        check.AddError(number, "observatory code \"" + header.Idc + "\" is not " + ObservatoryCodeRule);
     int year = 0, month = 0, dayOfMonth = 0;
-    if (const std::optional<int> day = ReadDate(header.Date, year, month, dayOfMonth))
-        header.Day = *day;
-    else
+    if (!ReadDateForm(header.Date, year, month, dayOfMonth))
         check.AddError(number, "date \"" + header.Date + "\" is not of the form MMMDDYY");
+    else if (dayOfMonth < 1 || dayOfMonth > DaysInMonth(year, month))
+        check.AddError(number, "date \"" + header.Date + "\" names no day: " + MonthAbbreviation(month) + " " +
+                                   std::to_string(year) + " has " + std::to_string(DaysInMonth(year, month)) +
+                                   " days");
+    else
+        header.Day = EncodeDate(year, month, dayOfMonth);
     const std::optional<std::int64_t> dayOfYear = ReadInteger(line.substr(12, 3));
     header.DayOfYear = dayOfYear ? static_cast<int>(*dayOfYear) : 0;
     if (header.Day != 0) {
@@ -116,6 +115,38 @@ THeader ReadHeader(std::string_view line, std::int64_t number, TDayFileCheck& ch
 bool IsHeader(std::string_view line)
 {
     return !line.empty() && std::string_view(" +-0123456789").find(line[0]) == std::string_view::npos;
+}
+
+// A data line of another length than 62 whose records are still blank-separated
+// integers: names the first field wider than its column (seven characters, six
+// for F), which no reader by position can take.
+void CheckFieldWidths(std::string_view text, std::int64_t number, TDayFileCheck& check)
+{
+    std::vector<std::string_view> fields;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = text.find_first_not_of(' ', at);
+        if (start == std::string_view::npos)
+            break;
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        fields.push_back(text.substr(start, end - start));
+        at = end;
+    }
+    if (fields.size() != 4 && fields.size() != 8)
+        return;
+    for (const std::string_view field : fields) {
+        const std::string_view digits = field.substr(field[0] == '-' || field[0] == '+' ? 1 : 0);
+        if (digits.empty() || !std::all_of(digits.begin(), digits.end(), IsDigit))
+            return;
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::size_t width = i % 4 == 3 ? 6 : 7;
+        if (fields[i].size() > width) {
+            check.AddError(number, "record " + std::to_string(i / 4 + 1) + " field " + std::to_string(i % 4 + 1) +
+                                       " \"" + std::string(fields[i]) + "\" is wider than its " +
+                                       std::to_string(width) + " characters");
+            return;
+        }
+    }
 }
 
 // Reads one 30-character record into values; false when its layout does not hold.
@@ -164,6 +195,7 @@ TDayFileCheck CheckImfv122(const std::string& path, std::string_view bytes)
     // Blocks: the line index of each header and its count of data lines.
     std::vector<std::pair<std::size_t, std::size_t>> blocks;
     std::int64_t firstLf = 0, lfLines = 0; // a file of LF lines gets one error, not one a line
+    std::int64_t headless = 0;             // and so do data lines before any header
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::int64_t number = static_cast<std::int64_t>(i) + 1;
         const daycheck::TLine& line = lines[i];
@@ -179,10 +211,13 @@ TDayFileCheck CheckImfv122(const std::string& path, std::string_view bytes)
         if (IsHeader(line.Text))
             blocks.emplace_back(i, 0);
         else if (blocks.empty())
-            check.AddError(number, "data before the first header");
+            ++headless;
         else
             ++blocks.back().second;
     }
+    if (headless > 0)
+        check.AddError(1, "data before the first header" +
+                              (headless > 1 ? " (" + std::to_string(headless) + " lines)" : std::string()));
     if (lfLines > 0)
         check.AddError(firstLf, "ends with LF, not CR LF" +
                                     (lfLines > 1 ? " (" + std::to_string(lfLines) + " lines do)" : std::string()));
@@ -215,8 +250,15 @@ TDayFileCheck CheckImfv122(const std::string& path, std::string_view bytes)
         if (b == 0) {
             first = header;
             CheckFileName(path, header, check);
-        } else if (header.Idc != first.Idc || header.Date != first.Date || header.Comp != first.Comp) {
-            check.AddError(number, "header differs from the first in its code, date or components");
+        } else {
+            if (header.Idc != first.Idc)
+                check.AddError(number, "observatory code " + header.Idc + " differs from the first header's " +
+                                           first.Idc);
+            if (header.Date != first.Date)
+                check.AddError(number, "date " + header.Date + " differs from the first header's " + first.Date);
+            if (header.Comp != first.Comp)
+                check.AddError(number, "components " + header.Comp + " differ from the first header's " +
+                                           first.Comp);
         }
         if (header.Hour >= 0 && previousHour >= 0 && header.Hour != previousHour + 1) {
             if (header.Hour > previousHour + 1)
@@ -231,8 +273,10 @@ TDayFileCheck CheckImfv122(const std::string& path, std::string_view bytes)
         for (std::size_t k = 0; k < count; ++k) {
             const std::string_view text = lines[at + 1 + k].Text;
             const std::int64_t lineNumber = number + 1 + static_cast<std::int64_t>(k);
-            if (text.size() != LineLength)
+            if (text.size() != LineLength) {
+                CheckFieldWidths(text, lineNumber, check);
                 continue;
+            }
             for (std::size_t r = 0; r < 2; ++r) {
                 TCheckedRecord record;
                 const std::int64_t position = static_cast<std::int64_t>(2 * k + r);

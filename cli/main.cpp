@@ -8,6 +8,19 @@
 #include "cli/imfconvert_app.h"
 #include "cli/stopsignals.h"
 
+namespace {
+
+// The stop signals' first handlers go in before anything else of the program
+// runs, the C++ library's start-up included: a signal in the program's first
+// moments then ends it with the status the README promises, not by the signal.
+void StopSignalsFirst(int, char**, char**)
+{
+    TStopSignals::InstallAtStart(ExitCancelled);
+}
+[[gnu::section(".preinit_array"), gnu::used]] void (*PreInit)(int, char**, char**) = StopSignalsFirst;
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     TStopSignals stopSignals(ExitCancelled); // before any other thread starts

@@ -19,22 +19,39 @@ extern "C" void EndBeforeRun(int)
     ::_exit(ExitBeforeRun);
 }
 
-} // namespace
-
-TStopSignals::TStopSignals(int exitStatus)
+// EndBeforeRun for each stop signal that is not ignored; those go into installed
+// and the old actions into old, when given. Only calls that need no start-up of
+// the C++ library: this also runs before it.
+void InstallEndBeforeRun(int exitStatus, sigset_t& installed, struct sigaction* old)
 {
     ExitBeforeRun = exitStatus;
-    sigemptyset(&FSignals);
+    sigemptyset(&installed);
     for (int i = 0; i < 2; ++i) {
         struct sigaction action {};
         action.sa_handler = EndBeforeRun;
         sigemptyset(&action.sa_mask);
-        sigaction(StopSignals[i], nullptr, &FOldActions[i]);
-        if (FOldActions[i].sa_handler == SIG_IGN)
+        struct sigaction before {};
+        sigaction(StopSignals[i], nullptr, &before);
+        if (old)
+            old[i] = before;
+        if (before.sa_handler == SIG_IGN)
             continue; // started in the background by a shell that wants it so
         sigaction(StopSignals[i], &action, nullptr);
-        sigaddset(&FSignals, StopSignals[i]);
+        sigaddset(&installed, StopSignals[i]);
     }
+}
+
+} // namespace
+
+void TStopSignals::InstallAtStart(int exitStatus)
+{
+    sigset_t installed;
+    InstallEndBeforeRun(exitStatus, installed, nullptr);
+}
+
+TStopSignals::TStopSignals(int exitStatus)
+{
+    InstallEndBeforeRun(exitStatus, FSignals, FOldActions);
     pthread_sigmask(SIG_UNBLOCK, &FSignals, nullptr);
 }
 

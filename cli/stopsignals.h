@@ -12,6 +12,11 @@
 
 class TStopSignals {
 public:
+    // The handler that ends the program with exitStatus, for the moments before
+    // any object of the program exists: call it from the program's very first
+    // code. A signal the program was started to ignore stays ignored.
+    static void InstallAtStart(int exitStatus);
+
     // Construct on the main thread before any other thread starts. From here
     // until BeginRun a signal writes a line to standard error and ends the
     // program with exitStatus. A signal the program was started to ignore stays ignored.

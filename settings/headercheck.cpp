@@ -16,15 +16,19 @@ const THeaderField Fields[] = {
     {"LONG", "Longitude", LONGLength},      {"DECBAS", "Baseline declination", DECBASLength},
 };
 
-bool FitsAnExtension(const std::string& text)
+} // namespace
+
+const char* const ObservatoryCodeRule = "three capital letters A to Z";
+
+bool IsObservatoryCode(std::string_view code)
 {
-    for (const char c : text)
-        if (c == '/' || c == '\\' || c == '.' || static_cast<unsigned char>(c) < 32 || c == 127)
+    if (code.size() != IDCLength)
+        return false;
+    for (const char c : code)
+        if (c < 'A' || c > 'Z')
             return false;
     return true;
 }
-
-} // namespace
 
 EHeaderTextError::EHeaderTextError(const std::string& message, std::string key, std::size_t width)
     : EBasicException(message, 0, "TIntermagnetForm", "CheckHeaderTexts"),
@@ -41,13 +45,13 @@ void CheckHeaderTexts()
 void CheckHeaderTexts(const std::string& idc, const std::string& comp, const std::string& gin,
                       const std::string& cola, const std::string& lon, const std::string& decbas)
 {
-    if (!FitsAnExtension(idc))
-        throw EHeaderTextError("Observatory code \"" + idc + "\" cannot serve as a file extension", "IDC",
-                               IDCLength);
     const std::string* texts[] = {&idc, &comp, &gin, &cola, &lon, &decbas};
-    for (std::size_t i = 0; i < std::size(Fields); ++i)
+    for (std::size_t i = 0; i < std::size(Fields); ++i) {
         if (texts[i]->size() < Fields[i].Width)
             throw EHeaderTextError(std::string(Fields[i].Name) + " \"" + *texts[i] + "\" is shorter than its field of " +
                                        std::to_string(Fields[i].Width) + " characters",
                                    Fields[i].Key, Fields[i].Width);
+        if (i == 0 && !IsObservatoryCode(CutText(idc, IDCLength)))
+            throw EHeaderTextError("Observatory code \"" + idc + "\" is not " + ObservatoryCodeRule, "IDC", IDCLength);
+    }
 }

@@ -4,6 +4,7 @@
 // column, and the observatory code also names the files' extension.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "datafiles/basicexception.h"
 
@@ -17,11 +18,20 @@ public:
     std::size_t Width; // the field's width in characters
 };
 
+// The observatory code's one rule, for the settings, the window's Start and
+// imfcheck alike: three capital letters A to Z, as IAGA codes are. Readers of
+// IMFV1.22 tell a header from a data line by its first character, and the
+// code also names the files (extension, IAGA-2002 name), so no digit, sign,
+// blank, lower-case letter or punctuation.
+bool IsObservatoryCode(std::string_view code);
+// "three capital letters A to Z": the rule as messages state it.
+extern const char* const ObservatoryCodeRule;
+
 // Checks the six header texts (the globals HeaderIDC ... HeaderDECBAS, or the
 // texts given, in that order): each must fill its field (3, 4, 3, 4, 4, 6
-// characters; a longer text is cut anyway), and the observatory code must serve
-// as a file extension (no '/', '\\', '.' or control character). Raises
-// EHeaderTextError for the first text that fails.
+// characters; a longer text is cut anyway, and checked as cut), and the
+// observatory code must keep IsObservatoryCode. Raises EHeaderTextError for
+// the first text that fails.
 void CheckHeaderTexts();
 void CheckHeaderTexts(const std::string& idc, const std::string& comp, const std::string& gin,
                       const std::string& cola, const std::string& lon, const std::string& decbas);

@@ -5,6 +5,7 @@
 
 #include "datafiles/asciitext.h"
 #include "datafiles/basicexception.h"
+#include "settings/headercheck.h"
 #include "settings/numbertext.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
@@ -221,6 +222,8 @@ TIaga2002Header Iaga2002HeaderFrom(const TIaga2002Settings& settings, const std:
     header.SourceOfData = mandatory(ValueKeys[0], settings.SourceOfData);
     header.StationName = mandatory(ValueKeys[1], settings.StationName);
     header.Elevation = mandatory(ValueKeys[2], settings.Elevation);
+    if (double metres = 0; !TryTextToNumber(header.Elevation, metres))
+        Refuse("IAGA-2002 \"Elevation\" (key Elevation) is not a number of metres: \"" + header.Elevation + "\"");
     header.SensorOrientation = mandatory(ValueKeys[3], settings.SensorOrientation);
     header.DigitalSampling = mandatory(ValueKeys[4], settings.DigitalSampling);
     const std::optional<std::string> dataType = Iaga2002DataType(mandatory(ValueKeys[5], settings.DataType));
@@ -230,14 +233,10 @@ TIaga2002Header Iaga2002HeaderFrom(const TIaga2002Settings& settings, const std:
                *settings.DataType + "\"");
     header.DataType = *dataType;
 
-    for (const char c : idc)
-        header.IagaCode += AsciiUpper(c);
-    bool codeLetters = header.IagaCode.size() == 3;
-    for (const char c : header.IagaCode)
-        codeLetters = codeLetters && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
-    if (!codeLetters)
-        Refuse("IAGA-2002 \"IAGA Code\" comes from the observatory code IDC, which must be three letters, not \"" +
-               idc + "\"");
+    if (!IsObservatoryCode(idc))
+        Refuse("IAGA-2002 \"IAGA Code\" comes from the observatory code IDC, which must be " +
+               std::string(ObservatoryCodeRule) + ", not \"" + idc + "\"");
+    header.IagaCode = idc;
 
     for (const char c : comp)
         header.Reported += AsciiUpper(c);

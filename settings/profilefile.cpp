@@ -16,12 +16,21 @@ bool IsBlank(char c)
 
 std::string_view Trim(std::string_view text)
 {
+    return TrimProfileBlanks(text);
+}
+
+} // namespace
+
+std::string_view TrimProfileBlanks(std::string_view text)
+{
     while (!text.empty() && IsBlank(text.front()))
         text.remove_prefix(1);
     while (!text.empty() && IsBlank(text.back()))
         text.remove_suffix(1);
     return text;
 }
+
+namespace {
 
 enum class TLineKind { Other, Comment, Section, Key };
 

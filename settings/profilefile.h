@@ -19,6 +19,10 @@
 #include <utility>
 #include <vector>
 
+// A text as the settings file holds it: the blanks (spaces and tabs) around it
+// are not part of it. The dialogs trim what is typed by the same rule.
+std::string_view TrimProfileBlanks(std::string_view text);
+
 class TProfileFile {
 public:
     // Reads the file when it exists; a missing file reads as a file without keys.

@@ -136,17 +136,29 @@ void RestoreSettings(const TProfileFile& ini, std::vector<TSettingsWarning>* war
 {
     GFilterSettled = false;
     SamplingMode = ini.ReadInteger(IntermagnetSection, SamplingModeKey, 0);
+    const std::string keyIn = std::string(" of section [") + IntermagnetSection + "] holds \"";
     if (warnings) {
         const std::optional<std::string> rate = ini.ReadValue(IntermagnetSection, SamplingModeKey);
         const bool integer = ini.ReadInteger(IntermagnetSection, SamplingModeKey, 0) ==
                              ini.ReadInteger(IntermagnetSection, SamplingModeKey, 1);
         if (rate && !integer)
             warnings->push_back({ini.FileName(), SamplingModeKey,
-                                 std::string("key ") + SamplingModeKey + " of section [" + IntermagnetSection +
-                                     "] holds \"" + *rate + "\", not an integer: read as 0, one value a minute"});
+                                 std::string("key ") + SamplingModeKey + keyIn + *rate +
+                                     "\", not an integer: read as 0, one value a minute"});
+        else if (rate && SamplingMode != 0 && SamplingMode != 1)
+            warnings->push_back({ini.FileName(), SamplingModeKey,
+                                 std::string("key ") + SamplingModeKey + keyIn + *rate +
+                                     "\", neither 0 (one value a minute) nor 1 (every 5 seconds): read as every 5 seconds"});
     }
-    for (const THeaderKey& header : HeaderKeys)
-        *header.Global = CutText(ini.ReadString(IntermagnetSection, header.Key, header.Key), header.Length);
+    for (const THeaderKey& header : HeaderKeys) {
+        const std::string text = ini.ReadString(IntermagnetSection, header.Key, header.Key);
+        *header.Global = CutText(text, header.Length);
+        if (warnings && text.size() > header.Length)
+            warnings->push_back({ini.FileName(), header.Key,
+                                 std::string("key ") + header.Key + keyIn + text + "\", longer than its field of " +
+                                     std::to_string(header.Length) + " characters: cut to \"" + *header.Global +
+                                     "\""});
+    }
     RestoreIaga2002Settings(ini);
 
     FilterCoefTexts.clear();

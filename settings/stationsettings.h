@@ -72,7 +72,8 @@ void SetFilterCoefficients(const std::vector<std::string>& texts);
 void MarkFilterSettled();
 
 // A setting read as the rules say, but perhaps not as the operator expects:
-// "Filter" keys after a gap, a rate that is not an integer.
+// "Filter" keys after a gap, a rate other than 0 and 1, a header text longer
+// than its field (cut).
 struct TSettingsWarning {
     std::string FileName; // as given
     std::string Key;

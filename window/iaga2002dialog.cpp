@@ -12,6 +12,7 @@
 #include "datafiles/basicexception.h"
 #include "datafiles/filter.h"
 #include "settings/iaga2002settings.h"
+#include "settings/profilefile.h"
 #include "settings/stationsettings.h"
 #include "window/dialogs.h"
 
@@ -32,12 +33,20 @@ QString Shown(const std::optional<std::string>& value)
     return value ? QString::fromUtf8(value->c_str()) : QString();
 }
 
-// An empty text is an unset value.
+// A value as the settings file would give it back: without the blanks around
+// it. An empty text is an unset value.
+std::string Trimmed(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return std::string(TrimProfileBlanks(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+}
+
 std::optional<std::string> Taken(const QString& text)
 {
-    if (text.isEmpty())
+    std::string value = Trimmed(text);
+    if (value.empty())
         return std::nullopt;
-    return text.toUtf8().toStdString();
+    return value;
 }
 
 int RunPeriod()
@@ -159,7 +168,7 @@ TIaga2002Settings TIaga2002Dialog::Values() const
         comments.chop(1);
     if (!comments.isEmpty())
         for (const QString& line : comments.split(QLatin1Char('\n')))
-            settings.Comments.push_back(line.toUtf8().toStdString());
+            settings.Comments.push_back(Trimmed(line));
     return settings;
 }
 
@@ -181,11 +190,13 @@ bool TIaga2002Dialog::CheckValues()
             Iaga2002HeaderFrom(taken, HeaderIDC, HeaderCOMP, HeaderCOLA, HeaderLONG, RunPeriod(),
                                FilterCoefs.size());
         } else {
-            // Unset values may wait, but what is given must fit its columns.
-            for (auto* value : {&taken.SourceOfData, &taken.StationName, &taken.Elevation, &taken.SensorOrientation,
+            // Unset values may wait, but what is given must be usable as it stands.
+            for (auto* value : {&taken.SourceOfData, &taken.StationName, &taken.SensorOrientation,
                                 &taken.DigitalSampling, &taken.DataType})
                 if (!*value)
                     *value = "-";
+            if (!taken.Elevation)
+                taken.Elevation = "0";
             if (!Iaga2002DataType(*taken.DataType))
                 taken.DataType = "Variation";
             Iaga2002HeaderFrom(taken, "TST", "XYZF", "0", "0", RunPeriod(), FilterCoefs.size());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check/dayfilecheck.h"
+#include "check/dayfilefolder.h"
 #include "check/imfcheckcommand.h"
 #include "datafiles/datetime.h"
 #include "datafiles/iaga2002datafile.h"
@@ -28,16 +29,51 @@ std::string Rec(long long x, long long y, long long z)
     return text;
 }
 
-// An hour block of 1-minute IMFV1.22 as this program writes it: the header,
-// then 30 lines, minute 0 and 1 holding the records given, the rest missing.
-std::string Block(int hour, const std::string& first = M, const std::string& second = M)
+// An IMFV1.22 header line of station TST with the fields given.
+std::string Header(const std::string& code, const std::string& date, int dayOfYear, int hour, char type = 'R')
 {
-    char header[80];
-    std::snprintf(header, sizeof header, "TST MAR1524  75 %02d XYZF R EDI 03393567 000000 RRRRRRRRRRRRRRRR", hour);
-    std::string text = std::string(header) + "\r\n" + first + "  " + second + "\r\n";
+    char header[100];
+    std::snprintf(header, sizeof header, "%s %s %3d %02d XYZF %c EDI 03393567 000000 RRRRRRRRRRRRRRRR", code.c_str(),
+                  date.c_str(), dayOfYear, hour, type);
+    return header;
+}
+
+// An hour block of 1-minute IMFV1.22 under the header given: 30 lines, minute
+// 0 and 1 holding the records given, the rest missing.
+std::string BlockUnder(const std::string& header, const std::string& first = M, const std::string& second = M)
+{
+    std::string text = header + "\r\n" + first + "  " + second + "\r\n";
     for (int line = 1; line < 30; ++line)
         text += M + "  " + M + "\r\n";
     return text;
+}
+
+// An hour block of 15 March 2024 as this program writes it.
+std::string Block(int hour, const std::string& first = M, const std::string& second = M)
+{
+    return BlockUnder(Header("TST", "MAR1524", 75, hour), first, second);
+}
+
+// An IAGA-2002 data record of 15 March 2024 at the second of the day given,
+// X as given (F9.2 after a blank), Y and Z missing, F not recorded.
+std::string IagaRecord(int second, const std::string& x = "  99999.00", const std::string& fraction = "000")
+{
+    char text[100];
+    std::snprintf(text, sizeof text, "2024-03-15 %02d:%02d:%02d.%s 075   %s  99999.00  99999.00  88888.00\r\n",
+                  second / 3600, second / 60 % 60, second % 60, fraction.c_str(), x.c_str());
+    return text;
+}
+
+// The errors of a report, in its order: its lines from the second up to the counts.
+std::vector<std::string> ReportedErrors(const std::string& report)
+{
+    std::vector<std::string> errors;
+    std::istringstream lines(report);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && !line.starts_with("  values "))
+        errors.push_back(line.substr(std::min<std::size_t>(2, line.size())));
+    return errors;
 }
 
 // Three contiguous hours, 10 to 12, with two values at 10:00 and 10:01.
@@ -98,8 +134,24 @@ protected:
         return (Dir.Path() / "IAGA2002" / "2024" / "03" / "tst20240315vmin.min").string();
     }
 
+    // The header records of our writer's IAGA-2002 file, up to the data header.
+    std::string IagaHead() const
+    {
+        const std::string good = ReadFileBytes(IagaFile());
+        return good.substr(0, good.find("2024-03-15 00:00:00.000"));
+    }
+
     TempDir Dir;
     std::ostringstream Out, Err;
+};
+
+// One small faulty file a row, and every error line its report must give.
+struct TFaultyFile {
+    const char* Fault;
+    std::string Name;
+    std::string Bytes;
+    std::vector<std::string> Errors;
+    std::vector<std::string> Options = {};
 };
 
 TEST_F(ImfCheckTest, ACorrectImfFileHoldsAndIsSummed)
@@ -267,6 +319,237 @@ TEST_F(ImfCheckTest, TheProgramGivesTheSameStatuses)
     EXPECT_EQ(status(std::string(IMFCHECK_PATH) + " " + good), 0);
     EXPECT_EQ(status(std::string(IMFCHECK_PATH) + " " + good + " " + bad), 1);
     EXPECT_EQ(status(std::string(IMFCHECK_PATH)), 2);
+}
+
+
+TEST_F(ImfCheckTest, FaultyImfFilesAreRefusedWithTheirExactErrors)
+{
+    const std::string wide = "-1000000     -57     890 999999";   // X needs eight characters
+    const std::string wideF = "    123     -57     890 1000000";  // F needs seven
+    const TFaultyFile cases[] = {
+        {"header dated JAN1500 with day of year 014", "Jan1500.TST",
+         BlockUnder(Header("TST", "JAN1500", 14, 10)),
+         {"line 1: day of the year \" 14\" is not that of JAN1500 (15)"}},
+        {"a name and a header FEB3024", "Feb3024.TST", BlockUnder(Header("TST", "FEB3024", 61, 10)),
+         {"line 1: date \"FEB3024\" names no day: Feb 2024 has 29 days"}},
+        {"a second block whose header carries another date", "Mar1524.TST",
+         Block(10) + BlockUnder(Header("TST", "MAR1624", 76, 11)),
+         {"line 32: date MAR1624 differs from the first header's MAR1524"}},
+        {"a second block of another station", "Mar1524.TST", Block(10) + BlockUnder(Header("ESK", "MAR1524", 75, 11)),
+         {"line 32: observatory code ESK differs from the first header's TST"}},
+        {"an observatory code of two letters", "Mar1524.TS", BlockUnder(Header("TS ", "MAR1524", 75, 10)),
+         {"line 1: observatory code \"TS \" is not three capital letters A to Z",
+          "observatory code TS  differs from the file name's extension \"TS\""}},
+        {"an observatory code of four letters", "Mar1524.TST", BlockUnder(Header("TSTX", "MAR1524", 75, 10)),
+         {"line 1: is 65 bytes long, not 64 (62 characters and CR LF)"}},
+        {"an observatory code in lower case", "Mar1524.abc", BlockUnder(Header("abc", "MAR1524", 75, 10)),
+         {"line 1: observatory code \"abc\" is not three capital letters A to Z",
+          "observatory code abc differs from the file name's extension \"abc\""}},
+        {"an observatory code that starts with a digit", "Mar1524.1AB", BlockUnder(Header("1AB", "MAR1524", 75, 10)),
+         {"line 1: data before the first header (31 lines)", "no header line"}},
+        {"data type X in column 25", "Mar1524.TST", BlockUnder(Header("TST", "MAR1524", 75, 10, 'X')),
+         {"line 1: data type \"X\" is not R, A, Q or D"}},
+        {"a component wider than its seven characters", "Mar1524.TST", Block(10, wide),
+         {"line 2: is 65 bytes long, not 64 (62 characters and CR LF)",
+          "line 2: record 1 field 1 \"-1000000\" is wider than its 7 characters"}},
+        {"an F wider than its six characters", "Mar1524.TST", Block(10, M, wideF),
+         {"line 2: is 65 bytes long, not 64 (62 characters and CR LF)",
+          "line 2: record 2 field 4 \"1000000\" is wider than its 6 characters"}},
+    };
+    for (const TFaultyFile& c : cases) {
+        const std::string path = File(c.Name, c.Bytes);
+        std::vector<std::string> args = c.Options;
+        args.push_back(path);
+        EXPECT_EQ(Run(args), 1) << c.Fault;
+        EXPECT_EQ(Out.str().substr(0, Out.str().find('\n')), path + ": IMFV1.22, does not hold") << c.Fault;
+        EXPECT_EQ(ReportedErrors(Out.str()), c.Errors) << c.Fault << "\n" << Out.str();
+        fs::remove(path);
+    }
+}
+
+TEST_F(ImfCheckTest, FaultyIagaFilesAreRefusedWithTheirExactErrors)
+{
+    const std::string head = IagaHead();
+    const std::string good = ReadFileBytes(IagaFile());
+    // The whole day but for its first hour, its last 100 minutes or 10:20.
+    const std::size_t hour1 = good.find("2024-03-15 01:00:00.000");
+    const std::size_t last100 = good.find("2024-03-15 22:20:00.000");
+    const std::size_t at1020 = good.find("2024-03-15 10:20:00.000");
+    const std::string records = IagaRecord(0) + IagaRecord(60) + IagaRecord(120);
+    const std::vector<std::string> partial = {"--partial"};
+    const TFaultyFile cases[] = {
+        {"a record time 00:01:00.500", "tst20240315vmin.min",
+         head + IagaRecord(0) + IagaRecord(60, "  99999.00", "500") + IagaRecord(120),
+         {"line 15: time 00:01:00.500 is not on a whole second",
+          "line 16: no record for 2024-03-15 00:01:00, the first of 1 grid time without one"},
+         partial},
+        {"a repeated record time", "tst20240315vmin.min", head + IagaRecord(0) + IagaRecord(60) + IagaRecord(60),
+         {"line 16: time does not follow the record before"}, partial},
+        {"a latitude of 120", "tst20240315vmin.min",
+         Replaced(head, " Geodetic Latitude      56.100 ", " Geodetic Latitude      120.000") + records,
+         {"Geodetic Latitude \"120.000\" is not a number from -90 to 90"}, partial},
+        {"an IAGA code of two letters", "tst20240315vmin.min",
+         Replaced(head, " IAGA Code              TST", " IAGA Code              TS ") + records,
+         {"IAGA Code \"TS\" is not three capital letters A to Z",
+          "IAGA Code TS differs from the file name tst20240315vmin.min",
+          "line 13: data header is not \"DATE       TIME         DOY     TSX       TSY       TSZ       TSF    |\""},
+         partial},
+        {"an IAGA code of four letters", "tst20240315vmin.min",
+         Replaced(head, " IAGA Code              TST ", " IAGA Code              TSTX") + records,
+         {"IAGA Code \"TSTX\" is not three capital letters A to Z",
+          "IAGA Code TSTX differs from the file name tst20240315vmin.min",
+          "line 13: data header is not \"DATE       TIME         DOY     TSTXX     TSTXY     TSTXZ     TSTXF  |\""},
+         partial},
+        {"an elevation that is no number", "tst20240315vmin.min",
+         Replaced(head, " Elevation              120 ", " Elevation              abc ") + records,
+         {"Elevation \"abc\" is not a number"}, partial},
+        {"a value at or above 88888 that is neither code", "tst20240315vmin.min",
+         head + IagaRecord(0, "  88888.50") + IagaRecord(60, "  99999.01") + IagaRecord(120, "  88888.00"),
+         {"line 14: element 1 is 88888.50, at or above 88888 but neither 88888.00 nor 99999.00",
+          "line 15: element 1 is 99999.01, at or above 88888 but neither 88888.00 nor 99999.00"},
+         partial},
+        {"minute records in a file named sec", "tst20240315vsec.sec", head + records,
+         {"line 15: the records are 60 s apart, not seconds as \"sec\" in the file name says"}, partial},
+        {"seven-second records", "tst20240315vsec.sec", head + IagaRecord(0) + IagaRecord(7) + IagaRecord(14),
+         {"line 15: the records are 7 s apart, which does not divide a minute"}, partial},
+        {"half-minute records in a file named min", "tst20240315vmin.min",
+         head + IagaRecord(0) + IagaRecord(30) + IagaRecord(60),
+         {"line 15: the records are 30 s apart, not whole minutes as \"min\" in the file name says",
+          "line 15: time 00:00:30 is off the grid of every 60 s"},
+         partial},
+        {"records cut 100 short", "tst20240315vmin.min", good.substr(0, last100),
+         {"no record for 2024-03-15 22:20:00, the first of 100 grid times without one (the records end at "
+          "22:19:00)"}},
+        {"a skipped grid time", "tst20240315vmin.min", good.substr(0, at1020) + good.substr(at1020 + 72),
+         {"line 634: no record for 2024-03-15 10:20:00, the first of 1 grid time without one"}},
+        {"a skipped grid time, partial", "tst20240315vmin.min", good.substr(0, at1020) + good.substr(at1020 + 72),
+         {"line 634: no record for 2024-03-15 10:20:00, the first of 1 grid time without one"}, partial},
+        {"a late start", "tst20240315vmin.min", head + good.substr(hour1),
+         {"line 14: no record for 2024-03-15 00:00:00, the first of 60 grid times without one"}},
+        {"no data records", "tst20240315vmin.min", head, {"no data records"}, partial},
+    };
+    for (const TFaultyFile& c : cases) {
+        const std::string path = File(c.Name, c.Bytes);
+        std::vector<std::string> args = c.Options;
+        args.push_back(path);
+        EXPECT_EQ(Run(args), 1) << c.Fault;
+        EXPECT_EQ(Out.str().substr(0, Out.str().find('\n')), path + ": IAGA-2002, does not hold") << c.Fault;
+        EXPECT_EQ(ReportedErrors(Out.str()), c.Errors) << c.Fault << "\n" << Out.str();
+        fs::remove(path);
+    }
+}
+
+TEST_F(ImfCheckTest, PartialAcceptsAnIagaFileThatStartsLateOrEndsEarly)
+{
+    const std::string good = ReadFileBytes(IagaFile());
+    const std::string head = IagaHead();
+    // Whole hours from the start of the day up to the last complete hour, and a day from 01:00.
+    const std::string early = File("tst20240315vmin.min", good.substr(0, good.find("2024-03-15 13:00:00.000")));
+    EXPECT_EQ(Run({early}), 1);
+    EXPECT_EQ(Run({"--partial", early}), 0) << Out.str();
+    EXPECT_EQ(Out.str().substr(Out.str().find("  values ")), "  values 1, missing 779, every 60 s\n"
+                                                              "  first 2024-03-15 00:00:00, last 2024-03-15 12:59:00\n"
+                                                              "  X min 12345.68, max 12345.68\n"
+                                                              "  Y min -234.50, max -234.50\n"
+                                                              "  Z min 0.12, max 0.12\n"
+                                                              "  F no values\n");
+    const std::string late =
+        File("tst20240316vmin.min", Replaced(head + good.substr(good.find("2024-03-15 01:00:00.000")), "2024-03-15",
+                                             "2024-03-16"));
+    EXPECT_EQ(Run({"--partial", late}), 1) << "the day of the year is 075";
+    const std::string lateSameDay = File("tst20240315vmin.min", head + good.substr(good.find("2024-03-15 01:00:00.000")));
+    EXPECT_EQ(Run({"--partial", lateSameDay}), 0) << Out.str();
+    EXPECT_EQ(Run({lateSameDay}), 1);
+    // An IMFV1.22 file of whole hours holds either way.
+    const std::string imf = File("Mar1524.TST", GoodImf());
+    EXPECT_EQ(Run({imf}), 0);
+    EXPECT_EQ(Run({"--partial", imf}), 0);
+}
+
+
+TEST_F(ImfCheckTest, EntriesThatCannotBeReadGetOneLineAndTheOthersAreStillReported)
+{
+    const std::string good = File("Mar1524.TST", GoodImf());
+    const fs::path large = Dir.Path() / "Mar1624.TST";
+    { // Larger than any day file: refused by its size, never read.
+        WriteFileBytes(large, "");
+        fs::resize_file(large, std::uintmax_t{1} << 40);
+    }
+    const std::string missing = (Dir.Path() / "Mar1724.TST").string();
+    EXPECT_EQ(Run({"/dev/zero", good, large.string(), missing, "/proc/self/mem", good}), 1);
+    const std::string report = Out.str();
+    EXPECT_EQ(Run({good}), 0);
+    const std::string holds = Out.str();
+    EXPECT_EQ(report, "/dev/zero: is larger than any day file can be (more than 8388608 bytes)\n" + holds +
+                          large.string() + ": is larger than any day file can be (more than 8388608 bytes)\n" +
+                          missing + ": cannot be read: No such file or directory\n"
+                                    "/proc/self/mem: cannot be read: Input/output error\n" +
+                          holds);
+    EXPECT_EQ(Err.str(), "");
+    // With --values the reports go to the error output, the records of the files that hold to the output.
+    EXPECT_EQ(Run({"--values", "/dev/zero", good}), 1);
+    EXPECT_EQ(Err.str(), "/dev/zero: is larger than any day file can be (more than 8388608 bytes)\n");
+    const std::string csv = Out.str();
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 180);
+}
+
+TEST_F(ImfCheckTest, AFolderStandsForTheDayFilesUnderIt)
+{
+    // As imfconvert leaves them: both trees, a copy beside a day file, a writer's temporary file.
+    const fs::path out = Dir.Path() / "out";
+    const fs::path imf = out / "INTERMAGNET/2024/03", iaga = out / "IAGA2002/2024/03";
+    fs::create_directories(imf);
+    fs::create_directories(iaga);
+    fs::create_directories(out / "empty");
+    fs::copy_file(IagaFile(), iaga / "tst20240315vmin.min");
+    WriteFileBytes(imf / "Mar1524.TST", GoodImf());
+    WriteFileBytes(imf / "Mar1524_0.TST", GoodImf());
+    WriteFileBytes(imf / "Mar1624.TST", GoodImf()); // its header says 15 March
+    WriteFileBytes(imf / ".Mar1724.part", "half a day");
+    WriteFileBytes(imf / "Mar1524.TST.bak", "an operator's copy");
+    WriteFileBytes(out / "echo.txt", "New file : ...");
+    EXPECT_EQ(Run({out.string()}), 1);
+    std::vector<std::string> firstLines;
+    std::istringstream lines(Out.str());
+    for (std::string line; std::getline(lines, line);)
+        if (!line.starts_with("  "))
+            firstLines.push_back(line);
+    EXPECT_EQ(firstLines, (std::vector<std::string>{
+                              (iaga / "tst20240315vmin.min").string() + ": IAGA-2002, holds",
+                              (imf / "Mar1524.TST").string() + ": IMFV1.22, holds",
+                              (imf / "Mar1524_0.TST").string() + ": IMFV1.22, holds",
+                              (imf / "Mar1624.TST").string() + ": IMFV1.22, does not hold",
+                          }));
+    EXPECT_EQ(Run({(out / "INTERMAGNET").string(), (imf / "Mar1524.TST").string()}), 1) << "Mar1624 is in it";
+    EXPECT_EQ(Run({(out / "IAGA2002").string()}), 0) << Out.str();
+    // A folder without day files holds nothing to say it is whole.
+    EXPECT_EQ(Run({(out / "empty").string()}), 1);
+    EXPECT_EQ(Out.str(), (out / "empty").string() + ": is a folder without day files\n");
+
+    for (const char* name : {"Mar1524.TST", "mar1524_12.tst", "Dec3199.ABC", "tst20240315vmin.min",
+                             "ESK20240315QSEC_3.SEC", "tst20240315psec.sec"})
+        EXPECT_TRUE(IsDayFileName(name)) << name;
+    for (const char* name : {".Mar1524.part", "Mar1524.TST.bak", "Mar1524", "Xyz1524.TST", "Mar152.TST",
+                             "Mar1524_.TST", "Mar1524.TS", "tst20240315vmin.sec", "tst20240315vhor.hor",
+                             "tst2024031vmin.min", "echo.txt", ""})
+        EXPECT_FALSE(IsDayFileName(name)) << name;
+}
+
+TEST_F(ImfCheckTest, TheProgramReportsEveryEntryToARedirectedOutput)
+{
+    // The first report must not be lost when a later entry cannot be read.
+    const std::string good = File("Mar1524.TST", GoodImf());
+    const fs::path out = Dir.Path() / "report.txt";
+    const std::string command = std::string(IMFCHECK_PATH) + " " + good + " " + Dir.Path().string() + " /dev/zero " +
+                                good + " >" + out.string() + " 2>&1";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_EQ(Run({good}), 0);
+    const std::string holds = Out.str();
+    EXPECT_EQ(ReadFileBytes(out), holds + holds +
+                                      "/dev/zero: is larger than any day file can be (more than 8388608 bytes)\n" +
+                                      holds);
 }
 
 } // namespace

@@ -293,8 +293,12 @@ TEST_F(ImfConvertFiles, HeaderTextsThatWouldSpoilTheFilesEndTheProgramBeforeAnyt
         {"COLA", "45", "Colatitude \"45\" is shorter than its field of 4 characters"},
         {"GIN", "E", "GIN code \"E\" is shorter than its field of 3 characters"},
         {"DECBAS", "0", "Baseline declination \"0\" is shorter than its field of 6 characters"},
-        {"IDC", "a.b", "Observatory code \"a.b\" cannot serve as a file extension"},
-        {"IDC", "../", "Observatory code \"../\" cannot serve as a file extension"},
+        {"IDC", "a.b", "Observatory code \"a.b\" is not three capital letters A to Z"},
+        {"IDC", "../", "Observatory code \"../\" is not three capital letters A to Z"},
+        // imfcheck refuses the files such codes give: one rule for both.
+        {"IDC", "1AB", "Observatory code \"1AB\" is not three capital letters A to Z"},
+        {"IDC", "-AB", "Observatory code \"-AB\" is not three capital letters A to Z"},
+        {"IDC", "abc", "Observatory code \"abc\" is not three capital letters A to Z"},
     };
     const std::string input = Input("in.txt", Samples(1, 36000, 600));
     for (const Case& c : cases) {
@@ -323,6 +327,23 @@ TEST_F(ImfConvertFiles, SettingsReadInAnUnexpectedWayAreWarnedAboutOnStandardErr
                            ": key C4 of section [Filter] is not read: the coefficients end at the first missing key, C3\n");
     ASSERT_EQ(RunProgram({"--ini", Ini, "--out", Out("plain"), "--quiet", input}, Dir.Path()).Status, 0);
     EXPECT_EQ(Day("Jan0105.TST"), Day("Jan0105.TST", "plain")) << "read as one a minute, with three coefficients";
+}
+
+TEST_F(ImfConvertFiles, AHeaderTextCutToItsFieldAndARateOtherThan0Or1AreWarnedAbout)
+{
+    const std::string ini = (Dir.Path() / "station.ini").string();
+    WriteFileBytes(ini, "[Intermagnet]\r\nminuteor5seconds=2\r\nIDC=TSTX\r\nCOMP=XYZF\r\nGIN=EDI\r\nCOLA=0339\r\n"
+                        "LONG=3567\r\nDECBAS=000000\r\n[Filter]\r\nC0=0.25\r\nC1=0.5\r\nC2=0.25\r\n");
+    const std::string input = Input("in.txt", Samples(1, 36000, 600));
+    const TProgramRun run = RunProgram({"--ini", ini, "--out", Out(), "--quiet", input}, Dir.Path());
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "imfconvert: warning: " + ini +
+                           ": key minuteor5seconds of section [Intermagnet] holds \"2\", neither 0 (one value a "
+                           "minute) nor 1 (every 5 seconds): read as every 5 seconds\n"
+                           "imfconvert: warning: " + ini +
+                           ": key IDC of section [Intermagnet] holds \"TSTX\", longer than its field of 3 "
+                           "characters: cut to \"TST\"\n");
+    EXPECT_TRUE(fs::exists(fs::path(Out()) / "INTERMAGNET/2005/01/Jan0105.TST"));
 }
 
 TEST_F(ImfConvertFiles, AComponentBelowTheSmallestSubnormalReadsAsZero)

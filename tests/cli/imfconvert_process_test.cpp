@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,56 @@ TEST(ImfConvertProcess, ASignalWhileTheSettingsAreReadEndsAtOnceWithNothingWritt
         EXPECT_EQ(err, "imfconvert: stopped before the conversion began\n") << signal;
         EXPECT_FALSE(fs::exists(dir.Path() / "out")) << signal << ": nothing written";
     }
+}
+
+namespace {
+
+// An environment variable set for the children a test starts, put back after.
+class TEnvironmentVariable {
+public:
+    TEnvironmentVariable(const char* name, const std::string& value)
+        : FName(name)
+    {
+        if (const char* old = std::getenv(name))
+            FOld = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~TEnvironmentVariable()
+    {
+        if (FOld)
+            ::setenv(FName, FOld->c_str(), 1);
+        else
+            ::unsetenv(FName);
+    }
+    TEnvironmentVariable(const TEnvironmentVariable&) = delete;
+    TEnvironmentVariable& operator=(const TEnvironmentVariable&) = delete;
+
+private:
+    const char* FName;
+    std::optional<std::string> FOld;
+};
+
+} // namespace
+
+TEST(ImfConvertProcess, ASignalInTheProgramsFirstMomentsEndsItWithStatus3)
+{
+    // The signal comes while the program's libraries start, before its main
+    // (a preloaded library raises it there): the program's own handler takes it.
+    TempDir dir;
+    const TFd devNull("/dev/null", O_WRONLY);
+    const TEnvironmentVariable preload("LD_PRELOAD", RAISEATSTART_PATH);
+    // Under AddressSanitizer its runtime would otherwise insist on coming first.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const TEnvironmentVariable asanOptions("ASAN_OPTIONS",
+                                           (asan ? std::string(asan) + ":" : std::string()) + "verify_asan_link_order=0");
+    TChildProcess child({Program, "--ini", Data + "station.ini", "--out", (dir.Path() / "out").string(), "--on-error",
+                         "skip", Data + "small-input.txt"},
+                        {.Out = devNull.Fd});
+    TChildProcess::Close(child.In);
+    const std::string err = TChildProcess::ReadAll(child.Err);
+    EXPECT_EQ(child.Wait(), ExitCancelled) << "-1 is an end by the signal; " << err;
+    EXPECT_EQ(err, "imfconvert: stopped before the conversion began\n");
+    EXPECT_FALSE(fs::exists(dir.Path() / "out")) << "nothing written";
 }
 
 namespace {

@@ -24,8 +24,9 @@ TEST(HeaderCheck, TextsThatFillTheirFieldsPass)
 {
     EXPECT_NO_THROW(Check(Full));
     EXPECT_NO_THROW(Check({"IDC", "COMP", "GIN", "COLA", "LONG", "DECBAS"})); // the defaults
-    EXPECT_NO_THROW(Check({"A C", "    ", "   ", "45  ", "-1 2", "12345 "})); // blanks count
+    EXPECT_NO_THROW(Check({"ABC", "    ", "   ", "45  ", "-1 2", "12345 "})); // blanks count
     EXPECT_NO_THROW(Check({"ABCD", "XYZFG", "EDIN", "03390", "35670", "0000000"})); // longer ones are cut
+    EXPECT_NO_THROW(Check({"ZZZa", "XYZF", "EDI", "0339", "3567", "000000"}));      // and checked as cut
     SetHeaderTexts("ESK", "XYZF", "EDI", "0339", "3567", "000000");
     EXPECT_NO_THROW(CheckHeaderTexts());
     ResetSettings();
@@ -65,16 +66,31 @@ TEST(HeaderCheck, AShortTextNamesItsFieldKeyAndWidth)
     ResetSettings();
 }
 
-TEST(HeaderCheck, AnObservatoryCodeThatCannotBeAnExtensionIsRefused)
+TEST(HeaderCheck, TheObservatoryCodeIsThreeCapitalLettersAToZ)
 {
-    const std::string refused[] = {"a/b", "a\\b", "..", "A.B", "A\tB", "AB\x7f"};
+    // Codes that cannot be a file extension, and codes that imfcheck (and a reader
+    // that tells a header from a data line by its first character) would refuse.
+    const std::string refused[] = {"a/b", "a\\b", "A.B", "A\tB", "AB\x7f", "1AB", "-AB", "abc", "Abc", "A C",
+                                   "AB1", "\xc4" "BC", "ab"};
     for (const std::string& idc : refused) {
+        EXPECT_FALSE(IsObservatoryCode(idc)) << idc;
         TTexts texts = Full;
         texts[0] = idc;
+        const std::string message = idc.size() < 3
+                                        ? "Observatory code \"" + idc + "\" is shorter than its field of 3 characters"
+                                        : "Observatory code \"" + idc + "\" is not three capital letters A to Z";
         EXPECT_THROW_CHECKED(Check(texts), EHeaderTextError, {
-            EXPECT_EQ(std::string(e.what()), "Observatory code \"" + idc + "\" cannot serve as a file extension");
+            EXPECT_EQ(std::string(e.what()), message);
             EXPECT_EQ(e.Key, "IDC");
             EXPECT_EQ(e.Width, 3u);
         });
     }
+    for (const std::string idc : {"ESK", "IDC", "AAA", "ZZZ"})
+        EXPECT_TRUE(IsObservatoryCode(idc)) << idc;
+    for (const std::string idc : {"", "ES", "ESKX"})
+        EXPECT_FALSE(IsObservatoryCode(idc)) << idc;
+    SetHeaderTexts("1AB", "XYZF", "EDI", "0339", "3567", "000000");
+    EXPECT_THROW_MESSAGE(CheckHeaderTexts(), EHeaderTextError,
+                         "Observatory code \"1AB\" is not three capital letters A to Z");
+    ResetSettings();
 }

@@ -27,7 +27,7 @@ protected:
     // Every value set, from a station of colatitude 32.6 and longitude 285.0 degrees.
     static void SetStation()
     {
-        SetHeaderTexts("tst", "xyzf", "GIN", "0326", "2850", "000000");
+        SetHeaderTexts("TST", "xyzf", "GIN", "0326", "2850", "000000");
         TIaga2002Settings settings;
         settings.SourceOfData = "Test Institute";
         settings.StationName = "Teststation";
@@ -126,6 +126,34 @@ TEST_F(Iaga2002Settings_, HeaderFromTheSettings)
     EXPECT_EQ(header.Comments, (std::vector<std::string>{"first", "second"}));
 }
 
+TEST_F(Iaga2002Settings_, TheReadmeExampleWorksWhenCopied)
+{
+    // The [IAGA2002] block of the README's code example, as a user copies it
+    // into a settings file beside a station's [Intermagnet] keys.
+    const std::string readme = ReadFileBytes(IMF_SOURCE_DIR "/README.md");
+    const std::size_t start = readme.find("```\n[IAGA2002]\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = readme.find("```", start + 3);
+    ASSERT_NE(end, std::string::npos);
+    const std::string block = readme.substr(start + 4, end - start - 4);
+    RestoreSettingsFromFile(Write("[Intermagnet]\r\nIDC=TST\r\nCOMP=XYZF\r\nCOLA=0339\r\nLONG=3567\r\n" + block));
+    const TIaga2002Header header = Iaga2002HeaderFromSettings(60, 91);
+    EXPECT_EQ(header.DataType, "Variation");
+    EXPECT_EQ(header.Elevation, "120");
+    EXPECT_EQ(header.StationName, "Teststation");
+    EXPECT_EQ(header.Comments.size(), 1u);
+}
+
+TEST_F(Iaga2002Settings_, AValueTakesEverythingAfterItsEqualsSign)
+{
+    // A profile file has no comments after a value: the ";" and its text belong to it.
+    RestoreSettingsFromFile(Write("[IAGA2002]\r\nDataType=Variation ; the kind\r\nElevation=\t 120 \t\r\n"));
+    EXPECT_EQ(Iaga2002Settings.DataType, "Variation ; the kind");
+    EXPECT_EQ(Iaga2002Settings.Elevation, "120");
+    EXPECT_EQ(TrimProfileBlanks(" \t a b \t"), "a b");
+    EXPECT_EQ(TrimProfileBlanks("  "), "");
+}
+
 TEST_F(Iaga2002Settings_, EachUnsetOrUnusableValueIsRefusedByName)
 {
     struct TCase {
@@ -153,7 +181,15 @@ TEST_F(Iaga2002Settings_, EachUnsetOrUnusableValueIsRefusedByName)
         {[] { Iaga2002Settings.Comments = {"ok", std::string(67, 'c')}; },
          "IAGA-2002 comment 1 (key Comment1) is longer than 66 characters"},
         {[] { HeaderIDC = "T-T"; },
-         "IAGA-2002 \"IAGA Code\" comes from the observatory code IDC, which must be three letters, not \"T-T\""},
+         "IAGA-2002 \"IAGA Code\" comes from the observatory code IDC, which must be three capital letters A to Z, not \"T-T\""},
+        {[] { HeaderIDC = "tst"; },
+         "IAGA-2002 \"IAGA Code\" comes from the observatory code IDC, which must be three capital letters A to Z, not \"tst\""},
+        {[] { Iaga2002Settings.Elevation = "abc"; },
+         "IAGA-2002 \"Elevation\" (key Elevation) is not a number of metres: \"abc\""},
+        {[] { Iaga2002Settings.Elevation = "120 m"; },
+         "IAGA-2002 \"Elevation\" (key Elevation) is not a number of metres: \"120 m\""},
+        {[] { Iaga2002Settings.Elevation = "1,5"; },
+         "IAGA-2002 \"Elevation\" (key Elevation) is not a number of metres: \"1,5\""},
         {[] { HeaderCOMP = "COMP"; },
          "IAGA-2002 \"Reported\" comes from the components COMP, which must be four element letters such as XYZF "
          "or HDZF, not \"COMP\""},

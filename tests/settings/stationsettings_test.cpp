@@ -376,6 +376,26 @@ TEST_F(StationSettings, SettingsReadInAnUnexpectedWayAreWarnedAbout)
          0,
          {"minuteor5seconds: key minuteor5seconds of section [Intermagnet] holds \"\", not an integer: read as 0, "
           "one value a minute"}},
+        {"a rate other than 0 and 1",
+         "[Intermagnet]\r\nminuteor5seconds=7\r\n",
+         7,
+         0,
+         {"minuteor5seconds: key minuteor5seconds of section [Intermagnet] holds \"7\", neither 0 (one value a "
+          "minute) nor 1 (every 5 seconds): read as every 5 seconds"}},
+        {"a negative rate",
+         "[Intermagnet]\r\nminuteor5seconds=-1\r\n",
+         -1,
+         0,
+         {"minuteor5seconds: key minuteor5seconds of section [Intermagnet] holds \"-1\", neither 0 (one value a "
+          "minute) nor 1 (every 5 seconds): read as every 5 seconds"}},
+        {"header texts longer than their fields",
+         "[Intermagnet]\r\nIDC=TSTX\r\nCOMP=XYZF\r\nDECBAS=1234567\r\n",
+         0,
+         0,
+         {"IDC: key IDC of section [Intermagnet] holds \"TSTX\", longer than its field of 3 characters: cut to "
+          "\"TST\"",
+          "DECBAS: key DECBAS of section [Intermagnet] holds \"1234567\", longer than its field of 6 characters: "
+          "cut to \"123456\""}},
         {"a gap in the filter",
          "[Filter]\r\nC0=0.5\r\nC2=0.5\r\n",
          0,

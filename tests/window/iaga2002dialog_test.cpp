@@ -144,6 +144,49 @@ private slots:
         QVERIFY(!Iaga2002Settings.StationName);
     }
 
+    void OkRefusesAnElevationThatIsNoNumberWhateverTheFormat_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("elevation");
+        QTest::newRow("IAGA-2002 files, abc") << 1 << QStringLiteral("abc");
+        QTest::newRow("IMFV1.22 alone, abc") << 0 << QStringLiteral("abc");
+        QTest::newRow("both, 120 m") << 2 << QStringLiteral("120 m");
+        QTest::newRow("both, decimal comma") << 2 << QStringLiteral("1,5");
+    }
+    void OkRefusesAnElevationThatIsNoNumberWhateverTheFormat()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, elevation);
+        SetStation();
+        Open();
+        FDialog->OutputFormatBox->setCurrentIndex(format);
+        FDialog->Elevation->setText(elevation);
+        QVERIFY(!ClickOk());
+        QCOMPARE(FDialogs->Texts(), QStringList{QStringLiteral("IAGA-2002 \"Elevation\" (key Elevation) is not a "
+                                                               "number of metres: \"%1\"")
+                                                    .arg(elevation)});
+        QCOMPARE(Iaga2002Settings.Elevation, std::optional<std::string>("120"));
+        FDialog->Elevation->setText(QStringLiteral("-12.5"));
+        QVERIFY(ClickOk());
+        QCOMPARE(Iaga2002Settings.Elevation, std::optional<std::string>("-12.5"));
+    }
+
+    void ValuesAreTrimmedAsTheSettingsFileTrimsThem()
+    {
+        SetStation();
+        Open();
+        FDialog->StationName->setText(QStringLiteral("  Teststation \t"));
+        FDialog->Elevation->setText(QStringLiteral(" 120 "));
+        FDialog->SourceOfData->setText(QStringLiteral("   "));
+        FDialog->OutputFormatBox->setCurrentIndex(0);
+        FDialog->Comments->setPlainText(QStringLiteral("  first \n\tsecond"));
+        QVERIFY(ClickOk());
+        QCOMPARE(Iaga2002Settings.StationName, std::optional<std::string>("Teststation"));
+        QCOMPARE(Iaga2002Settings.Elevation, std::optional<std::string>("120"));
+        QVERIFY(!Iaga2002Settings.SourceOfData);
+        QCOMPARE(Iaga2002Settings.Comments, (std::vector<std::string>{"first", "second"}));
+    }
+
     void OkRefusesAnOverlongCommentWhateverTheFormat()
     {
         Open();

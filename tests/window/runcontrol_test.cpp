@@ -253,15 +253,20 @@ private slots:
         QCOMPARE(Form().OutputMemo->PlainText(), QStringLiteral("earlier output"));
     }
 
-    void startRefusesAnObservatoryCodeThatCannotBeAnExtension_data()
+    // The rule of imfconvert and imfcheck: no extension that names another folder,
+    // and none of the codes whose files imfcheck would refuse.
+    void startRefusesAnObservatoryCodeThatIsNotThreeCapitalLetters_data()
     {
         QTest::addColumn<QString>("idc");
         QTest::newRow("slash") << "a/b";
         QTest::newRow("backslash") << "a\\b";
-        QTest::newRow("dots") << "..";
+        QTest::newRow("dots") << "A.B";
         QTest::newRow("tab") << "A\tB";
+        QTest::newRow("digit") << "1AB";
+        QTest::newRow("sign") << "-AB";
+        QTest::newRow("lower case") << "abc";
     }
-    void startRefusesAnObservatoryCodeThatCannotBeAnExtension()
+    void startRefusesAnObservatoryCodeThatIsNotThreeCapitalLetters()
     {
         QFETCH(QString, idc);
         Ready(SampleLines(0, 5));
@@ -270,7 +275,7 @@ private slots:
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
         QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
         QCOMPARE(FDialogs->Boxes[0].Text,
-                 QStringLiteral("Observatory code \"") + idc + QStringLiteral("\" cannot serve as a file extension"));
+                 QStringLiteral("Observatory code \"") + idc + QStringLiteral("\" is not three capital letters A to Z"));
         ExpectIdle();
         QVERIFY(Form().RunThread() == nullptr);
         QVERIFY(!QFileInfo::exists(OutDir()));
