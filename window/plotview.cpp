@@ -693,11 +693,13 @@ void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts, 
     const bool withSeconds = step < 60;
     const bool daysOnly = step >= 86400;
     bool firstTick = true;
-    // A label centred under its tick, moved inside the drawing at either end.
-    // A label that would run into the one before it on its row is left out (a narrow plot).
+    // A label centred under its tick, moved inside the drawing at either end, clear of the
+    // frame that shows the keys. A label that would run into the one before it on its row is
+    // left out (a narrow plot).
     const auto label = [&](double x, double top, const QString& text, double& rowEnd) {
         const double width = metrics.horizontalAdvance(text) + 4;
-        const double left = std::clamp(x - width / 2, 0.0, std::max(0.0, double(size.width()) - width));
+        const double edge = FocusFrame + 2;
+        const double left = std::clamp(x - width / 2, edge, std::max(edge, double(size.width()) - edge - width));
         if (left < rowEnd)
             return;
         painter.drawText(QRectF(left, top, width, FontPixels + 3), Qt::AlignCenter, text);

@@ -589,6 +589,43 @@ private slots:
         QCOMPARE(Form().InputMemo->SelectedText(), GapLines[0]);
     }
 
+    // The time labels at either end stay clear of the frame that shows the keys (an end label
+    // once ran under it, its last digit cut off).
+    void theEndTimeLabelsStayInsideTheKeyFrame()
+    {
+        CreateWindows();
+        QVERIFY(ShowMainWindow());
+        Form().resize(1000, 600);
+        // A whole day and the next midnight, whose label lies under the right edge of the panels.
+        const QString file = Path(QStringLiteral("day.txt"));
+        QVERIFY(WriteBytes(file, FileText({QStringLiteral("2024 03 15 00 00 00 100.0 -20.0 300.5"),
+                                           QStringLiteral("2024 03 15 12 00 00 101.0 -21.0 301.5"),
+                                           QStringLiteral("2024 03 15 23 59 59 102.0 -22.0 302.5"),
+                                           QStringLiteral("2024 03 16 00 00 00 102.0 -22.0 302.5")})));
+        Form().LoadInputFile(file);
+        QTRY_COMPARE(Plot().Data().Samples().Size(), std::size_t(4));
+        const int total = Form().Splitter2->width();
+        Form().Splitter2->setSizes({total / 3, total - total / 3 - 3});
+        QVERIFY(QTest::qWaitForWindowActive(&Form()));
+        QTest::mouseMove(&Plot(), Plot().PanelRect(1).center().toPoint());
+        QTRY_VERIFY(Plot().hasFocus());
+        const QImage image = Plot().grab().toImage();
+        const QColor frame = Plot().palette().color(QPalette::Active, QPalette::Highlight);
+        const int top = int(std::ceil(Plot().PanelRect(2).bottom())) + 2;
+        constexpr int Clearance = 4; // the frame's two pixels and two of room
+        int labelled = 0;
+        for (int y = top; y < image.height() - Clearance; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel(image.pixel(x, y));
+                const bool ink = pixel != frame && pixel.lightness() < 160;
+                labelled += ink;
+                const bool nearEdge = x < Clearance || x >= image.width() - Clearance;
+                QVERIFY2(!(ink && nearEdge), qPrintable(QStringLiteral("label ink at %1,%2").arg(x).arg(y)));
+            }
+        }
+        QVERIFY(labelled > 0); // the labels are there
+    }
+
     void anEmptyPlotShowsAHintInsteadOfAnAxis()
     {
         CreateWindows();
