@@ -1,8 +1,10 @@
 // imfconvert as a whole process on a month of one-second samples (2,678,400
 // lines) with the 91-tap INTERMAGNET Gaussian: wall time, processor time and
 // peak resident memory; beside it the floor, what it costs just to map the
-// file and read the nine numbers of every line; and the same conversion with
-// IAGA-2002 day files written beside the IMFV1.22 ones.
+// file and read the nine numbers of every line; the same conversion with
+// IAGA-2002 day files written beside the IMFV1.22 ones; the same month given
+// as an IAGA-2002 one-second file (with a measured F) beside the line format;
+// and the peak memory of an input holding a line of 100 MB.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -56,7 +58,47 @@ fs::path MonthFile(const fs::path& folder)
     return path;
 }
 
-// The month file, written once for all benchmarks of the run and removed at the end.
+// An IAGA-2002 header record: label in columns 2-24, value in 25-69, "|".
+std::string HeaderRecord(const std::string& label, const std::string& value)
+{
+    std::string line = " " + label;
+    line.resize(24, ' ');
+    line += value;
+    line.resize(69, ' ');
+    return line + "|\n";
+}
+
+// The same month as an IAGA-2002 one-second file of station TST, XYZ and a measured F.
+fs::path IagaMonthFile(const fs::path& folder)
+{
+    const fs::path path = folder / "tst200501vsec.sec";
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (!out)
+        throw std::runtime_error("Cannot create " + path.string());
+    std::string header = HeaderRecord("Format", "IAGA-2002") + HeaderRecord("Source of Data", "Test Institute") +
+                         HeaderRecord("Station Name", "Teststation") + HeaderRecord("IAGA Code", "TST") +
+                         HeaderRecord("Geodetic Latitude", "56.100") + HeaderRecord("Geodetic Longitude", "356.700") +
+                         HeaderRecord("Elevation", "120") + HeaderRecord("Reported", "XYZF") +
+                         HeaderRecord("Sensor Orientation", "XYZF") + HeaderRecord("Digital Sampling", "0.1 second") +
+                         HeaderRecord("Data Interval Type", "Average 1-Second") + HeaderRecord("Data Type", "variation") +
+                         "DATE       TIME         DOY     TSTX      TSTY      TSTZ      TSTF   |\n";
+    std::fputs(header.c_str(), out);
+    const double pi = std::acos(-1.0);
+    for (int day = 0; day < Days; ++day)
+        for (int s = 0; s < 86400; ++s) {
+            const double phase = 2 * pi * s / 86400.0;
+            const double x = 17310.0 - 25.0 * std::cos(phase) + 0.3 * std::sin(s / 37.0);
+            const double y = -412.0 + 15.0 * std::sin(phase) + 0.2 * std::cos(s / 53.0);
+            const double z = 46480.0 - 8.0 * std::cos(phase) + 0.1 * std::sin(s / 11.0);
+            const double f = std::sqrt(x * x + y * y + z * z);
+            std::fprintf(out, "2005-01-%02d %02d:%02d:%02d.000 %03d   %10.2f%10.2f%10.2f%10.2f\n", day + 1, s / 3600,
+                         s / 60 % 60, s % 60, day + 1, x, y, z, f);
+        }
+    std::fclose(out);
+    return path;
+}
+
+// The month files, written once for all benchmarks of the run and removed at the end.
 class TMonth {
 public:
     TMonth()
@@ -65,6 +107,7 @@ public:
         fs::remove_all(Folder);
         fs::create_directories(Folder);
         Input = MonthFile(Folder);
+        IagaInput = IagaMonthFile(Folder);
     }
     ~TMonth() { fs::remove_all(Folder); }
     static const TMonth& Get()
@@ -74,6 +117,7 @@ public:
     }
     fs::path Folder;
     fs::path Input;
+    fs::path IagaInput;
 };
 
 // The floor: map the file and read every one of the nine fields of each line
@@ -176,13 +220,13 @@ TChildRun RunFloor(const fs::path& input)
     return Reap(pid, start);
 }
 
-std::vector<std::string> MonthArgs(const fs::path& out, bool quiet)
+std::vector<std::string> MonthArgs(const fs::path& out, bool quiet, const fs::path& input = TMonth::Get().Input)
 {
     std::vector<std::string> args = {IMFCONVERT_PATH, "--ini", IMF_SOURCE_DIR "/examples/imfencoder.ini",
                                      "--out", out.string(), "--on-error", "abort"};
     if (quiet)
         args.push_back("--quiet");
-    args.push_back(TMonth::Get().Input.string());
+    args.push_back(input.string());
     return args;
 }
 
@@ -241,6 +285,71 @@ void BM_MonthBesideTheFloor(benchmark::State& state)
     state.counters["peak_MB"] = static_cast<double>(peakKiB) / 1024.0;
 }
 
+// The month as an IAGA-2002 file and in the line format, converted in turn in
+// every iteration with their echo: ratio = IAGA-2002's processor time / the line format's.
+void BM_IagaMonthBesideLines(benchmark::State& state)
+{
+    const fs::path out = TMonth::Get().Folder / "out";
+    double linesSeconds = 0, iagaSeconds = 0;
+    long peakKiB = 0;
+    for (auto _ : state) {
+        fs::remove_all(out);
+        const TChildRun lines = RunChild(MonthArgs(out, false));
+        fs::remove_all(out);
+        const TChildRun iaga = RunChild(MonthArgs(out, false, TMonth::Get().IagaInput));
+        for (const TChildRun* run : {&lines, &iaga})
+            if (!WIFEXITED(run->Status) || WEXITSTATUS(run->Status) != 0) {
+                state.SkipWithError("imfconvert did not end with status 0");
+                return;
+            }
+        linesSeconds += lines.CpuSeconds;
+        iagaSeconds += iaga.CpuSeconds;
+        peakKiB = std::max(peakKiB, iaga.PeakKiB);
+        state.SetIterationTime(iaga.Seconds);
+    }
+    fs::remove_all(out);
+    state.counters["iaga_cpu_s"] = benchmark::Counter(iagaSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["lines_cpu_s"] = benchmark::Counter(linesSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = linesSeconds > 0 ? iagaSeconds / linesSeconds : 0;
+    state.counters["records"] = Days * 86400.0;
+    state.counters["peak_MB"] = static_cast<double>(peakKiB) / 1024.0;
+}
+
+// An input whose second line is 100 MB long among ordinary lines: refused as
+// undecodable (--on-error skip), read past without being held.
+void BM_HundredMegabyteLine(benchmark::State& state)
+{
+    const fs::path input = TMonth::Get().Folder / "long-line.txt";
+    {
+        std::FILE* file = std::fopen(input.c_str(), "w");
+        if (!file)
+            throw std::runtime_error("Cannot create " + input.string());
+        std::fputs("2005 01 01 00 00 00 1 2 3\n2005 01 01 00 00 01 ", file);
+        const std::string chunk(1 << 20, '7');
+        for (int i = 0; i < 100; ++i)
+            std::fwrite(chunk.data(), 1, chunk.size(), file);
+        std::fputs("\n2005 01 01 00 00 02 1 2 3\n", file);
+        std::fclose(file);
+    }
+    const fs::path out = TMonth::Get().Folder / "out";
+    long peakKiB = 0;
+    for (auto _ : state) {
+        fs::remove_all(out);
+        std::vector<std::string> args = MonthArgs(out, true, input);
+        args[6] = "skip";
+        const TChildRun run = RunChild(args);
+        if (!WIFEXITED(run.Status) || WEXITSTATUS(run.Status) != 0) {
+            state.SkipWithError("imfconvert did not end with status 0");
+            break;
+        }
+        state.SetIterationTime(run.Seconds);
+        peakKiB = std::max(peakKiB, run.PeakKiB);
+    }
+    fs::remove_all(out);
+    fs::remove(input);
+    state.counters["peak_MB"] = static_cast<double>(peakKiB) / 1024.0;
+}
+
 // The example settings with the IAGA-2002 station values added.
 fs::path IagaSettings(const fs::path& folder)
 {
@@ -282,6 +391,8 @@ void BM_ImfConvertMonthFormat(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_MonthBesideTheFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IagaMonthBesideLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HundredMegabyteLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImfConvertMonthFormat)->Arg(0)->Arg(1)->ArgName("both")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImfConvertMonth)->Arg(0)->Arg(1)->ArgName("quiet")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -13,6 +13,8 @@
 #include "cli/stopsignals.h"
 #include "datafiles/filter.h"
 #include "engine/fileprocessingthread.h"
+#include "engine/iaga2002input.h"
+#include "engine/runsettings.h"
 #include "engine/mainthread.h"
 #include "settings/filterfile.h"
 #include "settings/headercheck.h"
@@ -92,6 +94,24 @@ void LoadSettings(const TOptions& options, const TProgramPlaces& places, std::os
         } catch (const std::exception& e) {
             throw std::runtime_error(std::string(e.what()) + " in " + ini);
         }
+    }
+}
+
+// An IAGA-2002 input of another station than the settings' is refused before
+// anything is written; one whose elements differ from the settings' components
+// is warned about.
+void CheckInputStations(TInputFiles& input, std::ostream& err)
+{
+    for (std::size_t file = 0; file < input.FileCount(); ++file) {
+        const std::optional<TIaga2002InputHeader> header = input.Iaga2002HeaderOf(file);
+        if (!header)
+            continue;
+        const std::string refusal = StationMismatch(*header, HeaderIDC, input.FileName(file));
+        if (!refusal.empty())
+            throw std::runtime_error(refusal);
+        const std::string warning = ReportedMismatch(*header, HeaderCOMP, input.FileName(file));
+        if (!warning.empty())
+            err << "imfconvert: warning: " << warning << '\n';
     }
 }
 
@@ -196,6 +216,7 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
         }
         LoadSettings(options, places, streams.Err);
         input.emplace(options.Inputs);
+        CheckInputStations(*input, streams.Err);
     } catch (const EUsage& e) {
         streams.Err << "imfconvert: " << e.what() << "\nTry imfconvert --help\n";
         return ExitUsage;
@@ -220,15 +241,18 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
     TConsolePanes panes(streams, onError, !options.Quiet, !options.Quiet && streams.ErrIsTerminal, 100);
     if (input->FileCount() > 1)
         panes.FileOfLine = [&input](int lineIndex) { return input->FileNameOfLine(lineIndex); };
-    TFileProcessingThread run(*input, panes, panes, panes, mainThread, baseDir);
-    run.SetReplace(options.Replace);
+    TRunSettings settings = RunSettingsFromGlobals(baseDir);
+    settings.Replace = options.Replace;
     // A day that --days names and that gets no file fails the run: a daily job must not pass it by.
     std::optional<TDayCoverage> coverage;
     if (options.Days) {
-        run.SetDayRange(options.Days->First, options.Days->Last);
-        coverage.emplace(options.Days->First, options.Days->Last, SamplingMode == 0 ? 60 : 5);
-        run.OnGridValue = [&coverage](const TGridValue& value) { coverage->Take(value); };
+        settings.FirstDay = options.Days->First;
+        settings.LastDay = options.Days->Last;
+        coverage.emplace(options.Days->First, options.Days->Last, settings.Period);
     }
+    TFileProcessingThread run(*input, panes, panes, panes, mainThread, std::move(settings));
+    if (coverage)
+        run.OnGridValue = [&coverage](const TGridValue& value) { coverage->Take(value); };
     run.OnComponentMissing = [&panes](TDateTime time, int component) {
         panes.Notice(ComponentMissingText(time, component));
     };

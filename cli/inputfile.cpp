@@ -58,6 +58,11 @@ void TInputFile::Fail(const std::string& what, int error) const
 
 void TInputFile::Rewind()
 {
+    if (FBytesBefore == 0) {
+        // The buffer still holds the file from its start (a pipe too): read it again from there.
+        FBegin = 0;
+        return;
+    }
     if (::lseek(FFd, 0, SEEK_SET) < 0)
         Fail("Cannot read", errno);
     FBegin = FEnd = 0;
@@ -97,11 +102,15 @@ bool TInputFile::NextLine(std::string_view& line)
             std::size_t length = lineEnd - FBegin;
             if (length > 0 && text[lineEnd - 1] == '\r')
                 --length;
-            line = std::string_view(text + FBegin, length);
+            line = std::string_view(text + FBegin, std::min(length, MaxKeptLine));
             FBegin = lineEnd + 1;
             return true;
         }
         const std::size_t rest = FEnd - FBegin;
+        if (rest > MaxKeptLine) {
+            line = CutLine();
+            return true;
+        }
         if (!Fill()) {
             if (rest == 0)
                 return false;
@@ -113,4 +122,22 @@ bool TInputFile::NextLine(std::string_view& line)
         }
         searched = FBegin + rest;
     }
+}
+
+std::string_view TInputFile::CutLine()
+{
+    FCutLine.assign(FBuffer.data() + FBegin, MaxKeptLine);
+    FBegin += MaxKeptLine;
+    // The rest of the line is read past, a buffer at a time, never held.
+    for (;;) {
+        const void* found = std::memchr(FBuffer.data() + FBegin, '\n', FEnd - FBegin);
+        if (found) {
+            FBegin = static_cast<std::size_t>(static_cast<const char*>(found) - FBuffer.data()) + 1;
+            break;
+        }
+        FBegin = FEnd;
+        if (!Fill())
+            break;
+    }
+    return FCutLine;
 }

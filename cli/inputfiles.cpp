@@ -51,6 +51,15 @@ bool TInputFiles::TryReadInputLine(int index, std::string_view& line)
     return false;
 }
 
+std::optional<TIaga2002InputHeader> TInputFiles::Iaga2002HeaderOf(std::size_t file)
+{
+    TInputFile& input = *FFiles.at(file);
+    const std::optional<TIaga2002InputHeader> header =
+        ReadIaga2002InputHeader([&input](std::string_view& line) { return input.NextLine(line); });
+    input.Rewind();
+    return header;
+}
+
 std::string_view TInputFiles::ReadInputLine(int index)
 {
     std::string_view line;
@@ -67,6 +76,9 @@ std::size_t TInputFiles::FileIndexOfLine(int index) const
 
 int TInputFiles::LineNumberInFile(int index)
 {
+    // A line of the file being read, what the run asks at every line, needs no search.
+    if (index >= FFirstLine.back())
+        return index - FFirstLine.back();
     return index - FFirstLine[FileIndexOfLine(index)];
 }
 

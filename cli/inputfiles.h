@@ -4,11 +4,13 @@
 // their own file.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/inputfile.h"
+#include "engine/iaga2002input.h"
 #include "engine/runpanes.h"
 
 class TInputFiles final : public ILineSource {
@@ -28,11 +30,16 @@ public:
     // The zero-based number of line index within its file (a line already read).
     int LineNumberInFile(int index) override;
     int InputFileOfLine(int index) override { return static_cast<int>(FileIndexOfLine(index)); }
+    int InputFileCount() override { return static_cast<int>(FFiles.size()); }
     // The bytes of all files taken so far, as a whole percentage cut down; -1
     // when a file's size is unknown (not a regular file).
     int ProgressPercent() override;
 
     std::size_t FileCount() const { return FFiles.size(); }
+    const std::string& FileName(std::size_t file) const { return FFiles[file]->FileName(); }
+    // The header of file when it is an IAGA-2002 file, read from its first lines
+    // before the run reads any (the file is then read again from its start).
+    std::optional<TIaga2002InputHeader> Iaga2002HeaderOf(std::size_t file);
     // The file that holds line index (a line already read).
     const std::string& FileNameOfLine(int index) const;
 

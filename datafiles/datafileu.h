@@ -11,6 +11,7 @@
 
 #include "datafiles/datetime.h"
 #include "datafiles/gridvalue.h"
+#include "datafiles/gridvaluesink.h"
 #include "datafiles/writesummary.h"
 
 class TDataFile;
@@ -159,41 +160,53 @@ inline constexpr const char* MissingRecord = "9999999 9999999 9999999 999999";
 // lead a file out of its directory: one holding '/', '\\', ".." or a control character.
 void CheckFileExtension(const std::string& ext);
 
-class TIntermagnetDataFile : public TTextWithTimeDataFile {
+// The IMFV1.22 writer: an output of a run. It takes the run's decided grid
+// times and writes those with a value as day files of positional hour blocks,
+// two records a line; it only formats and writes.
+class TIntermagnetDataFile : public TTextWithTimeDataFile, public IGridValueSink {
 public:
     TIntermagnetDataFile(int period, const std::string& idc, const std::string& comp, const std::string& gin,
                          const std::string& cola, const std::string& longitude, const std::string& decbas);
     ~TIntermagnetDataFile() override; // an unfinished file is removed (DiscardFile)
 
     void SetBaseDir(const std::string& dir);
-    // Filters one sample (three components) and writes the grid values it
-    // decides, in time order; line receives the last record written by this
-    // call, or an empty text.
+
+    // A decided grid time, in time order: one with a value is written; the
+    // day's last grid time, or one of a later day, completes the day's file.
+    void TakeGridValue(const TGridValue& value) override;
+    // Ends the output: completes the open hour block with missing records and
+    // closes the file, which puts it under its final name. Called at every
+    // orderly end of a run (all lines, Cancel, Stop), before release. After
+    // WriteData it first decides the grid times still open in the filter.
+    void Finish() override;
+
+    // The writer with the process-wide filter in front of it, for a caller
+    // without a run of its own: filters one sample (three components) through
+    // FilterWindow and writes the grid values it decides, in time order; line
+    // receives the last record written by this call, or an empty text.
     void WriteData(std::span<const double> values, TDateTime time, std::string& line);
     // The same for a sample at whole seconds from day 0 (day * 86400 + second of the day).
     void WriteSample(std::span<const double> values, std::int64_t second, std::string& line);
-    // Ends the run's output: decides the grid times still open, completes the
-    // open hour block with missing records and closes the file, which puts it
-    // under its final name. Called at every orderly end of a run (all lines,
-    // Cancel, Stop), before release.
-    void Finish();
-
-    // Only grid times of the days firstDay to lastDay (inclusive day numbers,
-    // day 0 = 30 December 1899) are written and reported; no file is opened for
-    // another day. Samples of other days still feed the filter. Default: all days.
+    // For WriteData: only grid times of the days firstDay to lastDay (inclusive
+    // day numbers, day 0 = 30 December 1899) are written and reported; no file
+    // is opened for another day. Default: all days.
     void SetDayRange(std::int64_t firstDay, std::int64_t lastDay);
-    // false: grid values are decided and reported, but no IMFV1.22 file is written.
-    void SetWritesFiles(bool writes) { FWritesFiles = writes; }
+    // For WriteData: every decided grid time inside the day range, with a value
+    // or without, in time order, before it is written.
+    TGridValueEvent OnGridValue;
+    // A grid time decided outside the run's day range: a day file whose day it passes is whole.
+    void GridTimePassed(std::int64_t second) override;
+    // Summary() (TDataFile): ComponentsMissing counts the components written as
+    // missing in records with a value (one without a value of its own, or one
+    // that cannot be shown).
 
     void WriteHeader(TDateTime t);
     void WriteMissingRecords(int count);
 
-    // Every decided grid time inside the day range, with a value or without,
-    // in time order, before it is written.
-    TGridValueEvent OnGridValue;
-    // Each component written as 9999999 because it cannot be shown (its tenths
-    // lie outside -999999 .. 9999998, or it is not finite): the grid time and
-    // the component's index, 0 to 2 in the order of the input line.
+    // Each component written as missing because it cannot be shown (its tenths
+    // lie outside -999999 .. 9999998, F's outside -99999 .. 999998, or it is
+    // not finite): the grid time and the component's index, 0 to 3 in the
+    // order of the input.
     std::function<void(TDateTime time, int component)> OnComponentMissing;
 
     std::int32_t FPeriod;
@@ -202,9 +215,10 @@ public:
     std::string FBaseDir;
 
 private:
-    void TakeGridValue(const TGridValue& value);
+    void FilterDecided(const TGridValue& value); // WriteData's grid values
     void WriteValue(const TGridValue& value);
-    // missing receives how many components cannot be shown (written as 9999999).
+    // missing receives how many components are written as missing (without a
+    // value, or one that cannot be shown).
     std::string FormatRecord(const TGridValue& value, int& missing);
     void PutRecord(const std::string& record);
     void WriteHeaderAt(std::int64_t second);
@@ -215,11 +229,11 @@ private:
     void OpenDayFile(std::int64_t second);
     std::string HeaderLine(TDateTime t) const;
 
-    TGridValueEvent FDecided; // hands the filter's grid values to TakeGridValue
+    TGridValueEvent FFilterDecided; // hands the filter's grid values to FilterDecided
+    bool FFiltered = false;            // WriteData has fed the process-wide filter
     std::string* FRecordOut = nullptr; // the line of the WriteData call in progress
     std::int64_t FFirstDay;
     std::int64_t FLastDay;
-    bool FWritesFiles = true;
 
     // The hour block being written: its day, its hour (-1 when none) and the
     // second of the day of its next position.

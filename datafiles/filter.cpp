@@ -1,5 +1,6 @@
 #include "datafiles/filter.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -10,6 +11,8 @@ TFilterWindow FilterWindow;
 namespace {
 
 constexpr std::int64_t Empty = std::numeric_limits<std::int64_t>::min();
+constexpr std::uint8_t PresentBits = (1u << SampleComponents) - 1;
+constexpr std::uint8_t FRecordedBit = 1u << SampleComponents;
 
 // value mod period, 0 to period - 1 also for a value below 0.
 int FlooredMod(std::int64_t value, int period)
@@ -31,15 +34,31 @@ std::int64_t EndToTime(std::size_t n)
     return static_cast<std::int64_t>(n / 2) - static_cast<std::int64_t>(n - 1);
 }
 
+std::uint8_t MaskOf(const TSample& sample)
+{
+    std::uint8_t mask = sample.Present & PresentBits;
+    if (sample.FRecorded)
+        mask |= FRecordedBit;
+    else
+        mask &= static_cast<std::uint8_t>(~(1u << FComponent)); // an F that is not recorded has no value
+    return mask;
+}
+
 } // namespace
+
+TFilterWindow::TFilterWindow(std::vector<double> coefs)
+    : FFollowsSettings(false)
+    , FGivenCoefs(std::move(coefs))
+{
+}
 
 void TFilterWindow::Clear()
 {
     FCoefs.clear();
     FCoefSum = 0.0;
     FValues.clear();
+    FMask.clear();
     FAt.clear();
-    FComponents = 0;
     FHolding = false;
     FNewest = 0;
     FDecidedEnd = 0;
@@ -47,28 +66,21 @@ void TFilterWindow::Clear()
 
 std::size_t TFilterWindow::Count() const
 {
-    std::size_t count = 0;
-    for (const std::int64_t at : FAt)
-        count += at != Empty ? 1 : 0;
-    return count;
+    return static_cast<std::size_t>(std::count_if(FAt.begin(), FAt.end(), [](std::int64_t at) { return at != Empty; }));
 }
 
-void TFilterWindow::Start(std::size_t n, std::size_t components)
+void TFilterWindow::Start(std::size_t n)
 {
-    if (components > MaxComponents)
-        throw std::length_error("Filter sample with more than three components");
     if (FCoefs.empty()) {
-        FCoefs = FilterCoefs;
+        FCoefs = FFollowsSettings ? FilterCoefs : FGivenCoefs;
         FCoefSum = 0.0;
         for (const double c : FCoefs)
             FCoefSum = FCoefSum + c;
-        FComponents = components;
     } else if (n != FCoefs.size()) {
         throw std::length_error("Filter length changed within a run");
-    } else if (components != FComponents) {
-        throw std::length_error("Filter sample with a different number of components");
     }
-    FValues.assign(n * MaxComponents, 0.0);
+    FValues.assign(n * SampleComponents, 0.0);
+    FMask.assign(n, 0);
     FAt.assign(n, Empty);
     FHolding = false;
 }
@@ -78,18 +90,42 @@ std::size_t TFilterWindow::SlotOf(std::int64_t second) const
     return static_cast<std::size_t>(FlooredMod(second, static_cast<int>(FAt.size())));
 }
 
+void TFilterWindow::Store(std::size_t slot, const TSample& sample)
+{
+    std::copy(sample.Values.begin(), sample.Values.end(),
+              FValues.begin() + static_cast<std::ptrdiff_t>(slot * SampleComponents));
+    const std::uint8_t mask = MaskOf(sample);
+    FMask[slot] = mask;
+    FAt[slot] = sample.Second;
+    if (mask != FRunMask) {
+        FRunMask = mask;
+        FMaskSince = sample.Second;
+    }
+}
+
 void TFilterWindow::Take(std::int64_t second, std::span<const double> values, int period,
                          const TGridValueEvent& decided)
 {
-    const std::size_t n = FilterCoefs.size();
+    if (values.size() > SampleComponents)
+        throw std::length_error("Filter sample with more than four components");
+    TSample sample;
+    sample.Second = second;
+    std::copy(values.begin(), values.end(), sample.Values.begin());
+    sample.Present = static_cast<std::uint8_t>((1u << values.size()) - 1);
+    sample.FRecorded = values.size() > FComponent;
+    Take(sample, period, decided);
+}
+
+void TFilterWindow::Take(const TSample& sample, int period, const TGridValueEvent& decided)
+{
+    const std::size_t n = Taps();
     if (n == 0)
         return;
-    if (FHolding && second == FNewest + 1 && period == FPeriod && n == FAt.size() && values.size() == FComponents) {
+    const std::int64_t second = sample.Second;
+    if (FHolding && second == FNewest + 1 && period == FPeriod && n == FAt.size()) {
         // The common case, the next second of a series: one store and, once a grid step, one value.
         FNewestSlot = FNewestSlot + 1 == n ? 0 : FNewestSlot + 1;
-        std::copy(values.begin(), values.end(),
-                  FValues.begin() + static_cast<std::ptrdiff_t>(FNewestSlot * MaxComponents));
-        FAt[FNewestSlot] = second;
+        Store(FNewestSlot, sample);
         FNewest = second;
         FDecidedEnd = second;
         FPhase = FPhase + 1 == period ? 0 : FPhase + 1;
@@ -97,17 +133,13 @@ void TFilterWindow::Take(std::int64_t second, std::span<const double> values, in
             decided(ValueAt(second + EndToTime(n)));
         return;
     }
-    if (FAt.empty()) {
-        Start(n, values.size());
-    } else if (n != FCoefs.size() || values.size() != FComponents) {
-        Start(n, values.size()); // throws
-    }
+    if (FAt.empty() || n != FCoefs.size())
+        Start(n); // the first sample of a run, or a length that changed (throws)
     const std::int64_t span = static_cast<std::int64_t>(n) - 1;
 
     if (FHolding && second == FNewest) {
         // A repeated time replaces the newest sample; what it decided stays decided.
-        std::copy(values.begin(), values.end(),
-                  FValues.begin() + static_cast<std::ptrdiff_t>(SlotOf(second) * MaxComponents));
+        Store(SlotOf(second), sample);
         return;
     }
     if (FHolding && second < FNewest)
@@ -119,8 +151,9 @@ void TFilterWindow::Take(std::int64_t second, std::span<const double> values, in
     FDecidedEnd = second - 1; // windows ending before a series' first sample hold nothing
 
     const std::size_t slot = SlotOf(second);
-    std::copy(values.begin(), values.end(), FValues.begin() + static_cast<std::ptrdiff_t>(slot * MaxComponents));
-    FAt[slot] = second;
+    FMaskSince = second; // a stretch of equal masks starts with the series
+    FRunMask = MaskOf(sample);
+    Store(slot, sample);
     FNewest = second;
     FGaplessFrom = second;
     FNewestSlot = slot;
@@ -163,48 +196,73 @@ TGridValue TFilterWindow::ValueAt(std::int64_t gridSecond) const
     TGridValue value;
     value.Second = gridSecond;
 
-    std::size_t present = n; // inside the gapless run that ends at the newest sample
-    if (first < FGaplessFrom || first + static_cast<std::int64_t>(n) - 1 > FNewest) {
-        present = 0;
-        for (std::size_t k = 0, slot = firstSlot; k < n; ++k, slot = slot + 1 == n ? 0 : slot + 1)
-            present += FAt[slot] == first + static_cast<std::int64_t>(k) ? 1 : 0;
-    }
-
-    if (present == n) {
-        for (std::size_t j = 0; j < FComponents; ++j) {
-            double sum = 0.0;
-            for (std::size_t k = 0, slot = firstSlot; k < n; ++k, slot = slot + 1 == n ? 0 : slot + 1) {
-                const double product = FValues[slot * MaxComponents + j] * FCoefs[k];
-                sum = sum + product;
-            }
-            value.Values[j] = sum;
-        }
-        value.Present = true;
-        return value;
-    }
-    if (10 * present < 9 * n)
-        return value;
-
-    // Renormalised to the coefficients of the present positions.
-    double weight = 0.0;
-    for (std::size_t k = 0, slot = firstSlot; k < n; ++k, slot = slot + 1 == n ? 0 : slot + 1)
-        if (FAt[slot] == first + static_cast<std::int64_t>(k))
-            weight = weight + FCoefs[k];
-    if (weight == 0.0)
-        return value;
-    for (std::size_t j = 0; j < FComponents; ++j) {
-        double sum = 0.0;
+    std::array<std::size_t, SampleComponents> present{};
+    std::uint8_t recorded = 0;
+    // The common window: inside a gapless stretch of samples that all have the same components.
+    if (first >= FGaplessFrom && first >= FMaskSince && first + static_cast<std::int64_t>(n) - 1 <= FNewest) {
+        for (std::size_t j = 0; j < SampleComponents; ++j)
+            present[j] = (FRunMask >> j & 1) != 0 ? n : 0;
+        recorded = FRunMask;
+    } else {
         for (std::size_t k = 0, slot = firstSlot; k < n; ++k, slot = slot + 1 == n ? 0 : slot + 1) {
             if (FAt[slot] != first + static_cast<std::int64_t>(k))
                 continue;
-            const double product = FValues[slot * MaxComponents + j] * FCoefs[k];
+            const std::uint8_t mask = FMask[slot];
+            for (std::size_t j = 0; j < SampleComponents; ++j)
+                present[j] += mask >> j & 1;
+            recorded |= mask;
+        }
+    }
+    // F counts when a sample of the window carries it: a measured F, with values or without.
+    value.FRecorded = (recorded & FRecordedBit) != 0;
+    const std::size_t components = value.FRecorded ? SampleComponents : FieldComponents;
+    for (std::size_t j = 0; j < components; ++j) {
+        if (ComponentValue(j, present[j], first, firstSlot, value.Values[j]))
+            value.Present = true;
+        else
+            value.Missing |= static_cast<std::uint8_t>(1u << j);
+    }
+    if (!value.Present)
+        value.Missing = 0; // nothing at all: the grid time is missing as a whole
+    return value;
+}
+
+bool TFilterWindow::ComponentValue(std::size_t j, std::size_t present, std::int64_t first, std::size_t firstSlot,
+                                   double& value) const
+{
+    const std::size_t n = FAt.size();
+    if (present == n) {
+        double sum = 0.0;
+        for (std::size_t k = 0, slot = firstSlot; k < n; ++k, slot = slot + 1 == n ? 0 : slot + 1) {
+            const double product = FValues[slot * SampleComponents + j] * FCoefs[k];
             sum = sum + product;
         }
-        const double scaled = sum * FCoefSum;
-        value.Values[j] = scaled / weight;
+        value = sum;
+        return true;
     }
-    value.Present = true;
-    return value;
+    if (10 * present < 9 * n)
+        return false;
+
+    // Renormalised to the coefficients of the positions present for this component.
+    const auto holds = [&](std::size_t k, std::size_t slot) {
+        return FAt[slot] == first + static_cast<std::int64_t>(k) && (FMask[slot] >> j & 1) != 0;
+    };
+    double weight = 0.0;
+    for (std::size_t k = 0, slot = firstSlot; k < n; ++k, slot = slot + 1 == n ? 0 : slot + 1)
+        if (holds(k, slot))
+            weight = weight + FCoefs[k];
+    if (weight == 0.0)
+        return false;
+    double sum = 0.0;
+    for (std::size_t k = 0, slot = firstSlot; k < n; ++k, slot = slot + 1 == n ? 0 : slot + 1) {
+        if (!holds(k, slot))
+            continue;
+        const double product = FValues[slot * SampleComponents + j] * FCoefs[k];
+        sum = sum + product;
+    }
+    const double scaled = sum * FCoefSum;
+    value = scaled / weight;
+    return true;
 }
 
 std::optional<TFilterValue> ApplyFilter(std::span<const double> values, TDateTime time)

@@ -140,15 +140,16 @@ std::string Iaga2002Record(const TGridValue& value, int& missingComponents)
     std::snprintf(head, sizeof head, "%03d", DayOfYear(static_cast<TDateTime>(day)));
     record += head;
     record += "   ";
-    for (const double component : value.Values) {
+    for (std::size_t j = 0; j < SampleComponents; ++j) {
         if (!value.Present) {
-            AppendFixedElement(record, Iaga2002Missing);
-        } else if (!AppendElement(record, component)) {
+            AppendFixedElement(record, j == FComponent && !value.FRecorded ? Iaga2002NotRecorded : Iaga2002Missing);
+        } else if (j == FComponent && !value.FRecorded) {
+            AppendFixedElement(record, Iaga2002NotRecorded);
+        } else if (!value.Has(j) || !AppendElement(record, value.Values[j])) {
             AppendFixedElement(record, Iaga2002Missing);
             ++missingComponents;
         }
     }
-    AppendFixedElement(record, Iaga2002NotRecorded);
     return record;
 }
 
@@ -203,7 +204,9 @@ void TIaga2002DataFile::WriteRecord(const TGridValue& value)
     int missing = 0;
     FRecord = Iaga2002Record(value, missing);
     WriteLine(FRecord);
-    CountRecord(value.Present && missing < static_cast<int>(value.Values.size()));
+    // A record whose components that could hold a value all lack one is a missing record.
+    const int components = static_cast<int>(value.FRecorded ? SampleComponents : FieldComponents);
+    CountRecord(value.Present && missing < components);
     CountComponentsMissing(missing);
     FNextSecond = value.Second + FPeriod;
 }
@@ -211,6 +214,7 @@ void TIaga2002DataFile::WriteRecord(const TGridValue& value)
 void TIaga2002DataFile::FillUpTo(std::int64_t second)
 {
     TGridValue missing;
+    missing.FRecorded = FFRecorded;
     while (FNextSecond < second) {
         missing.Second = FNextSecond;
         WriteRecord(missing);
@@ -240,6 +244,8 @@ void TIaga2002DataFile::WriteGridValue(const TGridValue& value)
             // A day without any value gets no file, as with IMFV1.22; a day with one gets all its grid times.
             if (!FOpened)
                 OpenDay(day);
+            // The grid times without a value before it say F as it does: missing, or not recorded.
+            FFRecorded = value.FRecorded;
             FillUpTo(value.Second);
             WriteRecord(value);
         }
@@ -248,6 +254,17 @@ void TIaga2002DataFile::WriteGridValue(const TGridValue& value)
             CompleteDay();
     } catch (const std::exception& e) {
         throw EBasicException(e, 0, "TIaga2002DataFile", "WriteGridValue");
+    }
+}
+
+void TIaga2002DataFile::GridTimePassed(std::int64_t second)
+{
+    try {
+        // A grid time of a later day: the open day is whole, as its IMFV1.22 twin is.
+        if (FOpened && DayOfSeconds(second) > FDay)
+            CompleteDay();
+    } catch (const std::exception& e) {
+        throw EBasicException(e, 0, "TIaga2002DataFile", "GridTimePassed");
     }
 }
 

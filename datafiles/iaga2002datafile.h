@@ -7,6 +7,7 @@
 
 #include "datafiles/datafileu.h"
 #include "datafiles/gridvalue.h"
+#include "datafiles/gridvaluesink.h"
 #include "datafiles/writesummary.h"
 
 // The texts of the header records, as they are written (columns 25 to 69).
@@ -39,16 +40,18 @@ inline constexpr const char* Iaga2002NotRecorded = "88888.00";
 std::vector<std::string> Iaga2002HeaderLines(const TIaga2002Header& header);
 
 // One data record: date, time, day of year and the four elements; a
-// component that is missing or does not fit F9.2 gives 99999.00, the fourth
-// element 88888.00. missingComponents receives how many present components
-// could not be shown.
+// component that is missing or does not fit F9.2 gives 99999.00, an F that is
+// not recorded 88888.00. missingComponents receives how many components of a
+// record with a value are written as missing (without a value of their own, or
+// one that cannot be shown).
 std::string Iaga2002Record(const TGridValue& value, int& missingComponents);
 
 // "tst20240315vmin": code in lower case, date, type letter, interval.
 std::string Iaga2002BaseName(const std::string& iagaCode, std::int64_t day, const std::string& dataType,
                              int period);
 
-class TIaga2002DataFile : public TTextDataFile {
+// An output of a run, beside the IMFV1.22 writer: it only formats and writes.
+class TIaga2002DataFile : public TTextDataFile, public IGridValueSink {
 public:
     // period: 60 or 5 seconds (any positive divisor of a day).
     TIaga2002DataFile(int period, TIaga2002Header header);
@@ -61,8 +64,14 @@ public:
     // IMFV1.22 writer does; a grid time without a value opens no file and
     // moves none on. The day's last grid time, or one of a later day, completes the file.
     void WriteGridValue(const TGridValue& value);
+    void TakeGridValue(const TGridValue& value) override { WriteGridValue(value); }
+    // A grid time decided outside the run's day range: a day it passes is whole.
+    void GridTimePassed(std::int64_t second) override;
     // Completes the open day to 23:59 (or its last grid time) and closes the file.
-    void Finish();
+    void Finish() override;
+
+    // Summary() (TDataFile): ComponentsMissing counts the components of records
+    // with a value written as 99999.00.
 
     const int FPeriod;
     const TIaga2002Header FHeader;
@@ -79,5 +88,6 @@ private:
     std::vector<std::string> FHeaderLines;
     std::int64_t FDay = 0;        // the day of the open file
     std::int64_t FNextSecond = 0; // the next grid time to write in it
+    bool FFRecorded = false;      // the last value carried a measured F
     std::string FRecord;
 };

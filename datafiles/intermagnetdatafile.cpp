@@ -17,6 +17,8 @@ namespace {
 constexpr int SecondsPerHour = 3600;
 constexpr std::int64_t LowestTenths = -999999;  // the widest that fits seven characters
 constexpr std::int64_t HighestTenths = 9999998; // 9999999 marks a missing value
+constexpr std::int64_t LowestFTenths = -99999;   // F has six characters
+constexpr std::int64_t HighestFTenths = 999998;
 
 // Right-aligns an integer in a field of width characters; a longer number widens the field.
 void AppendRightAligned(std::string& out, std::int64_t value, std::size_t width)
@@ -30,13 +32,13 @@ void AppendRightAligned(std::string& out, std::int64_t value, std::size_t width)
 }
 
 // The tenths of nT of a component, or nothing when they do not fit the record's field.
-std::optional<std::int64_t> Tenths(double value)
+std::optional<std::int64_t> Tenths(double value, std::int64_t lowest, std::int64_t highest)
 {
     const double product = value * 10.0;
     if (!std::isfinite(product) || std::fabs(product) > 1e8)
         return std::nullopt;
     const std::int64_t tenths = RoundProductHalfEven(value, 10.0);
-    if (tenths < LowestTenths || tenths > HighestTenths)
+    if (tenths < lowest || tenths > highest)
         return std::nullopt;
     return tenths;
 }
@@ -65,7 +67,7 @@ TIntermagnetDataFile::TIntermagnetDataFile(int period, const std::string& idc, c
       FCOLA(cola.substr(0, 4)),
       FLONG(longitude.substr(0, 4)),
       FDECBAS(decbas.substr(0, 6)),
-      FDecided([this](const TGridValue& value) { TakeGridValue(value); }),
+      FFilterDecided([this](const TGridValue& value) { FilterDecided(value); }),
       FFirstDay(std::numeric_limits<std::int64_t>::min()),
       FLastDay(std::numeric_limits<std::int64_t>::max())
 {
@@ -114,26 +116,34 @@ void TIntermagnetDataFile::SetDayRange(std::int64_t firstDay, std::int64_t lastD
     FLastDay = lastDay;
 }
 
-// "%7d %7d %7d 999999" of the three components in tenths of nT, 9999999 for one that cannot be shown.
+// "%7d %7d %7d %6d": the three components and F in tenths of nT; 9999999
+// (999999 for F) for a component without a value, for one that cannot be shown,
+// and for an F that is not recorded.
 std::string TIntermagnetDataFile::FormatRecord(const TGridValue& value, int& missing)
 {
     missing = 0;
     std::string record;
     record.reserve(32);
-    for (std::size_t j = 0; j < value.Values.size(); ++j) {
+    for (std::size_t j = 0; j < SampleComponents; ++j) {
+        const bool f = j == FComponent;
         if (j > 0)
             record += ' ';
-        const std::optional<std::int64_t> tenths = Tenths(value.Values[j]);
-        if (tenths) {
-            AppendRightAligned(record, *tenths, 7);
-        } else {
-            record += "9999999";
-            ++missing;
-            if (OnComponentMissing)
-                OnComponentMissing(DateTimeOfSeconds(value.Second), static_cast<int>(j));
+        if (f && !value.FRecorded) {
+            record += "999999";
+            continue;
         }
+        const std::optional<std::int64_t> tenths =
+            value.Has(j) ? Tenths(value.Values[j], f ? LowestFTenths : LowestTenths, f ? HighestFTenths : HighestTenths)
+                         : std::nullopt;
+        if (tenths) {
+            AppendRightAligned(record, *tenths, f ? 6 : 7);
+            continue;
+        }
+        record += f ? "999999" : "9999999";
+        ++missing;
+        if (value.Has(j) && OnComponentMissing)
+            OnComponentMissing(DateTimeOfSeconds(value.Second), static_cast<int>(j));
     }
-    record += " 999999";
     return record;
 }
 
@@ -214,11 +224,12 @@ void TIntermagnetDataFile::WriteSample(std::span<const double> values, std::int6
 {
     line.clear();
     try {
-        if (values.size() != 3)
+        if (values.size() != FieldComponents)
             throw std::length_error("A sample holds " + std::to_string(values.size()) +
                                     " components instead of three");
         FRecordOut = &line;
-        FilterWindow.Take(second, values, FPeriod, FDecided);
+        FFiltered = true;
+        FilterWindow.Take(second, values, FPeriod, FFilterDecided);
         FRecordOut = nullptr;
     } catch (const std::exception& e) {
         FRecordOut = nullptr;
@@ -226,20 +237,33 @@ void TIntermagnetDataFile::WriteSample(std::span<const double> values, std::int6
     }
 }
 
-void TIntermagnetDataFile::TakeGridValue(const TGridValue& value)
+void TIntermagnetDataFile::FilterDecided(const TGridValue& value)
 {
-    // A day is whole once its last grid time, or one of a later day, is
-    // decided, in the day range or not: its file goes under its name then.
     const std::int64_t day = DayOfSeconds(value.Second);
-    if (FOpened && FBlockHour >= 0 && day > FBlockDay)
-        CloseDayFile();
-    if (day < FFirstDay || day > FLastDay)
+    if (day < FFirstDay || day > FLastDay) {
+        GridTimePassed(value.Second);
         return;
+    }
     if (OnGridValue)
         OnGridValue(value);
-    if (value.Present && FWritesFiles)
+    TakeGridValue(value);
+}
+
+void TIntermagnetDataFile::GridTimePassed(std::int64_t second)
+{
+    // A day is whole once a grid time of a later day is decided: its file goes under its name then.
+    if (FOpened && FBlockHour >= 0 && DayOfSeconds(second) > FBlockDay)
+        CloseDayFile();
+}
+
+void TIntermagnetDataFile::TakeGridValue(const TGridValue& value)
+{
+    GridTimePassed(value.Second);
+    if (value.Present)
         WriteValue(value);
-    if (FOpened && FBlockHour >= 0 && day == FBlockDay && SecondOfDayOfSeconds(value.Second) + FPeriod >= SecondsPerDay)
+    // The day's last grid time: the day is whole.
+    if (FOpened && FBlockHour >= 0 && DayOfSeconds(value.Second) == FBlockDay &&
+        SecondOfDayOfSeconds(value.Second) + FPeriod >= SecondsPerDay)
         CloseDayFile();
 }
 
@@ -298,10 +322,12 @@ void TIntermagnetDataFile::WriteValue(const TGridValue& value)
 void TIntermagnetDataFile::Finish()
 {
     try {
-        std::string line;
-        FRecordOut = &line;
-        FilterWindow.DecideAll(FPeriod, FDecided);
-        FRecordOut = nullptr;
+        if (FFiltered) {
+            std::string line;
+            FRecordOut = &line;
+            FilterWindow.DecideAll(FPeriod, FFilterDecided);
+            FRecordOut = nullptr;
+        }
         if (FOpened)
             CloseDayFile();
     } catch (const std::exception& e) {

@@ -16,6 +16,7 @@ struct TWriteSummary {
     int FilesWritten = 0;
     std::int64_t ValuesWritten = 0;     // records with a value
     std::int64_t GridTimesMissing = 0;  // records without any value (a missing record)
-    std::int64_t ComponentsMissing = 0; // components written as missing because they could not be shown
+    std::int64_t ComponentsMissing = 0; // components written as missing in records with a value: without a
+                                        // value of their own, or one that could not be shown
     std::vector<TKeptBeside> KeptBeside;
 };

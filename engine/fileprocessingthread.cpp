@@ -8,11 +8,8 @@
 
 #include "datafiles/basicexception.h"
 #include "datafiles/datafileu.h"
-#include "datafiles/filter.h"
 #include "datafiles/iaga2002datafile.h"
-#include "engine/parseline.h"
-#include "settings/iaga2002settings.h"
-#include "settings/stationsettings.h"
+#include "engine/conversionrun.h"
 
 namespace {
 
@@ -32,7 +29,12 @@ std::string LineMessage(const char* heading, std::string_view line, std::int32_t
 {
     std::string message = heading;
     message += "\r\n<";
-    message += line;
+    if (line.size() > TFileProcessingThread::PromptLineChars) {
+        message += line.substr(0, TFileProcessingThread::PromptLineChars);
+        message += "...";
+    } else {
+        message += line;
+    }
     message += ">\r\nError in line number ";
     message += std::to_string(lineIndex);
     message += "\r\nPress OK to continue and Cancel to abort";
@@ -50,13 +52,19 @@ std::string DiscardedNote(std::optional<TWriter>& writer)
 } // namespace
 
 TFileProcessingThread::TFileProcessingThread(ILineSource& input, IOutputSink& output, IProgressGauge& gauge,
-                                             IRunPrompt& prompt, IMainThread& mainThread, std::string baseDir)
+                                             IRunPrompt& prompt, IMainThread& mainThread, TRunSettings settings)
     : TWorkerThread(mainThread)
     , FInput(input)
     , FOutput(output)
     , FGauge(gauge)
     , FPrompt(prompt)
-    , FBaseDir(std::move(baseDir))
+    , FSettings(std::move(settings))
+{
+}
+
+TFileProcessingThread::TFileProcessingThread(ILineSource& input, IOutputSink& output, IProgressGauge& gauge,
+                                             IRunPrompt& prompt, IMainThread& mainThread, std::string baseDir)
+    : TFileProcessingThread(input, output, gauge, prompt, mainThread, RunSettingsFromGlobals(std::move(baseDir)))
 {
 }
 
@@ -77,59 +85,59 @@ std::string TFileProcessingThread::TimeErrorMessage(std::string_view line, std::
 
 void TFileProcessingThread::SetDayRange(std::int64_t firstDay, std::int64_t lastDay)
 {
-    FFirstDay = firstDay;
-    FLastDay = lastDay;
+    FSettings.FirstDay = firstDay;
+    FSettings.LastDay = lastDay;
 }
 
 void TFileProcessingThread::Execute()
 {
-    ClearFilterWindow();
-    const int period = SamplingMode == 0 ? 60 : 5;
+    const TRunSettings& settings = FSettings;
     // Outlive the try, so that a failure can give up the unfinished day files and say so.
     std::optional<TIntermagnetDataFile> output;
     std::optional<TIaga2002DataFile> iaga;
     try {
-        TIntermagnetDataFile& writer = output.emplace(period, HeaderIDC, HeaderCOMP, HeaderGIN, HeaderCOLA,
-                                                      HeaderLONG, HeaderDECBAS);
-        CheckFileExtension(HeaderIDC); // before anything is opened
-        writer.FExt = HeaderIDC;
-        writer.OnWriteLine = [this](TTextDataFile& sender, const std::string& line) {
-            WriteLineHandler(sender, line);
-        };
-        writer.OnOpenFile = [this](TDataFile& sender, const std::string& fileName) {
+        TConversionRun run(settings.FilterCoefs, settings.Period);
+        run.SetDayRange(settings.FirstDay, settings.LastDay);
+        CheckFileExtension(settings.IDC); // before anything is opened
+        const auto openFile = [this](TDataFile& sender, const std::string& fileName) {
             OpenFileHandler(sender, fileName);
         };
-        writer.OnGridValue = OnGridValue;
-        writer.OnComponentMissing = OnComponentMissing;
-        writer.SetDayRange(FFirstDay, FLastDay);
-        writer.SetBaseDir(FBaseDir);
-        writer.SetReplace(FReplace);
-        // The IMFV1.22 writer decides the grid values; the IAGA-2002 writer takes the same ones.
-        writer.SetWritesFiles(WritesImf(OutputFormat));
-        if (WritesIaga2002(OutputFormat)) {
-            TIaga2002DataFile& second = iaga.emplace(period, Iaga2002HeaderFromSettings(period, FilterCoefs.size()));
-            second.SetBaseDir(FBaseDir);
-            second.SetReplace(FReplace);
-            second.OnOpenFile = [this](TDataFile& sender, const std::string& fileName) {
-                OpenFileHandler(sender, fileName);
-            };
-            writer.OnGridValue = [this, &second](const TGridValue& value) {
-                second.WriteGridValue(value);
-                if (OnGridValue)
-                    OnGridValue(value);
-            };
+        // The outputs take each grid value in this order (an IAGA-2002 day file is
+        // opened before its IMFV1.22 twin) and finish in the reverse one.
+        if (WritesIaga2002(settings.Format)) {
+            TIaga2002DataFile& writer = iaga.emplace(settings.Period, Iaga2002HeaderOf(settings));
+            writer.SetBaseDir(settings.BaseDir);
+            writer.SetReplace(settings.Replace);
+            writer.OnOpenFile = openFile;
+            run.AddOutput(writer);
         }
-        ProcessLines(writer);
+        TGridValueListener listener(OnGridValue);
+        if (OnGridValue)
+            run.AddOutput(listener);
+        if (WritesImf(settings.Format)) {
+            TIntermagnetDataFile& writer = output.emplace(settings.Period, settings.IDC, settings.COMP, settings.GIN,
+                                                          settings.COLA, settings.LONG, settings.DECBAS);
+            writer.FExt = settings.IDC;
+            writer.OnWriteLine = [this](TTextDataFile& sender, const std::string& line) {
+                WriteLineHandler(sender, line);
+            };
+            writer.OnOpenFile = openFile;
+            writer.OnComponentMissing = OnComponentMissing;
+            writer.SetBaseDir(settings.BaseDir);
+            writer.SetReplace(settings.Replace);
+            run.AddOutput(writer);
+        }
+        ProcessLines(run);
         FJoin.Finish();
         if (FRunEnd != TRunEnd::AllLines) {
             // Stopped or cancelled: the days still open are parts, which replace no file.
-            writer.SetCutShort();
+            if (output)
+                output->SetCutShort();
             if (iaga)
                 iaga->SetCutShort();
         }
-        writer.Finish(); // an orderly end decides the last grid times and completes the open hour block
-        if (iaga)
-            iaga->Finish(); // and fills the last day to its end
+        // An orderly end decides the last grid times, completes the open hour block and fills the last day.
+        run.Finish();
     } catch (const std::exception& e) {
         FRunEnd = TRunEnd::Failed;
         const std::string note = DiscardedNote(output) + DiscardedNote(iaga);
@@ -150,7 +158,7 @@ void TFileProcessingThread::Execute()
         FSummary.Iaga2002Output = iaga->Summary();
 }
 
-void TFileProcessingThread::ProcessLines(TIntermagnetDataFile& writer)
+void TFileProcessingThread::ProcessLines(TConversionRun& run)
 {
     FLineIndex = 0;
     FCharPos = 0;
@@ -158,6 +166,7 @@ void TFileProcessingThread::ProcessLines(TIntermagnetDataFile& writer)
     FPreviousSeconds = 0;
     FJoin = TSeriesJoin();
     FJoin.OnOverlap = OnInputOverlap;
+    FJoining = FInput.InputFileCount() > 1;
     int lastPercent = 0;
     const std::int32_t count = FInput.InputLineCount();
     const bool counted = count != ILineSource::UnknownCount;
@@ -191,7 +200,7 @@ void TFileProcessingThread::ProcessLines(TIntermagnetDataFile& writer)
             }
         }
 
-        if (!ProcessLine(writer, line)) {
+        if (!ProcessLine(run, line)) {
             FRunEnd = TRunEnd::Cancelled;
             return;
         }
@@ -205,20 +214,41 @@ void TFileProcessingThread::ProcessLines(TIntermagnetDataFile& writer)
     }
 }
 
-bool TFileProcessingThread::ProcessLine(TIntermagnetDataFile& writer, std::string_view line)
+bool TFileProcessingThread::ProcessLine(TConversionRun& run, std::string_view line)
 {
-    std::int64_t seconds = 0;
-    if (!ParseLineSeconds(line, seconds, FValues))
+    if (FInput.LineNumberInFile(FLineIndex) == 0)
+        FDecoder.Restart(); // each input file tells its own format
+    switch (FDecoder.Decode(line, FSample)) {
+    case TDecodedLine::Sample:
+        break;
+    case TDecodedLine::Record:
+        return true;
+    case TDecodedLine::Undecodable:
+    case TDecodedLine::FractionOfSecond:
         return Prompt(DecodeErrorMessage(line, FInput.LineNumberInFile(FLineIndex)), line);
-    if (!FJoin.Take(FInput.InputFileOfLine(FLineIndex), FLineIndex, seconds, FValues))
+    }
+    if (FDecoder.Format() == TInputFormat::Iaga2002 && FDecoder.HeaderGeneration() != FCheckedHeader)
+        CheckStation();
+    const std::int64_t seconds = FSample.Second;
+    // A single input has no later file to overlap: the join is spared.
+    if (FJoining && !FJoin.Take(FInput.InputFileOfLine(FLineIndex), FLineIndex, FSample))
         return true; // taken already from the file before
     const bool continuous = !FWritten || seconds == FPreviousSeconds + 1;
     if (!continuous && !Prompt(TimeErrorMessage(line, FInput.LineNumberInFile(FLineIndex)), line))
         return false;
-    writer.WriteSample(FValues, seconds, FRecord);
+    run.Take(FSample);
     FWritten = true;
     FPreviousSeconds = seconds;
     return true;
+}
+
+void TFileProcessingThread::CheckStation()
+{
+    FCheckedHeader = FDecoder.HeaderGeneration();
+    const std::string refusal = StationMismatch(FDecoder.Header(), FSettings.IDC,
+                                                "The input at line " + std::to_string(FInput.LineNumberInFile(FLineIndex)));
+    if (!refusal.empty())
+        throw EBasicException(refusal, 0, "TFileProcessingThread", "Execute");
 }
 
 bool TFileProcessingThread::Prompt(const std::string& message, std::string_view line)

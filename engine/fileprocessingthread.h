@@ -1,7 +1,9 @@
 #pragma once
-// The conversion run: a worker that reads the input lines, checks them,
-// hands every accepted sample to the IMFV1.22 writer (and the grid values it
-// decides to the IAGA-2002 writer, as the output format asks) and echoes what it writes.
+// The conversion run on a worker thread: it reads the input lines (line format
+// or IAGA-2002), checks them, hands every accepted sample to the run's filter
+// and each grid value that decides to every output alike (the IMFV1.22 and
+// IAGA-2002 writers as the output format asks, and a listener), and echoes
+// what the writers write.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -13,14 +15,15 @@
 #include "datafiles/datetime.h"
 #include "datafiles/gridvalue.h"
 #include "datafiles/writesummary.h"
+#include "engine/inputdecoder.h"
 #include "engine/runpanes.h"
+#include "engine/runsettings.h"
 #include "engine/seriesjoin.h"
 #include "engine/workerthread.h"
 
 class TDataFile;
 class TTextDataFile;
-class TIntermagnetDataFile;
-class TIaga2002DataFile;
+class TConversionRun;
 
 // How a run ended.
 enum class TRunEnd {
@@ -35,7 +38,7 @@ enum class TRunEnd {
 struct TRunSummary {
     std::int64_t LinesDone = 0;       // lines processed (decoded or not), i.e. FLineIndex at the end
     std::int64_t PromptsAnswered = 0; // prompts answered OK or Cancel
-    TWriteSummary Output;             // from the writer
+    TWriteSummary Output;             // from the IMFV1.22 writer, when the output format has one
     TWriteSummary Iaga2002Output;     // from the IAGA-2002 writer, when the output format has one
     std::int64_t OverlapSkipped = 0;   // samples of a later input file skipped as already taken
     std::int64_t OverlapDiffering = 0; // of them, those unlike the sample taken at their time
@@ -47,26 +50,29 @@ constexpr std::int32_t mrCancel = 2;
 
 class TFileProcessingThread : public TWorkerThread {
 public:
-    // The run reads the settings globals and the filter coefficients as they
-    // stand when it begins. baseDir is where the INTERMAGNET tree goes (the
-    // program's folder, or imfconvert's --out); a separator is appended when missing.
+    // The run works with settings, taken as they are here. settings.BaseDir is
+    // where the INTERMAGNET tree goes (the program's folder, or imfconvert's
+    // --out); a separator is appended when missing.
     // Nothing happens until Start(); set OnTerminate before that.
+    TFileProcessingThread(ILineSource& input, IOutputSink& output, IProgressGauge& gauge, IRunPrompt& prompt,
+                          IMainThread& mainThread, TRunSettings settings);
+    // The same with the settings as the globals hold them now (RunSettingsFromGlobals).
     TFileProcessingThread(ILineSource& input, IOutputSink& output, IProgressGauge& gauge, IRunPrompt& prompt,
                           IMainThread& mainThread, std::string baseDir);
     ~TFileProcessingThread() override;
 
-    // Set these before Start().
+    // Set these before Start(); they change the run's settings.
     // With true, a day file whose final name exists replaces it on completion
     // instead of taking the next free "_N".
-    void SetReplace(bool replace) { FReplace = replace; }
+    void SetReplace(bool replace) { FSettings.Replace = replace; }
     // Only grid times of the days firstDay to lastDay (inclusive day numbers,
     // day 0 = 30 December 1899) are written; samples of other days still feed the filter.
     void SetDayRange(std::int64_t firstDay, std::int64_t lastDay);
     // Called on the worker for each component written as 9999999 because it
-    // cannot be shown: the grid time and the component's index, 0 to 2.
+    // cannot be shown: the grid time and the component's index, 0 to 3.
     std::function<void(TDateTime time, int component)> OnComponentMissing;
-    // Called on the worker for every decided grid time the writer reports
-    // (inside the day range, with a value or without), in time order.
+    // Called on the worker for every decided grid time inside the day range,
+    // with a value or without, in time order: an output of the run like the writers.
     TGridValueEvent OnGridValue;
     // Called on the worker for each input file that overlaps the ones before
     // it in time, once its skipped samples are known (see TSeriesJoin).
@@ -75,6 +81,8 @@ public:
     // with the name it gets once complete, as the echo gives it (a --replace run cut
     // short may put it beside under another: Summary() names those).
     std::function<void(const std::string& fileName)> OnNewFile;
+
+    const TRunSettings& Settings() const { return FSettings; }
 
     // Read these after the end (Finished() or WaitFor()).
     TRunEnd RunEnd() const { return FRunEnd; }
@@ -85,7 +93,9 @@ public:
     // one ("... : Permission denied"); the window shows Failure() as it is.
     const std::optional<std::string>& FailureWithReason() const { return FFailureWithReason; }
 
-    // Texts of the prompts; lineIndex is the line's number (within its file, zero-based).
+    // Texts of the prompts; lineIndex is the line's number (within its file,
+    // zero-based). A line longer than PromptLineChars shows its first ones and "...".
+    static constexpr std::size_t PromptLineChars = 300;
     static std::string DecodeErrorMessage(std::string_view line, std::int32_t lineIndex);
     static std::string TimeErrorMessage(std::string_view line, std::int32_t lineIndex);
 
@@ -93,17 +103,19 @@ protected:
     void Execute() override;
 
 private:
-    void ProcessLines(TIntermagnetDataFile& writer);
+    void ProcessLines(TConversionRun& run);
     // One line read and handed on; false when the run ends at it (Cancel).
-    bool ProcessLine(TIntermagnetDataFile& writer, std::string_view line);
+    bool ProcessLine(TConversionRun& run, std::string_view line);
     bool Prompt(const std::string& message, std::string_view line); // true for OK
+    // Refuses an IAGA-2002 input whose header names another station than the settings.
+    void CheckStation();
 
     // Main-thread steps.
     void AddOutputLine();
     void PromptLineError();
     void UpdateProgress();
 
-    // The writer's events, on the worker inside WriteData.
+    // The writers' events, on the worker as they write.
     void WriteLineHandler(TTextDataFile& sender, const std::string& line);
     void OpenFileHandler(TDataFile& sender, const std::string& fileName);
 
@@ -111,8 +123,7 @@ private:
     IOutputSink& FOutput;
     IProgressGauge& FGauge;
     IRunPrompt& FPrompt;
-    const std::string FBaseDir;
-    bool FReplace = false;
+    TRunSettings FSettings;
 
     std::string FLine;
     std::string FMessage;
@@ -121,14 +132,14 @@ private:
     std::int32_t FAnswer = 0;
     std::int32_t FPromptLength = 0; // length of the line a prompt selects
 
-    std::int64_t FFirstDay = std::numeric_limits<std::int64_t>::min();
-    std::int64_t FLastDay = std::numeric_limits<std::int64_t>::max();
+    TInputDecoder FDecoder;
+    unsigned FCheckedHeader = 0; // the decoder's header generation whose station was checked
     // Continuity of the samples written: whether any was, and the last one's seconds from day 0.
     bool FWritten = false;
     std::int64_t FPreviousSeconds = 0;
-    std::array<double, 3> FValues{};
-    std::string FRecord;
+    TSample FSample;
     TSeriesJoin FJoin;
+    bool FJoining = false; // the input has more than one file
 
     TRunSummary FSummary;
     TRunEnd FRunEnd = TRunEnd::NotEnded;

@@ -7,6 +7,44 @@
 
 #include "datafiles/datetime.h"
 
+inline constexpr double ShortDecimalPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The common decimal field, an optional sign and at most 15 digits with an
+// optional point, read without the general reader: the digits as an integer
+// below 2^53 divided by a power of ten up to 1e15, both exact, so the one
+// correctly rounded division gives the correctly rounded value, as the general
+// reader does. Reads from p up to end or the first space and leaves p there;
+// false (nothing decided, p anywhere in the field) for any other text.
+inline bool ReadShortDecimal(const char*& p, const char* const end, double& value)
+{
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    std::uint64_t digits = 0;
+    int count = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; p != end && *p != ' '; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            if (++count > 15)
+                return false;
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            decimals += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0)
+        return false;
+    const double magnitude = static_cast<double>(digits) / ShortDecimalPowersOfTen[decimals];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // Takes the next field off the front of rest: the text before the first space
 // (all of rest when it holds none); then drops every space at the front of
 // what remains. Only the space character separates; a tab belongs to its field.

@@ -37,6 +37,8 @@ public:
     // The file, numbered from 0 in the order read, that holds line index (a
     // line already read); a source of one file gives 0.
     virtual int InputFileOfLine(int) { return 0; }
+    // The number of input files; a source of one file gives 1.
+    virtual int InputFileCount() { return 1; }
 };
 
 // The output pane. OutputLineCount is called on the worker thread (same rule

@@ -13,13 +13,31 @@ std::size_t Slot(std::int64_t second, std::int64_t size)
     return static_cast<std::size_t>(slot < 0 ? slot + size : slot);
 }
 
+// What a sample holds, as compared: the components with a value and whether F is measured.
+std::uint8_t PresenceOf(const TSample& sample)
+{
+    return static_cast<std::uint8_t>(sample.Present | (sample.FRecorded ? 0x80 : 0));
+}
+
 } // namespace
 
 bool TSeriesJoin::Take(int file, int line, std::int64_t second, std::span<const double> values)
 {
+    TSample sample;
+    sample.Second = second;
+    const std::size_t count = std::min(values.size(), sample.Values.size());
+    std::copy_n(values.begin(), count, sample.Values.begin());
+    sample.Present = static_cast<std::uint8_t>((1u << count) - 1);
+    sample.FRecorded = count > FComponent;
+    return Take(file, line, sample);
+}
+
+bool TSeriesJoin::Take(int file, int line, const TSample& sample)
+{
+    const std::int64_t second = sample.Second;
     if (FSkipping) {
         if (file == FFile && second <= FLastTaken) {
-            Skip(second, values);
+            Skip(sample);
             return false;
         }
         EndOverlap();
@@ -29,19 +47,19 @@ bool TSeriesJoin::Take(int file, int line, std::int64_t second, std::span<const 
     if (newFile && FAnyTaken && second <= FLastTaken) {
         FSkipping = true;
         FOverlap = TInputOverlap{line, second, second, 0, 0};
-        Skip(second, values);
+        Skip(sample);
         return false;
     }
-    Keep(second, values);
+    Keep(sample);
     return true;
 }
 
-void TSeriesJoin::Skip(std::int64_t second, std::span<const double> values)
+void TSeriesJoin::Skip(const TSample& sample)
 {
-    FOverlap.LastSecond = second;
+    FOverlap.LastSecond = sample.Second;
     ++FOverlap.Skipped;
     ++FSkipped;
-    if (!SameAsKept(second, values)) {
+    if (!SameAsKept(sample)) {
         ++FOverlap.Differing;
         ++FDiffering;
     }
@@ -60,29 +78,28 @@ void TSeriesJoin::Finish()
         EndOverlap();
 }
 
-void TSeriesJoin::Keep(std::int64_t second, std::span<const double> values)
+void TSeriesJoin::Keep(const TSample& sample)
 {
     FAnyTaken = true;
-    FLastTaken = second;
+    FLastTaken = sample.Second;
     if (FKeptAt.empty()) {
         FKeptAt.assign(static_cast<std::size_t>(KeptSeconds), NoSecond);
         FKept.resize(static_cast<std::size_t>(KeptSeconds));
+        FKeptPresent.resize(static_cast<std::size_t>(KeptSeconds));
     }
-    const std::size_t slot = Slot(second, KeptSeconds);
-    FKeptAt[slot] = second;
-    std::array<double, 3>& kept = FKept[slot];
-    kept.fill(0.0);
-    std::copy_n(values.begin(), std::min(values.size(), kept.size()), kept.begin());
+    const std::size_t slot = Slot(sample.Second, KeptSeconds);
+    FKeptAt[slot] = sample.Second;
+    FKept[slot] = sample.Values;
+    FKeptPresent[slot] = PresenceOf(sample);
 }
 
-bool TSeriesJoin::SameAsKept(std::int64_t second, std::span<const double> values) const
+bool TSeriesJoin::SameAsKept(const TSample& sample) const
 {
-    const std::size_t slot = Slot(second, KeptSeconds);
-    if (FKeptAt.empty() || FKeptAt[slot] != second)
+    const std::size_t slot = Slot(sample.Second, KeptSeconds);
+    if (FKeptAt.empty() || FKeptAt[slot] != sample.Second || FKeptPresent[slot] != PresenceOf(sample))
         return false;
-    const std::array<double, 3>& kept = FKept[slot];
-    for (std::size_t c = 0; c < values.size() && c < kept.size(); ++c)
-        if (values[c] != kept[c])
+    for (std::size_t c = 0; c < SampleComponents; ++c)
+        if (sample.Has(c) && sample.Values[c] != FKept[slot][c])
             return false;
     return true;
 }

@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "datafiles/gridvalue.h"
+
 // One overlap: the samples of a later file that were skipped.
 struct TInputOverlap {
     int FirstLine = 0;             // the run's index of the first line skipped
@@ -25,6 +27,8 @@ class TSeriesJoin {
 public:
     // Whether the sample of input file file (numbered in the order read), line
     // line, goes on to the run; false when it is skipped as already taken.
+    bool Take(int file, int line, const TSample& sample);
+    // The same for a sample whose given components all have a value (a fourth is a measured F).
     bool Take(int file, int line, std::int64_t second, std::span<const double> values);
     // Ends an overlap still being skipped (the end of a run), telling it.
     void Finish();
@@ -38,9 +42,9 @@ private:
     // The samples taken are kept for a day back, so that a skipped one is compared with its own time's.
     static constexpr std::int64_t KeptSeconds = 86400;
 
-    void Keep(std::int64_t second, std::span<const double> values);
-    bool SameAsKept(std::int64_t second, std::span<const double> values) const;
-    void Skip(std::int64_t second, std::span<const double> values);
+    void Keep(const TSample& sample);
+    bool SameAsKept(const TSample& sample) const;
+    void Skip(const TSample& sample);
     void EndOverlap();
 
     bool FAnyTaken = false;
@@ -51,5 +55,6 @@ private:
     std::int64_t FSkipped = 0;
     std::int64_t FDiffering = 0;
     std::vector<std::int64_t> FKeptAt; // by second mod KeptSeconds: the second held, if any
-    std::vector<std::array<double, 3>> FKept;
+    std::vector<std::array<double, SampleComponents>> FKept;
+    std::vector<std::uint8_t> FKeptPresent; // the components with a value; bit 7: a measured F
 };

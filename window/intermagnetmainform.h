@@ -198,6 +198,9 @@ private:
     // Start and close asked during a load, done once it has ended.
     void DoWhatWaitedForTheLoad();
     void ShowRunEnd();
+    // Start's check of an IAGA-2002 input's header against the settings: false (after
+    // an Error box naming both codes) for another station; a box, and true, for other elements.
+    bool CheckInputStation(int lineCount);
     void SetInputCaption();
     bool WriteInputText(const QString& fileName);
     int Panel1Height() const;

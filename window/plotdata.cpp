@@ -6,7 +6,6 @@
 #include <numeric>
 
 #include "datafiles/datetime.h"
-#include "engine/parseline.h"
 
 namespace {
 
@@ -357,16 +356,19 @@ void TPlotData::BeginSamples(std::size_t lines)
     FNewSamples = TSampleSeries();
     // Sized once: a month's samples would otherwise be copied as they grow.
     FNewSamples.Reserve(lines);
+    FDecoder.Restart();
     FReading = true;
 }
 
 void TPlotData::AddInputLine(int line, std::string_view text)
 {
-    std::int64_t second = 0;
-    std::array<double, 3> values{};
-    if (!ParseLineSeconds(text, second, values))
+    TSample sample;
+    if (FDecoder.Decode(text, sample) != TDecodedLine::Sample)
         return;
-    FNewSamples.Append(second, {PlotValue(values[0]), PlotValue(values[1]), PlotValue(values[2])}, line);
+    std::array<float, PlotComponents> values{};
+    for (std::size_t c = 0; c < values.size(); ++c)
+        values[c] = sample.Has(c) ? PlotValue(sample.Values[c]) : NoValue;
+    FNewSamples.Append(sample.Second, values, line);
 }
 
 void TPlotData::FinishSamples()
@@ -434,7 +436,7 @@ void TPlotData::AddGridValue(const TGridValue& value)
     seconds.insert(seconds.begin() + static_cast<std::ptrdiff_t>(at), value.Second);
     for (int c = 0; c < PlotComponents; ++c) {
         std::vector<float>& values = FGrid.Values[static_cast<std::size_t>(c)];
-        const float v = value.Present ? PlotValue(value.Values[static_cast<std::size_t>(c)]) : NoValue;
+        const float v = value.Has(static_cast<std::size_t>(c)) ? PlotValue(value.Values[static_cast<std::size_t>(c)]) : NoValue;
         values.insert(values.begin() + static_cast<std::ptrdiff_t>(at), v);
     }
     if (!value.Present)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "datafiles/gridvalue.h"
+#include "engine/inputdecoder.h"
 
 constexpr int PlotComponents = 3;
 
@@ -140,7 +141,9 @@ public:
     // A new set of samples begins, of about lines input lines; the current set stays
     // until FinishSamples takes the new one in its place.
     void BeginSamples(std::size_t lines);
-    // Into the new set: every decoded input line; the others are left out.
+    // Into the new set: every decoded input line (line format or IAGA-2002, the
+    // lines in order from the first); the others are left out, and a component
+    // without a value has none in the plot.
     void AddInputLine(int line, std::string_view text);
     // After the last line: the new set, in time order, replaces the samples.
     void FinishSamples();
@@ -185,6 +188,7 @@ private:
 
     TSampleSeries FSamples;
     TSampleSeries FNewSamples; // being read
+    TInputDecoder FDecoder;    // of the new set
     bool FReading = false;
     TPlotSeries FGrid;
 

@@ -14,6 +14,8 @@
 
 #include "datafiles/datafileu.h"
 #include "engine/fileprocessingthread.h"
+#include "engine/iaga2002input.h"
+#include "engine/runsettings.h"
 #include "datafiles/filter.h"
 #include "settings/headercheck.h"
 #include "settings/iaga2002settings.h"
@@ -126,6 +128,8 @@ void TIntermagnetMainForm::Start1Click()
         MessageDlg(CoreText(e.what()), TMessageKind::Error, TMessageButtons::Ok);
         return;
     }
+    if (!CheckInputStation(lineCount))
+        return;
 
     FRunning = true;
     Start1->setEnabled(false);
@@ -142,7 +146,7 @@ void TIntermagnetMainForm::Start1Click()
     PlotView->BeginRun(SamplingMode == 0 ? 60 : 5);
     FThread = std::make_unique<TFileProcessingThread>(*FRunPanes, *FRunPanes, *FRunPanes,
                                                       PlotView->WatchPrompts(*FRunPanes), FRunPanes->Steps(),
-                                                      QFile::encodeName(RunBaseDir()).toStdString());
+                                                      RunSettingsFromGlobals(QFile::encodeName(RunBaseDir()).toStdString()));
     // The run's steps happen on the worker; its end is the main thread's business.
     FThread->OnTerminate = [this] { FMainThread->Run([this] { ThreadDone(); }); };
     FThread->OnGridValue = PlotView->GridValueEvent();
@@ -153,6 +157,34 @@ void TIntermagnetMainForm::Start1Click()
     };
     FThread->Start();
     emit RunStarted();
+}
+
+bool TIntermagnetMainForm::CheckInputStation(int lineCount)
+{
+    // The header records lie at the top of an IAGA-2002 text: read from the pane as it stands.
+    int next = 0;
+    std::string text;
+    const std::optional<TIaga2002InputHeader> header = ReadIaga2002InputHeader([&](std::string_view& line) {
+        if (next >= lineCount)
+            return false;
+        text.clear();
+        InputMemo->Text().AppendLatin1(next++, text);
+        line = text;
+        return true;
+    });
+    if (!header)
+        return true;
+    const std::string name = FInputFileName.isEmpty() ? std::string("The input")
+                                                      : QFile::encodeName(FInputFileName).toStdString();
+    const std::string refusal = StationMismatch(*header, HeaderIDC, name);
+    if (!refusal.empty()) {
+        MessageDlg(CoreText(refusal), TMessageKind::Error, TMessageButtons::Ok);
+        return false;
+    }
+    const std::string warning = ReportedMismatch(*header, HeaderCOMP, name);
+    if (!warning.empty())
+        MessageDlg(CoreText(warning), TMessageKind::Information, TMessageButtons::Ok);
+    return true;
 }
 
 void TIntermagnetMainForm::Pause1Click()
@@ -231,13 +263,13 @@ void TIntermagnetMainForm::ShowRunEnd()
     const std::optional<QString> failure = FailureOf(thread);
     const TRunEnd end = failure ? TRunEnd::Failed : thread.RunEnd();
     const TRunSummary& summary = thread.Summary();
+    // The IMFV1.22 files' figures, or the IAGA-2002 files' when the run wrote those alone.
+    const TWriteSummary& files = WritesImf(thread.Settings().Format) ? summary.Output : summary.Iaga2002Output;
     TRunFigures figures;
     figures.LinesDone = summary.LinesDone;
-    // The files the run wrote: IMFV1.22, or IAGA-2002 when only those (the menus kept the format during the run).
-    const TWriteSummary& output = WritesImf(OutputFormat) ? summary.Output : summary.Iaga2002Output;
-    figures.FilesWritten = output.FilesWritten;
-    figures.GridTimesMissing = output.GridTimesMissing;
-    figures.ComponentsMissing = output.ComponentsMissing;
+    figures.FilesWritten = files.FilesWritten;
+    figures.GridTimesMissing = files.GridTimesMissing;
+    figures.ComponentsMissing = files.ComponentsMissing;
     // The files that were completed: a failure gives up its unfinished one, which never gets its name.
     FLastRunFiles.clear();
     {

@@ -70,8 +70,9 @@ TEST(InputFile, LongLinesAcrossTheBufferAndRereading)
         lines.push_back(std::string(static_cast<std::size_t>(i % 997 + 1), static_cast<char>('a' + i % 26)));
         bytes += lines.back() + (i % 2 ? "\r\n" : "\n");
     }
-    lines.push_back(std::string(3u << 20, 'z')); // longer than the buffer, last, without a break
-    bytes += lines.back();
+    // Longer than the buffer, last, without a break: only its head is given (and held).
+    bytes += std::string(3u << 20, 'z');
+    lines.push_back(std::string(TInputFile::MaxKeptLine, 'z'));
     WriteFileBytes(dir.Path() / "in.txt", bytes);
     TInputFiles input({(dir.Path() / "in.txt").string()});
     EXPECT_EQ(AllLines(input), lines);
@@ -80,6 +81,40 @@ TEST(InputFile, LongLinesAcrossTheBufferAndRereading)
     EXPECT_EQ(input.ReadInputLine(2999), lines[2999]);
     EXPECT_EQ(input.ReadInputLine(3000), lines[3000]);
     EXPECT_THROW_MESSAGE(input.ReadInputLine(3001), std::runtime_error, "Line 3001 is beyond the end of the input");
+}
+
+TEST(InputFile, ALineLongerThanAnyInputLineGivesItsHeadAndTheNextLineFollows)
+{
+    const std::size_t keep = TInputFile::MaxKeptLine;
+    struct Case {
+        const char* name;
+        std::size_t length; // of the long line
+        std::string end;    // its line break
+    };
+    const Case cases[] = {
+        {"as long as is kept: whole", keep, "\n"},
+        {"one more: cut", keep + 1, "\n"},
+        {"cut before its CR LF", keep + 1, "\r\n"},
+        {"five buffers long", 5u << 20, "\r\n"},
+        {"the last line, without a break", 3u << 20, ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string longLine(c.length, 'x');
+        longLine[0] = '2'; // a head that a reader could take for a line of its own
+        std::string bytes = "first\n" + longLine + c.end;
+        std::vector<std::string> expected = {"first", longLine.substr(0, keep)};
+        if (!c.end.empty()) {
+            bytes += "after\n";
+            expected.push_back("after");
+        }
+        WriteFileBytes(dir.Path() / "in.txt", bytes);
+        TInputFile input((dir.Path() / "in.txt").string());
+        EXPECT_EQ(AllLines(input), expected) << c.name;
+        EXPECT_EQ(input.BytesDone(), bytes.size()) << c.name;
+        input.Rewind();
+        EXPECT_EQ(AllLines(input), expected) << c.name << ", read again";
+    }
 }
 
 TEST(InputFile, FailuresNameTheFileAndTheReason)

@@ -123,8 +123,14 @@ TEST_F(FilterTest, CopiesTheCallersValuesAndClearsPerRun)
 
 namespace {
 
-using TSample = std::array<double, 3>;
-using TSeries = std::map<std::int64_t, TSample>;
+using TXyz = std::array<double, 3>;
+using TSeries = std::map<std::int64_t, TXyz>;
+
+// The three field components of a grid value.
+TXyz Xyz(const TGridValue& value)
+{
+    return {value.Values[0], value.Values[1], value.Values[2]};
+}
 
 // 10:00:00 of 1 January 2005 plus offset seconds, as whole seconds from day 0.
 std::int64_t At(int offset)
@@ -158,7 +164,7 @@ std::vector<double> Gaussian91()
 }
 
 // The value of grid time t from a series, by the rules written out plainly.
-std::optional<TSample> Reference(const TSeries& series, const std::vector<double>& coefs, std::int64_t t)
+std::optional<TXyz> Reference(const TSeries& series, const std::vector<double>& coefs, std::int64_t t)
 {
     const std::size_t n = coefs.size();
     const std::int64_t first = t - static_cast<std::int64_t>(n / 2);
@@ -170,7 +176,7 @@ std::optional<TSample> Reference(const TSeries& series, const std::vector<double
         present += series.count(first + static_cast<std::int64_t>(k));
     if (10 * present < 9 * n)
         return std::nullopt;
-    TSample value{};
+    TXyz value{};
     for (std::size_t j = 0; j < 3; ++j) {
         double sum = 0.0, weight = 0.0;
         for (std::size_t k = 0; k < n; ++k) {
@@ -211,13 +217,13 @@ protected:
 
     // Feeds the samples in the order given and ends the run; checks every value against the reference
     // of its series (samples since the last step back) and returns what was decided.
-    std::vector<TDecided> Feed(const std::vector<std::pair<std::int64_t, TSample>>& samples, int period)
+    std::vector<TDecided> Feed(const std::vector<std::pair<std::int64_t, TXyz>>& samples, int period)
     {
         std::vector<TDecided> decided;
         TSeries series;
         const auto check = [&](const TGridValue& value) {
             decided.push_back({static_cast<int>(value.Second - At(0)), value.Present});
-            const std::optional<TSample> expected = Reference(series, FilterCoefs, value.Second);
+            const std::optional<TXyz> expected = Reference(series, FilterCoefs, value.Second);
             EXPECT_EQ(value.Present, expected.has_value()) << value.Second - At(0);
             if (value.Present && expected) {
                 for (std::size_t j = 0; j < 3; ++j)
@@ -238,7 +244,7 @@ protected:
         return decided;
     }
 
-    static std::vector<std::pair<std::int64_t, TSample>> InOrder(const TSeries& series)
+    static std::vector<std::pair<std::int64_t, TXyz>> InOrder(const TSeries& series)
     {
         return {series.begin(), series.end()};
     }
@@ -311,7 +317,7 @@ TEST_F(TimePlacedWindowTest, ARepeatedTimeReplacesTheNewestSample)
     const TSeries first = Series(-120, 180);
     TSeries second = first;
     second[At(105)] = {1.0, 2.0, 3.0};
-    std::vector<std::pair<std::int64_t, TSample>> samples;
+    std::vector<std::pair<std::int64_t, TXyz>> samples;
     for (const auto& sample : first) {
         samples.push_back(sample);
         if (sample.first == At(105))
@@ -323,15 +329,15 @@ TEST_F(TimePlacedWindowTest, ARepeatedTimeReplacesTheNewestSample)
     FilterWindow.DecideAll(60, [&](const TGridValue& v) { values[static_cast<int>(v.Second - At(0))] = v; });
     ASSERT_EQ(values.size(), 6u);
     const std::vector<double> coefs = FilterCoefs;
-    EXPECT_EQ(values[60].Values, *Reference(first, coefs, At(60)));
-    EXPECT_EQ(values[120].Values, *Reference(second, coefs, At(120)));
-    EXPECT_NE(values[120].Values, *Reference(first, coefs, At(120)));
+    EXPECT_EQ(Xyz(values[60]), *Reference(first, coefs, At(60)));
+    EXPECT_EQ(Xyz(values[120]), *Reference(second, coefs, At(120)));
+    EXPECT_NE(Xyz(values[120]), *Reference(first, coefs, At(120)));
 }
 
 TEST_F(TimePlacedWindowTest, AStepBackDecidesWhatIsOpenAndStartsANewSeries)
 {
     FilterCoefs = Gaussian91();
-    std::vector<std::pair<std::int64_t, TSample>> samples = InOrder(Series(0, 120));
+    std::vector<std::pair<std::int64_t, TXyz>> samples = InOrder(Series(0, 120));
     const auto back = InOrder(Series(-60, 180, 20000.0));
     samples.insert(samples.end(), back.begin(), back.end());
     EXPECT_EQ(Feed(samples, 60), (std::vector<TDecided>{{0, false},
@@ -387,4 +393,222 @@ TEST_F(TimePlacedWindowTest, DaysBeforeDayZeroKeepTheirGrid)
         FilterWindow.Take(start + i, std::vector<double>{1.0, 2.0, 3.0}, 5,
                           [&](const TGridValue& v) { times.push_back(v.Second - start); });
     EXPECT_EQ(times, (std::vector<std::int64_t>{2, 7}));
+}
+
+TEST_F(TimePlacedWindowTest, AGapAfterASampleAtTheFirstPositionOfAWindowStillDecidesThatTimeAsMissing)
+{
+    // The window of 10:01 runs from 10:00:15 to 10:01:45: 10:00:15, the newest sample
+    // before the gap (or the end), stands at its first position, alone.
+    FilterCoefs = Gaussian91();
+    std::vector<std::pair<std::int64_t, TXyz>> gap = InOrder(Series(-120, 15));
+    const auto after = InOrder(Series(300, 420));
+    gap.insert(gap.end(), after.begin(), after.end());
+    EXPECT_EQ(Feed(gap, 60), (std::vector<TDecided>{{-120, false}, {-60, true}, {0, false}, {60, false},
+                                                    {300, false}, {360, true}, {420, false}}));
+    ClearFilterWindow();
+    EXPECT_EQ(Feed(InOrder(Series(-120, 15)), 60),
+              (std::vector<TDecided>{{-120, false}, {-60, true}, {0, false}, {60, false}}));
+
+    // Five seconds and eleven taps: the window of 10:00:10 runs from 10:00:05 to 10:00:15.
+    FilterCoefs = {0.01, 0.03, 0.08, 0.15, 0.2, 0.06, 0.2, 0.15, 0.08, 0.03, 0.01};
+    ClearFilterWindow();
+    std::vector<std::pair<std::int64_t, TXyz>> five = InOrder(Series(-10, 5));
+    const auto later = InOrder(Series(60, 70));
+    five.insert(five.end(), later.begin(), later.end());
+    EXPECT_EQ(Feed(five, 5), (std::vector<TDecided>{{-15, false}, {-10, false}, {-5, true}, {0, true}, {5, false},
+                                                    {10, false}, {55, false}, {60, false}, {65, true}, {70, false},
+                                                    {75, false}}));
+}
+
+namespace {
+
+// A sample whose components all have a value, but for those in absent.
+TSample SampleAt(std::int64_t second, double x, double y, double z, std::uint8_t absent = 0)
+{
+    TSample sample;
+    sample.Second = second;
+    sample.Values = {x, y, z, 0.0};
+    sample.Present = static_cast<std::uint8_t>(0b0111 & ~absent);
+    return sample;
+}
+
+} // namespace
+
+TEST(FilterExactBits, ARenormalisedValueIsSTimesWOverWpEachSummedInCoefficientOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> coefs;
+        std::vector<double> values; // of Z, one a position
+        std::size_t missing;        // the position without Z
+        bool zAlone;                // only Z lacks there; otherwise the sample is absent
+        bool reverseSumsDiffer;     // W summed backwards differs from W in its last bit
+    };
+    const Case cases[] = {
+        {"integer coefficients, a skipped second", {3, 1, 4, 1, 5, 9, 2, 6, 5, 3},
+         {17282.38, 17265.08, 17315.09, 17257.24, 17303.59, 17286.57, 17255.8, 17300.74, 17253.75, 17293.36}, 4,
+         false, false},
+        {"eleven taps summing to 60, Z alone missing", {2.7, 5.4, 3.9, 0.8, 0.8, 3.2, 3.0, 7.1, 9.6, 4.7, 18.8},
+         {46043.7, 46048.8, 46045.5, 45986.46, 45972.05, 45972.68, 45969.67, 45970.44, 46012.41, 46040.03, 46034.04},
+         7, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t n = c.coefs.size();
+        const std::int64_t t = At(0);
+        const std::int64_t first = t - static_cast<std::int64_t>(n / 2);
+        TFilterWindow window(c.coefs);
+        std::map<std::int64_t, TGridValue> decided;
+        const auto collect = [&](const TGridValue& v) { decided[v.Second] = v; };
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k == c.missing && !c.zAlone)
+                continue;
+            const double z = c.values[k];
+            window.Take(SampleAt(first + static_cast<std::int64_t>(k), z - 1000.0, z + 0.5, z,
+                                 k == c.missing ? 0b0100 : 0),
+                        1, collect);
+        }
+        window.DecideAll(1, collect);
+        ASSERT_EQ(decided.count(t), 1u);
+        const TGridValue& value = decided.at(t);
+        ASSERT_TRUE(value.Has(2));
+
+        // The rule written out, and the faults it must tell apart.
+        double all = 0.0, allBackwards = 0.0, present = 0.0, presentBackwards = 0.0, sum = 0.0;
+        for (std::size_t k = 0; k < n; ++k)
+            all = all + c.coefs[k];
+        for (std::size_t k = n; k-- > 0;)
+            allBackwards = allBackwards + c.coefs[k];
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k == c.missing)
+                continue;
+            const double product = c.values[k] * c.coefs[k];
+            sum = sum + product;
+            present = present + c.coefs[k];
+        }
+        for (std::size_t k = n; k-- > 0;)
+            if (k != c.missing)
+                presentBackwards = presentBackwards + c.coefs[k];
+        const double expected = (sum * all) / present;
+        ASSERT_NE(expected, (sum / present) * all) << "the case cannot tell (S/Wp)*W from (S*W)/Wp";
+        if (c.reverseSumsDiffer) {
+            ASSERT_NE(expected, (sum * allBackwards) / present) << "the case cannot tell W summed backwards";
+            ASSERT_NE(expected, (sum * all) / presentBackwards) << "the case cannot tell Wp summed backwards";
+        }
+        EXPECT_EQ(value.Values[2], expected);
+        if (c.zAlone) {
+            // X and Y have every position: their plain sums, not renormalised.
+            double x = 0.0;
+            for (std::size_t k = 0; k < n; ++k) {
+                const double product = (c.values[k] - 1000.0) * c.coefs[k];
+                x = x + product;
+            }
+            EXPECT_EQ(value.Values[0], x);
+            EXPECT_EQ(value.Missing, 0);
+        }
+    }
+}
+
+TEST(FilterComponents, AComponentWithoutValuesLeavesOnlyItsOwnPositionsEmpty)
+{
+    // 91 taps: Z lacks from 10:00:50 on, inside the window of 10:01 (10:00:15 to 10:01:45) alone.
+    struct Case {
+        const char* name;
+        int zLacking; // seconds without Z from 10:00:50
+        bool zAt60;   // 10:01 has a Z
+    };
+    const Case cases[] = {{"nine seconds: 82 of 91, renormalised", 9, true},
+                          {"ten seconds: 81 of 91, none", 10, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> coefs = Gaussian91();
+        TFilterWindow window(coefs);
+        std::map<int, TGridValue> decided;
+        const auto collect = [&](const TGridValue& v) { decided[static_cast<int>(v.Second - At(0))] = v; };
+        TSeries series = Series(-120, 180);
+        for (const auto& [second, xyz] : series) {
+            const int offset = static_cast<int>(second - At(0));
+            const bool noZ = offset >= 50 && offset < 50 + c.zLacking;
+            window.Take(SampleAt(second, xyz[0], xyz[1], noZ ? 99999.0 : xyz[2], noZ ? 0b0100 : 0), 60, collect);
+        }
+        window.DecideAll(60, collect);
+        ASSERT_EQ(decided.size(), 6u);
+        for (const int minute : {-60, 0, 120}) {
+            EXPECT_EQ(decided[minute].Missing, 0) << minute;
+            EXPECT_EQ(Xyz(decided[minute]), *Reference(series, coefs, At(minute))) << minute;
+        }
+        const TGridValue& value = decided[60];
+        EXPECT_TRUE(value.Present);
+        EXPECT_EQ(value.Values[0], (*Reference(series, coefs, At(60)))[0]) << "X keeps its plain sum";
+        EXPECT_EQ(value.Values[1], (*Reference(series, coefs, At(60)))[1]) << "Y keeps its plain sum";
+        EXPECT_EQ(value.Has(2), c.zAt60);
+        EXPECT_EQ(value.Missing, c.zAt60 ? 0 : 0b0100);
+        if (c.zAt60) {
+            TSeries zOnly = series;
+            for (int offset = 50; offset < 50 + c.zLacking; ++offset)
+                zOnly.erase(At(offset));
+            EXPECT_EQ(value.Values[2], (*Reference(zOnly, coefs, At(60)))[2]) << "Z over its own positions";
+        }
+        EXPECT_FALSE(value.FRecorded);
+        EXPECT_FALSE(value.Has(3));
+    }
+}
+
+TEST(FilterComponents, AMeasuredFIsFilteredLikeTheOthersAndMissingWhereItLacks)
+{
+    TFilterWindow window({0.25, 0.5, 0.25});
+    std::map<int, TGridValue> decided;
+    const auto collect = [&](const TGridValue& v) { decided[static_cast<int>(v.Second - At(0))] = v; };
+    for (int i = -2; i <= 12; ++i) {
+        TSample sample = SampleAt(At(i), 1.0 * i, 2.0 * i, 3.0 * i);
+        sample.FRecorded = true;
+        sample.Values[3] = 50000.0 + i;
+        if (i >= 4 && i <= 6)
+            sample.Values[3] = 99999.0; // the input marked F missing: the position is empty
+        else
+            sample.Present |= 0b1000;
+        window.Take(sample, 5, collect);
+    }
+    window.DecideAll(5, collect);
+    ASSERT_EQ(decided.count(0) + decided.count(5) + decided.count(10), 3u);
+    EXPECT_TRUE(decided[0].FRecorded);
+    EXPECT_EQ(decided[0].Values[3], 50000.0);
+    EXPECT_TRUE(decided[5].Has(0));
+    EXPECT_FALSE(decided[5].Has(3)) << "F at none of 10:00:04 to 10:00:06";
+    EXPECT_EQ(decided[5].Missing, 0b1000);
+    EXPECT_EQ(decided[10].Values[3], 50010.0);
+
+    // A sample that carries no measured F leaves F not recorded, whatever value it holds.
+    TFilterWindow plain({1.0});
+    TGridValue last;
+    TSample sample = SampleAt(At(0), 1, 2, 3);
+    sample.Values[3] = 50000.0;
+    sample.Present = 0b1111;
+    plain.Take(sample, 1, [&](const TGridValue& v) { last = v; });
+    EXPECT_FALSE(last.FRecorded);
+    EXPECT_FALSE(last.Has(3));
+    EXPECT_EQ(last.Missing, 0);
+}
+
+TEST(FilterComponents, ARepeatedTimeReplacesTheComponentsOfTheNewestSampleToo)
+{
+    // Three taps and every second a grid time: the window of t is t-1, t, t+1.
+    TFilterWindow window({0.25, 0.5, 0.25});
+    std::map<int, TGridValue> decided;
+    const auto collect = [&](const TGridValue& v) { decided[static_cast<int>(v.Second - At(0))] = v; };
+    for (int i = 0; i <= 10; ++i) {
+        window.Take(SampleAt(At(i), i, i, i), 1, collect);
+        if (i == 5)
+            window.Take(SampleAt(At(5), 5, 5, 99999.0, 0b0100), 1, collect); // 10:00:05 again, without Z
+    }
+    window.DecideAll(1, collect);
+    EXPECT_TRUE(decided[4].Has(2)) << "10:00:04 was decided by the first 10:00:05";
+    for (const int t : {5, 6}) {
+        EXPECT_TRUE(decided[t].Has(0)) << t;
+        EXPECT_FALSE(decided[t].Has(2)) << t << ": 2 of 3 positions with Z";
+    }
+    for (const int t : {7, 8, 9}) {
+        EXPECT_EQ(decided[t].Missing, 0) << t;
+        EXPECT_EQ(decided[t].Values[2], double(t)) << t;
+    }
 }

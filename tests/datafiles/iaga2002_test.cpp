@@ -254,6 +254,55 @@ TEST_F(Iaga2002Test, ElementsAreTwoDecimalsOfTheUnroundedValueInNineCharacters)
     }
 }
 
+TEST_F(Iaga2002Test, AComponentWithoutAValueAndTheTotalField)
+{
+    struct TCase {
+        const char* Name;
+        std::uint8_t Missing;
+        bool FRecorded;
+        const char* Elements; // columns 31 to 70
+        int MissingComponents;
+    } const cases[] = {
+        {"three values, F not recorded", 0, false, "  17310.25   -415.50  46478.00  88888.00", 0},
+        {"Z missing alone", 0b0100, false, "  17310.25   -415.50  99999.00  88888.00", 1},
+        {"a measured F", 0, true, "  17310.25   -415.50  46478.00  49150.10", 0},
+        {"F measured but missing", 0b1000, true, "  17310.25   -415.50  46478.00  99999.00", 1},
+        {"X and F missing", 0b1001, true, "  99999.00   -415.50  46478.00  99999.00", 2},
+    };
+    for (const TCase& c : cases) {
+        TGridValue value = Value(Seconds(2024, 3, 15, 10, 1), 17310.25, -415.5, 46478.0);
+        value.Values[3] = 49150.1;
+        value.Missing = c.Missing;
+        value.FRecorded = c.FRecorded;
+        int missing = -1;
+        const std::string record = Iaga2002Record(value, missing);
+        EXPECT_EQ(record.substr(30), c.Elements) << c.Name;
+        EXPECT_EQ(missing, c.MissingComponents) << c.Name;
+    }
+    // A grid time without any value: F as missing when it is measured, not recorded otherwise.
+    TGridValue none = Missing(Seconds(2024, 3, 15, 10, 2));
+    int missing = -1;
+    EXPECT_EQ(Iaga2002Record(none, missing).substr(30), "  99999.00  99999.00  99999.00  88888.00");
+    none.FRecorded = true;
+    EXPECT_EQ(Iaga2002Record(none, missing).substr(30), "  99999.00  99999.00  99999.00  99999.00");
+    EXPECT_EQ(missing, 0);
+}
+
+TEST_F(Iaga2002Test, AGridTimeOfALaterDayOutsideTheRangeCompletesTheDaysFile)
+{
+    TIaga2002DataFile writer(60, StationHeader());
+    writer.SetBaseDir(Dir.Dir());
+    writer.TakeGridValue(Value(Seconds(2024, 3, 15, 10, 0), 1, 2, 3));
+    const fs::path file = MinuteFile("03", "tst20240315vmin.min");
+    writer.GridTimePassed(Seconds(2024, 3, 15, 23, 59));
+    EXPECT_FALSE(fs::exists(file));
+    writer.GridTimePassed(Seconds(2024, 3, 16, 0, 0));
+    EXPECT_TRUE(fs::exists(file)) << "under its name before the run's end";
+    writer.Finish();
+    EXPECT_EQ(writer.Summary().FilesWritten, 1);
+    EXPECT_EQ(writer.Summary().ValuesWritten, 1);
+}
+
 TEST_F(Iaga2002Test, RecordsFollowTheDateTimeAndDayOfYearRules)
 {
     struct TCase {

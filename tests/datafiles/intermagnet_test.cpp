@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -687,6 +688,76 @@ TEST_F(IntermagnetTest, ADayRangeWritesOnlyItsDaysWhileOtherDaysFeedTheFilter)
     EXPECT_EQ(writer->Summary().FilesWritten, 1);
     EXPECT_EQ(writer->Summary().ValuesWritten, 1440);
     EXPECT_EQ(writer->Summary().GridTimesMissing, 0);
+}
+
+TEST_F(IntermagnetTest, AComponentWithoutAValueAndAMeasuredTotalFieldTakenFromARun)
+{
+    // The writer as an output of a run: grid values handed to it, not samples.
+    struct Case {
+        const char* name;
+        std::uint8_t missing;
+        bool fRecorded;
+        double f;
+        std::string record;
+        std::vector<int> cannotBeShown;
+    };
+    const Case cases[] = {
+        // 17310.25 * 10 = 173102.5 goes to the even neighbour.
+        {"F not recorded", 0, false, 49150.1, " 173102   -4155  464780 999999", {}},
+        {"a measured F in tenths, six characters", 0, true, 49150.14, " 173102   -4155  464780 491501", {}},
+        {"Z missing alone", 0b0100, true, 49150.16, " 173102   -4155 9999999 491502", {}},
+        {"F measured but missing", 0b1000, true, 49150.1, " 173102   -4155  464780 999999", {}},
+        {"F too large for its six characters", 0, true, 99999.95, " 173102   -4155  464780 999999", {3}},
+        {"F just fits", 0, true, 99999.84, " 173102   -4155  464780 999998", {}},
+        {"the lowest F that fits", 0, true, -9999.9, " 173102   -4155  464780 -99999", {}},
+    };
+    auto writer = MakeWriter();
+    std::vector<std::pair<TDateTime, int>> reported;
+    writer->OnComponentMissing = [&](TDateTime time, int component) { reported.emplace_back(time, component); };
+    std::map<int, std::string> records;
+    std::vector<std::pair<TDateTime, int>> expectedReports;
+    int minute = 0;
+    std::int64_t missing = 0;
+    for (const Case& c : cases) {
+        TGridValue value;
+        value.Second = SecondsOf(T(2005, 1, 1, 0, minute));
+        value.Present = true;
+        value.Values = {17310.25, -415.5, 46478.0, c.f};
+        value.Missing = c.missing;
+        value.FRecorded = c.fRecorded;
+        writer->TakeGridValue(value);
+        records[minute] = c.record;
+        for (const int component : c.cannotBeShown)
+            expectedReports.emplace_back(T(2005, 1, 1, 0, minute), component);
+        missing += std::popcount(static_cast<unsigned>(c.missing)) + static_cast<std::int64_t>(c.cannotBeShown.size());
+        ++minute;
+    }
+    TGridValue none;
+    none.Second = SecondsOf(T(2005, 1, 1, 0, minute));
+    none.FRecorded = true;
+    writer->TakeGridValue(none); // nothing at all: a missing record, written by position
+    writer->Finish();
+    EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"), Block("JAN0105", 1, 0, records));
+    EXPECT_EQ(reported, expectedReports);
+    EXPECT_EQ(writer->Summary().ValuesWritten, static_cast<std::int64_t>(std::size(cases)));
+    EXPECT_EQ(writer->Summary().ComponentsMissing, missing);
+}
+
+TEST_F(IntermagnetTest, AGridTimeOfALaterDayOutsideTheRangeCompletesTheDaysFile)
+{
+    auto writer = MakeWriter();
+    TGridValue value;
+    value.Second = SecondsOf(T(2005, 1, 1, 10, 0));
+    value.Present = true;
+    value.Values = {1.0, 2.0, 3.0};
+    writer->TakeGridValue(value);
+    writer->GridTimePassed(SecondsOf(T(2005, 1, 1, 23, 59))); // the same day: nothing whole yet
+    EXPECT_FALSE(fs::exists(PathOf("2005/01", "Jan0105.OBS")));
+    writer->GridTimePassed(SecondsOf(T(2005, 1, 2, 0, 0)));
+    EXPECT_EQ(FileText("2005/01", "Jan0105.OBS"), Block("JAN0105", 1, 10, {{0, Rec(10, 20, 30)}}))
+        << "under its name before the run's end";
+    writer->Finish();
+    EXPECT_EQ(writer->Summary().FilesWritten, 1);
 }
 
 TEST_F(IntermagnetTest, AComponentThatCannotBeShownIsWrittenMissingAndTheRunGoesOn)

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct TSample {
+struct TJoinSample {
     int File;
     std::int64_t Second;
     double X = 1.0; // the first component; the others are fixed
@@ -30,7 +30,7 @@ TEST(SeriesJoin, ALaterFileIsSkippedUpToTheLastSampleTaken)
 {
     struct Case {
         const char* Name;
-        std::vector<TSample> Samples;
+        std::vector<TJoinSample> Samples;
         std::vector<bool> Taken;
         std::vector<TInputOverlap> Overlaps; // told as they end, the last at Finish
     };
@@ -76,7 +76,7 @@ TEST(SeriesJoin, ALaterFileIsSkippedUpToTheLastSampleTaken)
         join.OnOverlap = [&](const TInputOverlap& o) { told.push_back(o); };
         std::vector<bool> taken;
         for (std::size_t i = 0; i < c.Samples.size(); ++i) {
-            const TSample& s = c.Samples[i];
+            const TJoinSample& s = c.Samples[i];
             const std::array<double, 3> values = {s.X, 2.0, 3.0};
             taken.push_back(join.Take(s.File, static_cast<int>(i), s.Second, values));
         }

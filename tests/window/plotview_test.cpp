@@ -138,6 +138,31 @@ private slots:
         QVERIFY(Plot().Data().Marks().empty());
     }
 
+    void anIaga2002TextGivesItsSamplesWithAComponentMissingAlone()
+    {
+        CreateWindows();
+        QVERIFY(ShowMainWindow());
+        QStringList lines = {QStringLiteral(" Format                 IAGA-2002                                    |"),
+                             QStringLiteral(" IAGA CODE              TST                                          |"),
+                             QStringLiteral(" # a comment record                                                 |"),
+                             QStringLiteral("DATE       TIME         DOY     TSTX      TSTY      TSTZ      TSTF   |")};
+        lines << QStringLiteral("2024-03-15 00:00:00.000 075        100.00    -20.00    300.50  50000.00")
+              << QStringLiteral("2024-03-15 00:00:01.000 075        101.00    -21.00  99999.00  50000.00")
+              << QStringLiteral("2024-03-15 00:00:02.500 075        102.00    -22.00    302.50  50000.00")
+              << QStringLiteral("2024-03-15 00:00:03.000 075      88888.00    -23.00    303.50  50000.00");
+        const QString file = Path(QStringLiteral("tst20240315vsec.sec"));
+        QVERIFY(WriteBytes(file, FileText(lines)));
+        Form().LoadInputFile(file);
+        QTRY_COMPARE(Plot().Data().Samples().Size(), std::size_t(3));
+        const TSampleSeries& samples = Plot().Data().Samples();
+        QCOMPARE(SecondsOf(samples), (std::vector<std::int64_t>{Midnight, Midnight + 1, Midnight + 3}));
+        QCOMPARE(LinesOf(samples), (std::vector<int>{4, 5, 7}));
+        QCOMPARE(ValuesOf(samples, 1), (std::vector<float>{-20, -21, -23}));
+        QVERIFY(std::isnan(samples.Value(2, 1))); // Z missing alone
+        QCOMPARE(samples.Value(2, 0), 300.5f);
+        QVERIFY(std::isnan(samples.Value(0, 2))); // X not recorded
+    }
+
     void aGapBreaksTheLineAtEveryZoom()
     {
         LoadGapLines();

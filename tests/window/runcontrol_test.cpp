@@ -829,6 +829,72 @@ private slots:
         ExpectIdle();
     }
 
+    // An IAGA-2002 one-second file loads as its text and converts as the line format does:
+    // the same day file as imfconvert's, byte for byte.
+    void anIaga2002FileRunsAsItsText()
+    {
+        OpenWindows();
+        SetHeaderTexts("TST", "XYZF", "EDI", "0339", "3567", "000000");
+        SetFilterCoefficients({"0.1", "0.2", "0.4", "0.2", "0.1"});
+        const QString input = Path(QStringLiteral("tst20240315vsec.sec"));
+        WriteBytes(input, ReadBytes(QStringLiteral(IMF_TEST_DATA_DIR "/iaga2002input/tst20240315vsec.sec")));
+        Form().LoadInputFile(input);
+        QCOMPARE(Form().DocState(), dsUnchanged);
+        QCOMPARE(Form().InputLineCount(), 15 + 300);
+        Form().Start1->trigger();
+        WaitForIdle();
+        QVERIFY2(FDialogs->Boxes.empty(), qPrintable(FDialogs->Boxes.empty() ? QString() : FDialogs->Boxes[0].Text));
+        QCOMPARE(ReadBytes(OutDir() + QStringLiteral("INTERMAGNET/2024/03/Mar1524.TST")),
+                 ReadBytes(QStringLiteral(IMF_TEST_DATA_DIR "/iaga2002input/Mar1524.TST")));
+        QCOMPARE(Form().RunEndText(),
+                 QStringLiteral("Finished: 315 lines converted, 1 file written (Mar1524.TST), 56 grid times missing, "
+                                "2 components written as missing"));
+    }
+
+    void startChecksAnIaga2002FilesStation_data()
+    {
+        QTest::addColumn<QString>("idc");
+        QTest::addColumn<QString>("comp");
+        QTest::addColumn<QString>("box"); // Kind: text, or empty for none
+        QTest::addColumn<bool>("runs");
+        const QString name = QStringLiteral("@DIR@/tst20240315vsec.sec");
+        QTest::newRow("the settings' station") << "TST" << "XYZF" << QString() << true;
+        QTest::newRow("the elements in other case") << "TST" << "xyzf" << QString() << true;
+        QTest::newRow("another station") << "BOU" << "XYZF"
+                                         << "Error: " + name +
+                                                " holds IAGA-2002 data of station TST, not of the observatory of the "
+                                                "settings, BOU (IDC): refused, so that no station's data goes out "
+                                                "under another's code"
+                                         << false;
+        QTest::newRow("other elements") << "TST" << "HDZF"
+                                        << "Information: " + name +
+                                               " reports the elements XYZF, the settings' components (COMP) are "
+                                               "HDZF: the values are written in the file's order under HDZF"
+                                        << true;
+    }
+    void startChecksAnIaga2002FilesStation()
+    {
+        QFETCH(QString, idc);
+        QFETCH(QString, comp);
+        QFETCH(QString, box);
+        QFETCH(bool, runs);
+        OpenWindows();
+        SetHeaderTexts(idc.toStdString(), comp.toStdString(), "EDI", "0339", "3567", "000000");
+        SetFilterCoefficients({"1"});
+        const QString input = Path(QStringLiteral("tst20240315vsec.sec"));
+        WriteBytes(input, ReadBytes(QStringLiteral(IMF_TEST_DATA_DIR "/iaga2002input/tst20240315vsec.sec")));
+        Form().LoadInputFile(input);
+        Form().Start1->trigger();
+        if (runs)
+            WaitForIdle();
+        ExpectIdle();
+        QStringList shown;
+        for (const TShownBox& b : FDialogs->Boxes)
+            shown << b.Kind + QStringLiteral(": ") + b.Text;
+        QCOMPARE(shown, box.isEmpty() ? QStringList() : QStringList{QString(box).replace(QStringLiteral("@DIR@"), FDir->path())});
+        QCOMPARE(QFileInfo::exists(OutDir() + QStringLiteral("INTERMAGNET/2024/03")), runs);
+    }
+
     void commandLineRunNeedsAnExistingFile_data()
     {
         QTest::addColumn<QString>("argument");

@@ -1,0 +1,59 @@
+#include "engine/inputdecoder.h"
+
+#include "engine/parseline.h"
+
+void TInputDecoder::Restart()
+{
+    FFirstLine = true;
+    FFormat = TInputFormat::Lines;
+    FHeader = {};
+    FMeasuredF = false;
+    ++FHeaderGeneration;
+}
+
+TDecodedLine TInputDecoder::Decode(std::string_view line, TSample& sample)
+{
+    if (FFirstLine) {
+        FFirstLine = false;
+        FFormat = IsIaga2002FormatRecord(line) ? TInputFormat::Iaga2002 : TInputFormat::Lines;
+    }
+    if (line.size() > MaxLineLength)
+        return TDecodedLine::Undecodable;
+    if (FFormat == TInputFormat::Iaga2002)
+        return DecodeIaga2002(line, sample);
+
+    std::array<double, 3> values;
+    if (!ParseLineSeconds(line, sample.Second, values))
+        return TDecodedLine::Undecodable;
+    sample.Values = {values[0], values[1], values[2], 0.0};
+    sample.Present = 0b0111;
+    sample.FRecorded = false;
+    return TDecodedLine::Sample;
+}
+
+TDecodedLine TInputDecoder::DecodeIaga2002(std::string_view line, TSample& sample)
+{
+    switch (ClassifyIaga2002Line(line)) {
+    case TIaga2002Line::Data:
+        switch (DecodeIaga2002Record(line, FMeasuredF, sample)) {
+        case TIaga2002Record::Sample:
+            return TDecodedLine::Sample;
+        case TIaga2002Record::FractionOfSecond:
+            return TDecodedLine::FractionOfSecond;
+        case TIaga2002Record::Undecodable:
+            break;
+        }
+        return TDecodedLine::Undecodable;
+    case TIaga2002Line::HeaderRecord:
+    case TIaga2002Line::ColumnHeader:
+        ReadIaga2002HeaderLine(line, FHeader);
+        FMeasuredF = FHeader.MeasuredF();
+        ++FHeaderGeneration;
+        return TDecodedLine::Record;
+    case TIaga2002Line::Comment:
+        return TDecodedLine::Record;
+    case TIaga2002Line::Other:
+        break;
+    }
+    return TDecodedLine::Undecodable;
+}

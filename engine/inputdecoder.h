@@ -1,0 +1,46 @@
+#pragma once
+// Decoding the input, whichever its format: the line format of nine fields a
+// line, or an IAGA-2002 file (header, comment and column-header records, then
+// a record a second). The format is told by the content: an input whose first
+// line is IAGA-2002's "Format" header record is one; any other is in the line
+// format. The run, the window's plot and the checks before a run decode alike.
+#include <cstddef>
+#include <string_view>
+
+#include "datafiles/gridvalue.h"
+#include "engine/iaga2002input.h"
+
+enum class TInputFormat { Lines, Iaga2002 };
+
+enum class TDecodedLine {
+    Sample,           // a one-second sample
+    Record,           // a header, comment or column-header record: read, no sample
+    Undecodable,      // a line that cannot be decoded (also one longer than any input line can be)
+    FractionOfSecond, // a record whose time is not on a whole second
+};
+
+class TInputDecoder {
+public:
+    // Lines longer than this are refused without being decoded.
+    static constexpr std::size_t MaxLineLength = 4096;
+
+    // An input file begins: its first line tells its format.
+    void Restart();
+    // The next line of the input, in order.
+    TDecodedLine Decode(std::string_view line, TSample& sample);
+
+    TInputFormat Format() const { return FFormat; }
+    // What the header records of an IAGA-2002 input have said so far.
+    const TIaga2002InputHeader& Header() const { return FHeader; }
+    // Bumped by every header or column-header record read.
+    unsigned HeaderGeneration() const { return FHeaderGeneration; }
+
+private:
+    TDecodedLine DecodeIaga2002(std::string_view line, TSample& sample);
+
+    bool FFirstLine = true;
+    TInputFormat FFormat = TInputFormat::Lines;
+    TIaga2002InputHeader FHeader;
+    bool FMeasuredF = false;
+    unsigned FHeaderGeneration = 0;
+};

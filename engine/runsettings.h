@@ -1,0 +1,31 @@
+#pragma once
+// The settings a conversion run works with, as one value taken when the run is
+// set up: nothing the operator changes afterwards reaches a run under way.
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "settings/iaga2002settings.h"
+
+struct TRunSettings {
+    int Period = 60;                 // seconds between grid times: 60, or 5
+    std::vector<double> FilterCoefs; // the filter's taps; none: nothing is decided, nothing written
+    std::string IDC, COMP, GIN, COLA, LONG, DECBAS; // the IMFV1.22 header texts
+    TOutputFormat Format = TOutputFormat::Imf;
+    TIaga2002Settings Iaga2002;      // the station values of IAGA-2002 files
+    std::string BaseDir;             // where the INTERMAGNET and IAGA2002 trees go
+    bool Replace = false;            // a day file whose final name exists is replaced on completion
+    // Only grid times of the days FirstDay to LastDay (inclusive day numbers,
+    // day 0 = 30 December 1899) are written; samples of other days still feed the filter.
+    std::int64_t FirstDay = std::numeric_limits<std::int64_t>::min();
+    std::int64_t LastDay = std::numeric_limits<std::int64_t>::max();
+};
+
+// The settings as the globals (SamplingMode, the header texts, FilterCoefs,
+// OutputFormat and the IAGA-2002 station values) hold them now, with baseDir.
+TRunSettings RunSettingsFromGlobals(std::string baseDir);
+
+// The IAGA-2002 header of a run with these settings; EBasicException naming
+// the first station value that is unset or unusable.
+TIaga2002Header Iaga2002HeaderOf(const TRunSettings& settings);
