@@ -130,6 +130,7 @@ void TIntermagnetMainForm::LoadInputFile(const QString& fileName)
             }
         } loadEnd{*this};
         InputMemo->Clear();
+        PlotView->DropRun();
         FInputFileName.clear();
         SetInputCaption();
         SetDocState(dsNoFile);

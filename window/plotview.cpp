@@ -281,6 +281,18 @@ void TPlotView::EndRun()
     Changed(); // also when the run gave nothing: the last run's values are gone
 }
 
+void TPlotView::DropRun()
+{
+    FFeedTimer.stop();
+    {
+        const std::lock_guard<std::mutex> lock(FQueue->Lock);
+        FQueue->Values.clear();
+        FQueue->AnsweredLines.clear();
+    }
+    FData.ClearRun(FData.Grid().Step);
+    Changed();
+}
+
 TGridValueEvent TPlotView::GridValueEvent() const
 {
     std::shared_ptr<TQueue> queue = FQueue;

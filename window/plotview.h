@@ -69,6 +69,8 @@ public:
     void BeginRun(int period);
     // The run has ended: what is queued is taken in.
     void EndRun();
+    // Another text comes in (a file loaded): the last run's values and marks go with the old one.
+    void DropRun();
     // For the worker: queues each value for the main thread. Safe from any thread, and after this view is gone.
     TGridValueEvent GridValueEvent() const;
     // On the main thread: takes one value in at once.

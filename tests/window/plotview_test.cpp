@@ -543,6 +543,30 @@ private slots:
         QCOMPARE(Plot().Data().Marks()[0].Second, Midnight + 7);
     }
 
+    // The last run's values, missing times and marks belong to the text it ran over: another
+    // file loaded drops them (they once stayed, and a month loaded after a day's run was drawn
+    // squeezed beside the day's values, on an axis two months long).
+    void aNewFileDropsTheLastRunsValues()
+    {
+        LoadGapLines();
+        Plot().BeginRun(5);
+        Plot().AddGridValue(Grid(Midnight, true, 100.5, -20.5, 300.25));
+        Plot().AddGridValue(Grid(Midnight + 5, false));
+        Plot().AddAnsweredLine(5);
+        Plot().EndRun();
+        QCOMPARE(Plot().Data().Grid().Size(), std::size_t(2));
+        QCOMPARE(Plot().Data().Marks().size(), std::size_t(1));
+        const QString other = Path(QStringLiteral("other.txt"));
+        QVERIFY(WriteBytes(other, FileText({QStringLiteral("2024 01 10 12 00 00 1.0 2.0 3.0"),
+                                            QStringLiteral("2024 01 10 12 00 01 1.5 2.5 3.5")})));
+        Form().LoadInputFile(other);
+        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(2));
+        QCOMPARE(Plot().Data().Grid().Size(), std::size_t(0));
+        QVERIFY(Plot().Data().MissingGridTimes().empty());
+        QVERIFY(Plot().Data().Marks().empty());
+        QVERIFY(Plot().GridTrace(0).Points.empty());
+    }
+
     void aClickSelectsTheSamplesInputLine()
     {
         LoadGapLines();
