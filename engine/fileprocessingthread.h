@@ -79,8 +79,9 @@ public:
     std::function<void(const TInputOverlap&)> OnInputOverlap;
     // Called on the worker as each day file is opened (IMFV1.22 and IAGA-2002 alike),
     // with the name it gets once complete, as the echo gives it (a --replace run cut
-    // short may put it beside under another: Summary() names those).
-    std::function<void(const std::string& fileName)> OnNewFile;
+    // short may put it beside under another: Summary() names those), and its format
+    // (TOutputFormat::Imf or TOutputFormat::Iaga2002).
+    std::function<void(const std::string& fileName, TOutputFormat format)> OnNewFile;
 
     const TRunSettings& Settings() const { return FSettings; }
 
@@ -117,7 +118,7 @@ private:
 
     // The writers' events, on the worker as they write.
     void WriteLineHandler(TTextDataFile& sender, const std::string& line);
-    void OpenFileHandler(TDataFile& sender, const std::string& fileName);
+    void OpenFileHandler(TDataFile& sender, const std::string& fileName, TOutputFormat format);
 
     ILineSource& FInput;
     IOutputSink& FOutput;

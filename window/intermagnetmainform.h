@@ -7,8 +7,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "settings/iaga2002settings.h"
 #include "settings/recentfiles.h"
 #include "window/dialogs.h"
 #include "window/formstorage.h"
@@ -221,10 +223,10 @@ private:
     void StopAndWait();
     void StopRunOnDestroy();
 
-    // The names of the day files a run opens, gathered on its worker.
+    // The names of the day files a run opens and their formats, gathered on its worker.
     struct TRunFiles {
         std::mutex Lock;
-        std::vector<std::string> Names;
+        std::vector<std::pair<std::string, TOutputFormat>> Names;
     };
 
     // A run's worker with the panes it reads and writes; the worker goes first.

@@ -151,9 +151,9 @@ void TIntermagnetMainForm::Start1Click()
     FThread->OnTerminate = [this] { FMainThread->Run([this] { ThreadDone(); }); };
     FThread->OnGridValue = PlotView->GridValueEvent();
     FRunFiles = std::make_shared<TRunFiles>();
-    FThread->OnNewFile = [files = FRunFiles](const std::string& fileName) {
+    FThread->OnNewFile = [files = FRunFiles](const std::string& fileName, TOutputFormat format) {
         const std::lock_guard<std::mutex> lock(files->Lock);
-        files->Names.push_back(fileName);
+        files->Names.emplace_back(fileName, format);
     };
     FThread->Start();
     emit RunStarted();
@@ -271,17 +271,23 @@ void TIntermagnetMainForm::ShowRunEnd()
     figures.GridTimesMissing = files.GridTimesMissing;
     figures.ComponentsMissing = files.ComponentsMissing;
     // The files that were completed: a failure gives up its unfinished one, which never gets its name.
+    // The status names those that it counts; the tooltip and the folder take them all.
+    const TOutputFormat counted = WritesImf(thread.Settings().Format) ? TOutputFormat::Imf : TOutputFormat::Iaga2002;
     FLastRunFiles.clear();
+    QStringList countedFiles;
     {
         const std::lock_guard<std::mutex> lock(FRunFiles->Lock);
-        for (const std::string& name : FRunFiles->Names) {
-            const QString fileName = CoreText(name);
-            if (QFileInfo(fileName).isFile())
-                FLastRunFiles << QFileInfo(fileName).absoluteFilePath();
+        for (const auto& [name, format] : FRunFiles->Names) {
+            const QFileInfo file(CoreText(name));
+            if (!file.isFile())
+                continue;
+            FLastRunFiles << file.absoluteFilePath();
+            if (format == counted)
+                countedFiles << file.absoluteFilePath();
         }
     }
     if (end != TRunEnd::Failed)
-        figures.Files = FLastRunFiles;
+        figures.Files = countedFiles;
     ShowOutputFolder1->setEnabled(!FLastRunFiles.isEmpty());
     const QString text = ::RunEndText(end, figures, failure.value_or(QString()));
     RunEndPanel->setText(text);

@@ -402,6 +402,31 @@ private slots:
                                                      "written as missing"));
     }
 
+    // Both formats: the count and the name are those of the IMFV1.22 files (a day's IAGA-2002
+    // twin once made it "1 file written (the last ...)"); the tooltip lists every file.
+    void statusBarNamesTheImfFileWhenBothFormatsAreWritten()
+    {
+        Ready(SampleLines(0, 300));
+        TIaga2002Settings station;
+        station.SourceOfData = "Test Institute";
+        station.StationName = "Teststation";
+        station.Elevation = "120";
+        station.SensorOrientation = "HDZ";
+        station.DigitalSampling = "1 second";
+        station.DataType = "Variation";
+        SetIaga2002Settings(station, TOutputFormat::Both);
+        Form().Start1->trigger();
+        WaitForIdle();
+        QCOMPARE(FilesUnder(OutDir()).size(), std::size_t(2));
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 300 lines converted, 1 file written (Jan0105.TST), "
+                                                     "56 grid times missing, 0 components written as missing"));
+        QCOMPARE(Form().RunEndPanel->toolTip(),
+                 Form().RunEndText() + QStringLiteral("\n\nFiles written:\n") + OutDir() +
+                     QStringLiteral("IAGA2002/2005/01/tst20050101vmin.min\n") + OutDir() +
+                     QStringLiteral("INTERMAGNET/2005/01/Jan0105.TST"));
+        QCOMPARE(Form().LastRunFiles().size(), 2);
+    }
+
     void runConvertsTheChangedTextWithoutAsking()
     {
         Ready(SampleLines(0, 120));
