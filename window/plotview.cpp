@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgGenerator>
+#include <QTextOption>
 #include <QThread>
 #include <QWheelEvent>
 #include <algorithm>
@@ -536,17 +537,27 @@ std::array<std::pair<double, double>, PlotComponents> TPlotView::Scales(const QS
 void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts, const QString& title)
 {
     const bool samples = parts != TParts::Run, run = parts != TParts::Samples;
-    const double top = title.isEmpty() ? TopRoom : TopRoom + TitleRoom;
     if (samples)
         painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    if (samples && !title.isEmpty()) {
+    double top = TopRoom;
+    if (!title.isEmpty()) {
+        // Whole however narrow the picture: on as many lines as it takes (a long file name
+        // broken anywhere), the panels below it.
+        painter.save();
         QFont font = painter.font();
         font.setPixelSize(FontPixels + 2);
         font.setBold(true);
         painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(QRectF(LeftRoom, TopRoom, std::max(1.0, size.width() - LeftRoom - RightRoom), TitleRoom),
-                         Qt::AlignLeft | Qt::AlignVCenter, title);
+        QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        const QRectF room(LeftRoom, TopRoom + 3, std::max(1.0, size.width() - LeftRoom - RightRoom), size.height());
+        const QRectF used = painter.boundingRect(room, title, option);
+        if (samples) {
+            painter.setPen(Qt::black);
+            painter.drawText(room, title, option);
+        }
+        painter.restore();
+        top = std::max(TopRoom + TitleRoom, used.bottom() + 4);
     }
     // Nothing to draw: a short hint instead of axes over no time at all.
     const QString hint = Hint();

@@ -781,6 +781,42 @@ private slots:
         QCOMPARE(screen(), whole());
     }
 
+    // A saved picture's title stays whole on a narrow plot (it goes on to a second line instead of
+    // running off the edge, the file's name cut), and the labels under it are drawn as on the
+    // screen (the title's bold font once ran on into every label).
+    void aSavedPicturesTitleStaysWholeAndLeavesTheLabelsAsTheyAre()
+    {
+        LoadGapLines();
+        const int total = Form().Splitter2->width();
+        Form().Splitter2->setSizes({total - 303, 300});
+        QTRY_COMPARE(Plot().width(), 300);
+        const QSize size = Plot().size();
+        const QString title = Plot().ImageTitle(Path(QStringLiteral("a-long-name-for-the-days-input-file.txt")));
+        QImage titled(size, QImage::Format_RGB32), plain(size, QImage::Format_RGB32);
+        {
+            QPainter painter(&titled);
+            Plot().Render(painter, size, title);
+        }
+        {
+            QPainter painter(&plain);
+            Plot().Render(painter, size);
+        }
+        // The time labels under the panels, where a title moves nothing.
+        const int labels = int(std::ceil(Plot().PanelRect(2).bottom())) + 2;
+        QCOMPARE(titled.copy(0, labels, size.width(), size.height() - labels),
+                 plain.copy(0, labels, size.width(), size.height() - labels));
+        // The title's lines keep clear of the right edge.
+        int ink = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const bool dark = QColor(titled.pixel(x, y)).lightness() < 128;
+                ink += dark;
+                QVERIFY2(!(dark && x >= size.width() - 4), qPrintable(QStringLiteral("title ink at %1,%2").arg(x).arg(y)));
+            }
+        }
+        QVERIFY(ink > 0);
+    }
+
     void savePlotAsWritesPngAndSvgAtThePlotsSize()
     {
         LoadGapLines();
