@@ -1,6 +1,8 @@
 #include "cli/imfconvert_app.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <istream>
 #include <optional>
@@ -8,8 +10,10 @@
 #include <stdexcept>
 
 #include "cli/daycoverage.h"
+#include "cli/followinput.h"
 #include "cli/inputfiles.h"
 #include "cli/options.h"
+#include "cli/replaceguard.h"
 #include "cli/stopsignals.h"
 #include "datafiles/filter.h"
 #include "engine/fileprocessingthread.h"
@@ -26,6 +30,26 @@ namespace {
 
 const char* const StopNotice =
     "imfconvert: stopping after the current line (the open hour block is completed); signal again to end at once";
+const char* const FollowStopNotice =
+    "imfconvert: stopping after the current line (the complete hours stay published, the open one is left); "
+    "signal again to end at once";
+
+// Today, UT, as a day number (day 0 is 30 December 1899).
+std::int64_t TodayUt()
+{
+    constexpr std::int64_t UnixEpochDay = 25569;
+    return DayOfSeconds(static_cast<std::int64_t>(std::time(nullptr))) + UnixEpochDay;
+}
+
+// "imfconvert: published out/INTERMAGNET/2024/03/Mar1524.TST up to hour 10"
+std::string PublishedText(const std::string& fileName, int lastHour)
+{
+    if (lastHour < 0)
+        return "imfconvert: published " + fileName + ", the day complete";
+    char hour[16];
+    std::snprintf(hour, sizeof hour, "%02d", lastHour);
+    return "imfconvert: published " + fileName + " up to hour " + hour;
+}
 
 // A file, or a pipe that gives one: anything but a folder or nothing.
 bool IsFile(const std::string& path)
@@ -202,6 +226,8 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
 {
     TOptions options;
     std::optional<TInputFiles> input;
+    std::optional<TFollowInput> follow;
+    std::int64_t followFrom = 0; // the first day a followed input converts
     try {
         options = ParseArguments(args);
         if (options.Help) {
@@ -215,8 +241,14 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
             return ExitDone;
         }
         LoadSettings(options, places, streams.Err);
-        input.emplace(options.Inputs);
-        CheckInputStations(*input, streams.Err);
+        if (options.Follow) {
+            // The station of an IAGA-2002 input is checked as its header is read.
+            followFrom = options.Days ? options.Days->First : TodayUt();
+            follow.emplace(options.Inputs.front(), followFrom);
+        } else {
+            input.emplace(options.Inputs);
+            CheckInputStations(*input, streams.Err);
+        }
     } catch (const EUsage& e) {
         streams.Err << "imfconvert: " << e.what() << "\nTry imfconvert --help\n";
         return ExitUsage;
@@ -225,8 +257,10 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
         return ExitUsage;
     }
 
-    const TOnError onError = options.OnError ? *options.OnError
-                                             : (streams.InIsTerminal ? TOnError::Ask : TOnError::Abort);
+    // A followed input runs unattended: nobody is asked.
+    const TOnError onError = options.OnError                             ? *options.OnError
+                             : streams.InIsTerminal && !options.Follow ? TOnError::Ask
+                                                                       : TOnError::Abort;
     // The tree goes under DIR as given, with a separator appended: the echoed names keep it relative.
     // An installed program writes under the current folder, and its echoed names start at the tree.
     const std::string baseDir = options.Out ? *options.Out : places.BesideProgram ? places.ProgramDir + "/" : "";
@@ -238,31 +272,62 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
 
     TConsoleSteps mainThread;
     // The inputs are not counted ahead: the run sets the gauge to the bytes read, in percent.
-    TConsolePanes panes(streams, onError, !options.Quiet, !options.Quiet && streams.ErrIsTerminal, 100);
-    if (input->FileCount() > 1)
-        panes.FileOfLine = [&input](int lineIndex) { return input->FileNameOfLine(lineIndex); };
+    // A followed input has no size to show progress against.
+    TConsolePanes panes(streams, onError, !options.Quiet, !options.Quiet && streams.ErrIsTerminal && !follow, 100);
+    const auto fileOfLine = [&input, &follow](int lineIndex) -> std::string {
+        return follow ? follow->FileNameOfLine(lineIndex) : input->FileNameOfLine(lineIndex);
+    };
+    if (follow || input->FileCount() > 1)
+        panes.FileOfLine = fileOfLine;
     TRunSettings settings = RunSettingsFromGlobals(baseDir);
     settings.Replace = options.Replace;
+    settings.Follow = options.Follow;
     // A day that --days names and that gets no file fails the run: a daily job must not pass it by.
     std::optional<TDayCoverage> coverage;
     if (options.Days) {
         settings.FirstDay = options.Days->First;
         settings.LastDay = options.Days->Last;
         coverage.emplace(options.Days->First, options.Days->Last, settings.Period);
+    } else if (follow) {
+        settings.FirstDay = followFrom; // the days before only feed the filter
     }
-    TFileProcessingThread run(*input, panes, panes, panes, mainThread, std::move(settings));
+    ILineSource& source = follow ? static_cast<ILineSource&>(*follow) : *input;
+    TFileProcessingThread run(source, panes, panes, panes, mainThread, std::move(settings));
+    // Files that a followed day did not replace, as they held more: named once each, and after the summary.
+    std::vector<std::string> keptFiles;
+    if (follow) {
+        if (!options.Quiet)
+            run.OnPublish = [&panes](const std::string& fileName, int lastHour) {
+                panes.Notice(PublishedText(fileName, lastHour));
+            };
+        run.MayReplace = [&panes, &keptFiles](const std::string& existing, const std::string& replacement) {
+            if (ReplacementKeepsEveryValue(existing, replacement))
+                return true;
+            if (std::find(keptFiles.begin(), keptFiles.end(), existing) == keptFiles.end()) {
+                keptFiles.push_back(existing);
+                panes.Notice("imfconvert: " + existing +
+                             " is left as it is: it holds values that the followed input lacks");
+            }
+            return false;
+        };
+        const std::string waiting = follow->WaitingFor();
+        if (!waiting.empty())
+            panes.Notice("imfconvert: waiting for " + waiting);
+    }
     if (coverage)
         run.OnGridValue = [&coverage](const TGridValue& value) { coverage->Take(value); };
     run.OnComponentMissing = [&panes](TDateTime time, int component) {
         panes.Notice(ComponentMissingText(time, component));
     };
-    run.OnInputOverlap = [&panes, &input](const TInputOverlap& overlap) {
-        panes.Notice(OverlapText(input->FileNameOfLine(overlap.FirstLine), overlap));
+    run.OnInputOverlap = [&panes, &fileOfLine](const TInputOverlap& overlap) {
+        panes.Notice(OverlapText(fileOfLine(overlap.FirstLine), overlap));
     };
     // The stop is requested before it is announced: whoever sees the notice may rely on it.
-    if (stopSignals && !stopSignals->BeginRun([&run, &panes] {
+    if (stopSignals && !stopSignals->BeginRun([&run, &panes, &follow] {
             run.Terminate();
-            panes.Notice(StopNotice);
+            if (follow)
+                follow->Stop(); // it may be waiting for the logger
+            panes.Notice(follow ? FollowStopNotice : StopNotice);
         })) {
         streams.Err << "imfconvert: stopped before the conversion began\n";
         return ExitCancelled;
@@ -277,9 +342,12 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
 
     if (!options.Quiet) {
         streams.Err << SummaryText(run.Summary()) << '\n';
-        if (coverage)
+        // A followed run that was stopped published its complete hours only: the days are parts by nature.
+        if (coverage && !(follow && run.RunEnd() != TRunEnd::AllLines))
             for (const std::string& day : coverage->DaysInPart())
                 streams.Err << "imfconvert: " << day << '\n';
+        for (const std::string& kept : keptFiles)
+            streams.Err << "imfconvert: " << kept << " was left as it was: it holds values that the followed input lacks\n";
     }
 
     const std::string inputs = InputsText(options.Inputs);

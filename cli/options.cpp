@@ -24,6 +24,11 @@ const char* const Footer =
     "Without --ini and --out, an installed imfconvert (or one whose folder cannot be\n"
     "written) reads $XDG_CONFIG_HOME/imfencoder/imfencoder.ini and writes under the\n"
     "current folder; it never writes beside itself.\n"
+    "With --follow, INPUT is the file a logger appends to, or a pattern with\n"
+    "strftime fields naming one file a day (UT), e.g. /data/raw/%Y%m%d.txt; it is\n"
+    "read as it grows, from the first day of --days (default: today, UT) on, and\n"
+    "each day file is put under its name whenever an hour is complete. It runs\n"
+    "until SIGINT or SIGTERM (status 3), or until the last day of --days is whole.\n"
     "Exit status: 0 all lines done, 1 a failure during the conversion,\n"
     "2 usage, settings or input errors, 3 ended by Cancel or a signal,\n"
     "4 a day named by --days got no file.\n";
@@ -97,6 +102,9 @@ std::unique_ptr<CLI::App> MakeApp(TParsed& parsed)
                   "replace a day file of the same name instead of writing\n"
                   "the next _N copy, once the day is written whole; a\n"
                   "stopped run leaves it and puts its part beside it");
+    app->add_flag("--follow", parsed.Options.Follow,
+                  "INPUT grows: convert what it holds, then wait for more\n"
+                  "and publish each day file at every complete hour");
     app->add_flag("-q,--quiet", parsed.Options.Quiet, "no echo on standard output, no progress bar, no summary");
     app->set_help_flag("-h,--help", "this text");
     app->set_version_flag("--version", ImfConvertVersion(), "the version");
@@ -196,6 +204,12 @@ TOptions ParseArguments(const std::vector<std::string>& args)
     if (app->count("--days")) {
         std::string error;
         options.Days = ParseDays(parsed.Days, error);
+    }
+    if (options.Follow) {
+        if (options.Inputs.size() != 1)
+            throw EUsage("--follow takes one INPUT: the file the logger appends to, or a pattern of one file a day");
+        if (options.OnError == TOnError::Ask)
+            throw EUsage("--follow cannot ask at a prompt: give --on-error skip or abort");
     }
     return options;
 }

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "datafiles/basicexception.h"
@@ -121,6 +123,62 @@ std::string NextNumberedName(const std::string& name)
 std::string Reason(int error)
 {
     return std::generic_category().message(error);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Writes the first bytes of the file from, then tail, to a new file to, and syncs it;
+// false with errno set on a failure (to is then removed).
+bool CopyHours(const std::string& from, const std::string& to, std::uint64_t bytes, const std::string& tail)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        errno = error;
+        return false;
+    }
+    const auto writeAll = [out](const char* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t put = ::write(out, data, size);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return false;
+            data += put;
+            size -= static_cast<std::size_t>(put);
+        }
+        return true;
+    };
+    std::vector<char> buffer(1 << 16);
+    bool done = true;
+    std::uint64_t copied = 0;
+    while (done && copied < bytes) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), bytes - copied));
+        const ssize_t got = ::pread(in, buffer.data(), want, static_cast<off_t>(copied));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0)
+            errno = EIO; // the marked bytes are no longer there
+        done = got > 0 && writeAll(buffer.data(), static_cast<std::size_t>(got));
+        copied += got > 0 ? static_cast<std::uint64_t>(got) : 0;
+    }
+    done = done && writeAll(tail.data(), tail.size()) && ::fdatasync(out) == 0;
+    const int error = errno;
+    const bool closed = ::close(out) == 0;
+    ::close(in);
+    if (done && closed)
+        return true;
+    ::unlink(to.c_str());
+    errno = done ? EIO : error;
+    return false;
 }
 
 // Renames without replacing: fails with EEXIST when to exists.
@@ -238,6 +296,15 @@ void TDataFile::Complete()
     if (!synced)
         throw EBasicException("Could not complete file " + name + ": " + Reason(syncError), 0, "TDataFile",
                               "CloseFile");
+    if (FReplacing && !FCutShort && MayReplace && !FPublishedNames.contains(name) && Exists(name) &&
+        !MayReplace(name, FTempPath)) {
+        // The file of the name holds what this one lacks: it stays, this one is given up.
+        ::unlink(FTempPath.c_str());
+        FTempPath.clear();
+        FFileCounts = {};
+        FMark.reset();
+        return;
+    }
     const bool renamed = !FReplacing ? RenameNoReplace(FTempPath, name)
                          : FCutShort ? PutPartBeside()
                                      : ::rename(FTempPath.c_str(), name.c_str()) == 0;
@@ -252,6 +319,54 @@ void TDataFile::Complete()
     FSummary.GridTimesMissing += FFileCounts.GridTimesMissing;
     FSummary.ComponentsMissing += FFileCounts.ComponentsMissing;
     FFileCounts = {};
+    FMark.reset();
+    FPublished.reset(); // the whole file took the place of its hours
+    if (OnPublish)
+        OnPublish(FullName(), -1);
+}
+
+void TDataFile::MarkCompleteHours(std::uint64_t bytes, std::string tail, int tailMissing, int lastHour)
+{
+    if (FTempPath.empty())
+        return;
+    THoursMark mark{FTempPath, bytes, std::move(tail), FFileCounts, lastHour};
+    mark.Counts.FilesWritten = 1;
+    mark.Counts.GridTimesMissing += tailMissing;
+    FMark = std::move(mark);
+}
+
+void TDataFile::PublishMarkedHours()
+{
+    if (!FMark)
+        return;
+    THoursMark mark = std::move(*FMark);
+    FMark.reset();
+    if (FTempPath.empty() || mark.TempPath != FTempPath)
+        return; // the file was completed or given up since: its hours are no longer the news
+    if (FPublished && FPublished->Bytes == mark.Bytes && FPublished->Tail == mark.Tail)
+        return;
+    const std::string name = FullName();
+    const std::string copy =
+        FDir + TempPrefix + FName + "." + FExt + "." + std::to_string(::getpid()) + "-hours" + TempSuffix;
+    if (!CopyHours(FTempPath, copy, mark.Bytes, mark.Tail)) {
+        const int error = errno;
+        throw EBasicException("Could not publish file " + name + ": " + Reason(error), 0, "TDataFile",
+                              "PublishMarkedHours");
+    }
+    if (MayReplace && !FPublishedNames.contains(name) && Exists(name) && !MayReplace(name, copy)) {
+        ::unlink(copy.c_str());
+        return;
+    }
+    if (::rename(copy.c_str(), name.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(copy.c_str());
+        throw EBasicException("Could not publish file " + name + ": " + Reason(error), 0, "TDataFile",
+                              "PublishMarkedHours");
+    }
+    FPublishedNames.insert(name);
+    FPublished = std::move(mark);
+    if (OnPublish)
+        OnPublish(name, FPublished->LastHour);
 }
 
 bool TDataFile::PutPartBeside()
@@ -283,6 +398,16 @@ std::string TDataFile::DiscardFile() noexcept
     FCloseQuietly();
     FOpened = false;
     FFileCounts = {};
+    FMark.reset();
+    if (FPublished) {
+        // The hours put under the name stand: a whole file of their own.
+        const TWriteSummary hours = FPublished->Counts;
+        FPublished.reset();
+        ++FSummary.FilesWritten;
+        FSummary.ValuesWritten += hours.ValuesWritten;
+        FSummary.GridTimesMissing += hours.GridTimesMissing;
+        FSummary.ComponentsMissing += hours.ComponentsMissing;
+    }
     if (FTempPath.empty())
         return {};
     ::unlink(FTempPath.c_str());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -83,10 +84,32 @@ public:
     std::string FName;
     std::string FExt;
     bool FReplace = false; // a final name that exists is replaced on completion, not avoided
+    bool FPublishHours = false; // a writer marks its complete hours (MarkCompleteHours) as they come
     TOpenFileEvent OnOpenFile;
 
     // The files completed under their names so far, and what they hold.
     const TWriteSummary& Summary() const { return FSummary; }
+
+    // A day followed as it grows (imfconvert --follow) is put under its name at
+    // every complete hour. Marks the unfinished file's first bytes, then tail
+    // (tailMissing missing records that complete its last hour block), as a
+    // whole file of the hours up to lastHour; a later mark takes its place.
+    void MarkCompleteHours(std::uint64_t bytes, std::string tail, int tailMissing, int lastHour);
+    // Puts the marked hours under the final name: a copy, written under a hidden
+    // temporary name of its own, synced and renamed over the name. Nothing when
+    // no mark is left, the marked file is no longer unfinished, or the same
+    // hours stand there already. A file of the name that this object did not put
+    // there is replaced only when MayReplace allows it. The hours stand until the
+    // whole file replaces them; a file given up (DiscardFile) leaves them, and
+    // they count in Summary(). EBasicException when the copy cannot be made.
+    void PublishMarkedHours();
+    // When set, asked before a file of this object takes the name of one that it
+    // did not put there: the existing file's path and the path of the new bytes.
+    // False leaves the existing file, and the new one is given up.
+    std::function<bool(const std::string& existing, const std::string& replacement)> MayReplace;
+    // Each file put under its name by PublishMarkedHours (lastHour: the last hour
+    // block it holds) or completed (lastHour -1).
+    std::function<void(const std::string& fileName, int lastHour)> OnPublish;
 
 protected:
     // Where the bytes go: the temporary file while the file is unfinished, else FullName().
@@ -113,6 +136,17 @@ private:
     std::set<std::string> FRunNames; // the final names of the files this object completed
     TWriteSummary FFileCounts;       // of the unfinished file
     TWriteSummary FSummary;
+
+    struct THoursMark {
+        std::string TempPath; // the unfinished file marked
+        std::uint64_t Bytes = 0;
+        std::string Tail;
+        TWriteSummary Counts;
+        int LastHour = -1;
+    };
+    std::optional<THoursMark> FMark;      // the complete hours not yet put under the name
+    std::optional<THoursMark> FPublished; // the hours of the unfinished file standing under its name
+    std::set<std::string> FPublishedNames; // the names this object put hours under
 };
 
 class TTextDataFile : public TDataFile {
@@ -127,6 +161,8 @@ public:
     // Closes the file and opens it again at its end, unfinished as it was, so
     // that what was written so far reaches the disk.
     void ReopenFile();
+    // Hands the buffered text to the system; the bytes the file holds so far.
+    std::uint64_t FlushedBytes();
 
     std::string FLineBuffer;
     TWriteLineEvent OnWriteLine;
@@ -226,6 +262,8 @@ private:
     void CompleteBlock();
     // Completes the open file and puts it under its name.
     void CloseDayFile();
+    // Marks the open file's hours up to its open block, completed as CompleteBlock would.
+    void MarkHours();
     void OpenDayFile(std::int64_t second);
     std::string HeaderLine(TDateTime t) const;
 

@@ -227,6 +227,22 @@ void TIaga2002DataFile::CompleteDay()
     CloseFile();
 }
 
+void TIaga2002DataFile::MarkHours(std::int64_t last)
+{
+    std::string tail;
+    int records = 0;
+    TGridValue missing;
+    missing.FRecorded = FFRecorded;
+    for (std::int64_t second = FNextSecond; second <= last; second += FPeriod) {
+        missing.Second = second;
+        int components = 0;
+        tail += Iaga2002Record(missing, components);
+        tail += "\r\n";
+        ++records;
+    }
+    MarkCompleteHours(FlushedBytes(), std::move(tail), records, SecondOfDayOfSeconds(last) / 3600);
+}
+
 void TIaga2002DataFile::WriteGridValue(const TGridValue& value)
 {
     try {
@@ -252,6 +268,9 @@ void TIaga2002DataFile::WriteGridValue(const TGridValue& value)
         // The day's last grid time: the day is whole.
         if (FOpened && day == FDay && value.Second + FPeriod >= (FDay + 1) * SecondsPerDay)
             CompleteDay();
+        // An hour's last grid time: the records of the day so far are complete.
+        if (FPublishHours && FOpened && day == FDay && (SecondOfDayOfSeconds(value.Second) + FPeriod) % 3600 == 0)
+            MarkHours(value.Second);
     } catch (const std::exception& e) {
         throw EBasicException(e, 0, "TIaga2002DataFile", "WriteGridValue");
     }

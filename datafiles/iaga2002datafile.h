@@ -84,6 +84,9 @@ private:
     void FillUpTo(std::int64_t second);
     // Fills the open day to its end and puts the file under its name.
     void CompleteDay();
+    // Marks the open file's records up to last (an hour's last grid time), the
+    // grid times after its last value written as missing.
+    void MarkHours(std::int64_t last);
 
     std::vector<std::string> FHeaderLines;
     std::int64_t FDay = 0;        // the day of the open file

@@ -265,6 +265,36 @@ void TIntermagnetDataFile::TakeGridValue(const TGridValue& value)
     if (FOpened && FBlockHour >= 0 && DayOfSeconds(value.Second) == FBlockDay &&
         SecondOfDayOfSeconds(value.Second) + FPeriod >= SecondsPerDay)
         CloseDayFile();
+    // An hour's last grid time: the hours of the day so far are complete.
+    if (FPublishHours && FOpened && FBlockHour >= 0 && DayOfSeconds(value.Second) == FBlockDay &&
+        (SecondOfDayOfSeconds(value.Second) + FPeriod) % SecondsPerHour == 0)
+        MarkHours();
+}
+
+void TIntermagnetDataFile::MarkHours()
+{
+    // The records CompleteBlock would write, without writing them: the file
+    // goes on from where it is, as if the hour had not been marked.
+    std::string tail;
+    int missing = 0;
+    int lineState = FLineState;
+    const auto put = [&] {
+        if (lineState == 2) {
+            tail += "  ";
+            tail += MissingRecord;
+            tail += "\r\n";
+            lineState = 1;
+        } else {
+            tail += MissingRecord;
+            lineState = 2;
+        }
+        ++missing;
+    };
+    for (int second = FNextSecond; second < (FBlockHour + 1) * SecondsPerHour; second += FPeriod)
+        put();
+    if (lineState == 2)
+        put();
+    MarkCompleteHours(FlushedBytes(), std::move(tail), missing, FBlockHour);
 }
 
 void TIntermagnetDataFile::OpenDayFile(std::int64_t second)

@@ -1,6 +1,7 @@
 // The text data file: a buffered single-byte text file with CR LF line ends
 // that reports every completed line.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,6 +75,17 @@ void TTextDataFile::ReopenFile()
 {
     FCloseFile();
     OpenForAppend();
+}
+
+std::uint64_t TTextDataFile::FlushedBytes()
+{
+    struct stat info {};
+    if (!FFile || std::fflush(FFile) != 0 || ::fstat(::fileno(FFile), &info) != 0) {
+        const int error = FFile ? errno : EBADF;
+        throw EBasicException("Could not write file " + FBoundName + ": " + Reason(error), 0, "TTextDateFile",
+                              "FlushedBytes");
+    }
+    return static_cast<std::uint64_t>(info.st_size);
 }
 
 void TTextDataFile::OpenForAppend()

@@ -49,6 +49,25 @@ std::string DiscardedNote(std::optional<TWriter>& writer)
     return name.empty() ? std::string() : "; the unfinished day file " + name + " was discarded";
 }
 
+// Tells when the last grid time of the run's last day is decided: a followed
+// input, which has no end of its own, ends there.
+class TRangeEnd final : public IGridValueSink {
+public:
+    TRangeEnd(std::int64_t lastDay, int period)
+        : FEnd(lastDay >= std::numeric_limits<std::int64_t>::max() / SecondsPerDay - 1
+                   ? std::numeric_limits<std::int64_t>::max()
+                   : (lastDay + 1) * SecondsPerDay - period)
+    {
+    }
+    void TakeGridValue(const TGridValue& value) override { GridTimePassed(value.Second); }
+    void GridTimePassed(std::int64_t second) override { FReached = FReached || second >= FEnd; }
+    bool Reached() const { return FReached; }
+
+private:
+    const std::int64_t FEnd;
+    bool FReached = false;
+};
+
 } // namespace
 
 TFileProcessingThread::TFileProcessingThread(ILineSource& input, IOutputSink& output, IProgressGauge& gauge,
@@ -95,6 +114,15 @@ void TFileProcessingThread::Execute()
     // Outlive the try, so that a failure can give up the unfinished day files and say so.
     std::optional<TIntermagnetDataFile> output;
     std::optional<TIaga2002DataFile> iaga;
+    // A followed day is published as its hours come, and a day file under its name is its own to replace.
+    const bool replace = settings.Replace || settings.Follow;
+    const auto follow = [this, &settings](TDataFile& writer) {
+        if (!settings.Follow)
+            return;
+        writer.FPublishHours = true;
+        writer.OnPublish = OnPublish;
+        writer.MayReplace = MayReplace;
+    };
     try {
         TConversionRun run(settings.FilterCoefs, settings.Period);
         run.SetDayRange(settings.FirstDay, settings.LastDay);
@@ -109,8 +137,9 @@ void TFileProcessingThread::Execute()
         if (WritesIaga2002(settings.Format)) {
             TIaga2002DataFile& writer = iaga.emplace(settings.Period, Iaga2002HeaderOf(settings));
             writer.SetBaseDir(settings.BaseDir);
-            writer.SetReplace(settings.Replace);
+            writer.SetReplace(replace);
             writer.OnOpenFile = openFile(TOutputFormat::Iaga2002);
+            follow(writer);
             run.AddOutput(writer);
         }
         TGridValueListener listener(OnGridValue);
@@ -126,12 +155,30 @@ void TFileProcessingThread::Execute()
             writer.OnOpenFile = openFile(TOutputFormat::Imf);
             writer.OnComponentMissing = OnComponentMissing;
             writer.SetBaseDir(settings.BaseDir);
-            writer.SetReplace(settings.Replace);
+            writer.SetReplace(replace);
+            follow(writer);
             run.AddOutput(writer);
         }
-        ProcessLines(run);
+        TRangeEnd rangeEnd(settings.LastDay, settings.Period);
+        if (settings.Follow)
+            run.AddOutput(rangeEnd);
+        const auto publishHours = [&output, &iaga] {
+            if (iaga)
+                iaga->PublishMarkedHours();
+            if (output)
+                output->PublishMarkedHours();
+        };
+        ProcessLines(run, publishHours, [&rangeEnd] { return rangeEnd.Reached(); });
         FJoin.Finish();
-        if (FRunEnd != TRunEnd::AllLines) {
+        if (settings.Follow && FRunEnd != TRunEnd::AllLines) {
+            // Stopped or cancelled while following: the complete hours stay
+            // published, and nothing of the open hour goes under a name.
+            publishHours();
+            if (output)
+                output->DiscardFile();
+            if (iaga)
+                iaga->DiscardFile();
+        } else if (FRunEnd != TRunEnd::AllLines) {
             // Stopped or cancelled: the days still open are parts, which replace no file.
             if (output)
                 output->SetCutShort();
@@ -139,7 +186,8 @@ void TFileProcessingThread::Execute()
                 iaga->SetCutShort();
         }
         // An orderly end decides the last grid times, completes the open hour block and fills the last day.
-        run.Finish();
+        if (!settings.Follow || FRunEnd == TRunEnd::AllLines)
+            run.Finish();
     } catch (const std::exception& e) {
         FRunEnd = TRunEnd::Failed;
         const std::string note = DiscardedNote(output) + DiscardedNote(iaga);
@@ -160,7 +208,8 @@ void TFileProcessingThread::Execute()
         FSummary.Iaga2002Output = iaga->Summary();
 }
 
-void TFileProcessingThread::ProcessLines(TConversionRun& run)
+void TFileProcessingThread::ProcessLines(TConversionRun& run, const std::function<void()>& publishHours,
+                                         const std::function<bool()>& rangeDone)
 {
     FLineIndex = 0;
     FCharPos = 0;
@@ -168,7 +217,9 @@ void TFileProcessingThread::ProcessLines(TConversionRun& run)
     FPreviousSeconds = 0;
     FJoin = TSeriesJoin();
     FJoin.OnOverlap = OnInputOverlap;
-    FJoining = FInput.InputFileCount() > 1;
+    // A followed input may go on in another file (the next day's, or the file
+    // the logger started anew): it joins as several inputs do.
+    FJoining = FInput.InputFileCount() > 1 || FSettings.Follow;
     int lastPercent = 0;
     const std::int32_t count = FInput.InputLineCount();
     const bool counted = count != ILineSource::UnknownCount;
@@ -191,8 +242,17 @@ void TFileProcessingThread::ProcessLines(TConversionRun& run)
             }
             line = FInput.ReadInputLine(FLineIndex);
         } else {
+            if (FSettings.Follow) {
+                if (rangeDone()) {
+                    FRunEnd = TRunEnd::AllLines;
+                    return;
+                }
+                if (!FInput.LineReady(FLineIndex))
+                    publishHours(); // all that has come is read: the hours it completed go out now
+            }
             if (!FInput.TryReadInputLine(FLineIndex, line)) {
-                FRunEnd = TRunEnd::AllLines;
+                // A followed input ends only when the run is stopped (it wakes the source).
+                FRunEnd = FSettings.Follow && Terminated() ? TRunEnd::Stopped : TRunEnd::AllLines;
                 return;
             }
             const int percent = FInput.ProgressPercent();

@@ -82,6 +82,13 @@ public:
     // short may put it beside under another: Summary() names those), and its format
     // (TOutputFormat::Imf or TOutputFormat::Iaga2002).
     std::function<void(const std::string& fileName, TOutputFormat format)> OnNewFile;
+    // With Settings().Follow: called on the worker for each day file put under
+    // its name, with the last hour block it holds, or -1 once it is complete.
+    std::function<void(const std::string& fileName, int lastHour)> OnPublish;
+    // With Settings().Follow: asked before a day file takes the name of a file
+    // that the run did not put there (existing, and the path of the new file's
+    // bytes); false leaves the existing file as it is. Unset: always replaced.
+    std::function<bool(const std::string& existing, const std::string& replacement)> MayReplace;
 
     const TRunSettings& Settings() const { return FSettings; }
 
@@ -104,7 +111,11 @@ protected:
     void Execute() override;
 
 private:
-    void ProcessLines(TConversionRun& run);
+    // With Follow: publishHours puts the complete hours under their names, called
+    // before the run waits for a line; rangeDone tells that the last day of the
+    // run's range is whole, which ends a followed input.
+    void ProcessLines(TConversionRun& run, const std::function<void()>& publishHours,
+                      const std::function<bool()>& rangeDone);
     // One line read and handed on; false when the run ends at it (Cancel).
     bool ProcessLine(TConversionRun& run, std::string_view line);
     bool Prompt(const std::string& message, std::string_view line); // true for OK

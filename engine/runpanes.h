@@ -29,6 +29,9 @@ public:
         line = ReadInputLine(index);
         return true;
     }
+    // Whether line index can be given at once; false when TryReadInputLine would
+    // wait for it (a file that grows while the run reads it).
+    virtual bool LineReady(int) { return true; }
     // Progress of a source of UnknownCount, 0 to 100; -1 when it cannot tell.
     virtual int ProgressPercent() { return -1; }
     // The number the prompts give for line index: a source made of several

@@ -16,6 +16,11 @@ struct TRunSettings {
     TIaga2002Settings Iaga2002;      // the station values of IAGA-2002 files
     std::string BaseDir;             // where the INTERMAGNET and IAGA2002 trees go
     bool Replace = false;            // a day file whose final name exists is replaced on completion
+    // The input grows while the run reads it (imfconvert --follow): each day file
+    // is put under its name with every complete hour as the hours come, replacing
+    // what stood there (see TFileProcessingThread::MayReplace); a run that ends
+    // before its input does leaves the hours published and nothing of the open one.
+    bool Follow = false;
     // Only grid times of the days FirstDay to LastDay (inclusive day numbers,
     // day 0 = 30 December 1899) are written; samples of other days still feed the filter.
     std::int64_t FirstDay = std::numeric_limits<std::int64_t>::min();

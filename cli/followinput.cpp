@@ -1,0 +1,211 @@
+#include "cli/followinput.h"
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+
+#include "datafiles/datetime.h"
+
+namespace {
+
+constexpr std::uint32_t FileEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF;
+constexpr std::uint32_t FolderEvents = IN_CREATE | IN_MOVED_TO;
+constexpr std::int64_t UnixEpochDay = 25569; // 1 January 1970
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// The deepest folder of path's that exists: where its creation will show.
+std::string ExistingFolderOf(const std::string& path)
+{
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    for (;;) {
+        if (folder.empty())
+            return ".";
+        std::error_code error;
+        if (std::filesystem::is_directory(folder, error))
+            return folder.string();
+        if (folder == folder.parent_path())
+            return folder.string();
+        folder = folder.parent_path();
+    }
+}
+
+} // namespace
+
+bool TFollowInput::IsDayPattern(const std::string& pattern)
+{
+    for (std::size_t at = pattern.find('%'); at != std::string::npos; at = pattern.find('%', at + 2))
+        if (at + 1 < pattern.size() && pattern[at + 1] != '%')
+            return true;
+    return false;
+}
+
+std::string TFollowInput::DayFileName(const std::string& pattern, std::int64_t day)
+{
+    const std::time_t seconds = static_cast<std::time_t>((day - UnixEpochDay) * SecondsPerDay);
+    std::tm parts{};
+    if (!::gmtime_r(&seconds, &parts))
+        throw std::runtime_error("No file name of the pattern " + pattern + " for that day");
+    std::string name(pattern.size() + 256, '\0');
+    const std::size_t length = std::strftime(name.data(), name.size(), pattern.c_str(), &parts);
+    if (length == 0)
+        throw std::runtime_error("The pattern " + pattern + " gives no file name");
+    name.resize(length);
+    return name;
+}
+
+TFollowInput::TFollowInput(std::string pattern, std::int64_t firstDay)
+    : FPattern(std::move(pattern))
+    , FDaily(IsDayPattern(FPattern))
+    , FDay(firstDay - 1)
+{
+    if (!FDaily) {
+        Open(FPattern, FDay);
+        return;
+    }
+    if (DayFileName(FPattern, firstDay) == DayFileName(FPattern, firstDay + 1))
+        throw std::runtime_error("The pattern " + FPattern + " names the same file for every day");
+    const std::string before = DayFileName(FPattern, FDay);
+    if (Exists(before)) {
+        Open(before, FDay);
+        return;
+    }
+    std::int64_t day = 0;
+    if (const std::string first = NextFile(day); !first.empty())
+        Open(first, day);
+}
+
+void TFollowInput::Open(const std::string& path, std::int64_t day)
+{
+    auto file = std::make_unique<TGrowingFile>(path);
+    FWatch.Remove(FFileWatch);
+    // Through the descriptor: the watch is on the file read, whatever the name names by now.
+    FFileWatch = FWatch.Add("/proc/self/fd/" + std::to_string(file->Fd()), FileEvents);
+    FFile = std::move(file);
+    FDay = day;
+    FFileNames.push_back(path);
+    FFirstLine.push_back(FNextIndex);
+}
+
+std::string TFollowInput::NextFile(std::int64_t& day) const
+{
+    if (FFile && FFile->Replaced()) {
+        day = FDay;
+        return FFile->Path();
+    }
+    if (!FDaily)
+        return {};
+    for (std::int64_t next = FDay + 1; next <= FDay + DaysAhead; ++next) {
+        const std::string name = DayFileName(FPattern, next);
+        if (Exists(name)) {
+            day = next;
+            return name;
+        }
+    }
+    return {};
+}
+
+void TFollowInput::WatchFolders()
+{
+    std::vector<std::string> folders;
+    if (FFile)
+        folders.push_back(ExistingFolderOf(FFile->Path())); // a new file under its name
+    if (FDaily)
+        for (std::int64_t next = FDay + 1; next <= FDay + DaysAhead; ++next)
+            folders.push_back(ExistingFolderOf(DayFileName(FPattern, next)));
+    for (const std::string& folder : folders) {
+        if (std::find(FWatched.begin(), FWatched.end(), folder) != FWatched.end())
+            continue;
+        if (FWatch.Add(folder, FolderEvents) >= 0)
+            FWatched.push_back(folder);
+    }
+}
+
+std::string TFollowInput::WaitingFor() const
+{
+    return FFile ? std::string() : DayFileName(FPattern, FDay + 1);
+}
+
+bool TFollowInput::LineReady(int)
+{
+    return FFile && (FFile->HasLine() || (FFile->ReadMore() && FFile->HasLine()));
+}
+
+bool TFollowInput::TryReadInputLine(int index, std::string_view& line)
+{
+    if (index != FNextIndex)
+        throw std::out_of_range("Line " + std::to_string(index) + " of a followed input is read out of order");
+    const auto give = [this] {
+        if (FNextIndex == std::numeric_limits<int>::max())
+            throw std::runtime_error("Too many lines in the input: more than 2147483647");
+        ++FNextIndex;
+        return true;
+    };
+    while (!FStopped) {
+        if (FFile && FFile->NextLine(line))
+            return give();
+        if (FFile && FFile->ReadMore())
+            continue;
+        // All that is written is read. The watches go in before the last look,
+        // so that nothing written after it passes unseen.
+        WatchFolders();
+        if (FFile && FFile->ReadMore())
+            continue;
+        std::int64_t day = 0;
+        const std::string next = NextFile(day);
+        if (!next.empty()) {
+            // The file is done: a last line without its line end counts too.
+            if (FFile && FFile->TakeRest(line))
+                return give();
+            Open(next, day);
+            continue;
+        }
+        if (!FWatch.Wait())
+            FStopped = true;
+    }
+    return false;
+}
+
+std::string_view TFollowInput::ReadInputLine(int index)
+{
+    std::string_view line;
+    if (!TryReadInputLine(index, line))
+        throw std::runtime_error("The input was stopped before line " + std::to_string(index));
+    return line;
+}
+
+std::size_t TFollowInput::FileIndexOfLine(int index) const
+{
+    const auto after = std::upper_bound(FFirstLine.begin(), FFirstLine.end(), index);
+    return after == FFirstLine.begin() ? 0 : static_cast<std::size_t>(after - FFirstLine.begin()) - 1;
+}
+
+int TFollowInput::LineNumberInFile(int index)
+{
+    if (FFirstLine.empty())
+        return index;
+    if (index >= FFirstLine.back())
+        return index - FFirstLine.back();
+    return index - FFirstLine[FileIndexOfLine(index)];
+}
+
+int TFollowInput::InputFileOfLine(int index)
+{
+    return static_cast<int>(FileIndexOfLine(index));
+}
+
+const std::string& TFollowInput::FileNameOfLine(int index) const
+{
+    static const std::string none;
+    return FFileNames.empty() ? none : FFileNames[std::min(FileIndexOfLine(index), FFileNames.size() - 1)];
+}

@@ -1,0 +1,30 @@
+#include "cli/replaceguard.h"
+
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "check/dayfilecheck.h"
+
+bool ReplacementKeepsEveryValue(const std::string& existing, const std::string& replacement)
+{
+    const TDayFileCheck old = CheckDayFile(existing, {.Partial = true});
+    if (!old.Holds())
+        return false;
+    std::ifstream in(replacement, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.good() && !in.eof())
+        return false;
+    // Read under the existing file's name: the replacement's own is a temporary one.
+    const TDayFileCheck now = CheckDayFileBytes(existing, bytes, {.Partial = true});
+    std::map<std::int64_t, const TCheckedRecord*> records;
+    for (const TCheckedRecord& record : now.Records)
+        records.emplace(record.Second, &record);
+    for (const TCheckedRecord& record : old.Records) {
+        const auto found = records.find(record.Second);
+        for (std::size_t j = 0; j < record.Values.size(); ++j)
+            if (record.Values[j] && (found == records.end() || !found->second->Values[j]))
+                return false;
+    }
+    return true;
+}

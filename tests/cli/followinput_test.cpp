@@ -1,0 +1,173 @@
+// The followed input: only whole lines, the next day's file, a file started anew.
+// Every read here finds its line there or is stopped first, so none waits.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "cli/followinput.h"
+#include "cli/growingfile.h"
+#include "datafiles/datetime.h"
+#include "testhelpers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Append(const fs::path& file, const std::string& text)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+}
+
+std::string Next(TGrowingFile& file)
+{
+    std::string_view line;
+    if (!file.NextLine(line) && !(file.ReadMore() && file.NextLine(line)))
+        return "<none>";
+    return std::string(line);
+}
+
+std::string Read(TFollowInput& input, int index)
+{
+    std::string_view line;
+    return input.TryReadInputLine(index, line) ? std::string(line) : "<stopped>";
+}
+
+} // namespace
+
+TEST(GrowingFile, ALineIsGivenOnlyOnceItsLineEndIsWritten)
+{
+    TempDir dir;
+    const fs::path path = dir.Path() / "raw.txt";
+    Append(path, "");
+    TGrowingFile file(path.string());
+    EXPECT_EQ(Next(file), "<none>");
+    Append(path, "2024 03 15 00 00 00 1 2");
+    EXPECT_EQ(Next(file), "<none>"); // the logger is still writing it
+    Append(path, " 3\r");
+    EXPECT_EQ(Next(file), "<none>");
+    Append(path, "\nsecond\n");
+    EXPECT_EQ(Next(file), "2024 03 15 00 00 00 1 2 3");
+    EXPECT_EQ(Next(file), "second");
+    EXPECT_EQ(Next(file), "<none>");
+    // A file that is done gives its last line without a line end.
+    Append(path, "last\r");
+    std::string_view rest;
+    EXPECT_EQ(Next(file), "<none>");
+    ASSERT_TRUE(file.TakeRest(rest));
+    EXPECT_EQ(rest, "last");
+    EXPECT_FALSE(file.TakeRest(rest));
+}
+
+TEST(GrowingFile, ALineTooLongIsCutAndItsRestReadPastAsItComes)
+{
+    TempDir dir;
+    const fs::path path = dir.Path() / "raw.txt";
+    Append(path, "");
+    TGrowingFile file(path.string());
+    file.MaxLine = 10;
+    Append(path, std::string(8, 'a'));
+    EXPECT_EQ(Next(file), "<none>");
+    Append(path, std::string(8, 'b'));
+    EXPECT_EQ(Next(file), "aaaaaaaabb"); // its first ten characters, seen to be too long
+    Append(path, std::string(100, 'c'));
+    EXPECT_EQ(Next(file), "<none>");
+    Append(path, "c\nnext\n");
+    EXPECT_EQ(Next(file), "next");
+}
+
+TEST(GrowingFile, AFileCutShorterOrReplacedUnderItsNameIsANewFile)
+{
+    TempDir dir;
+    const fs::path path = dir.Path() / "raw.txt";
+    Append(path, "one\ntwo\n");
+    TGrowingFile file(path.string());
+    EXPECT_EQ(Next(file), "one");
+    EXPECT_EQ(Next(file), "two");
+    EXPECT_FALSE(file.Replaced());
+    fs::rename(path, dir.Path() / "old.txt");
+    EXPECT_FALSE(file.Replaced()) << "gone for now: it may be put back";
+    Append(path, "new\n");
+    EXPECT_TRUE(file.Replaced());
+
+    TGrowingFile cut(path.string());
+    EXPECT_EQ(Next(cut), "new");
+    ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+    EXPECT_TRUE(cut.Replaced());
+}
+
+TEST(FollowInput, APatternNamesOneFileADayInUt)
+{
+    EXPECT_TRUE(TFollowInput::IsDayPattern("/data/raw/%Y%m%d.txt"));
+    EXPECT_TRUE(TFollowInput::IsDayPattern("%F"));
+    EXPECT_FALSE(TFollowInput::IsDayPattern("/data/raw/today.txt"));
+    EXPECT_FALSE(TFollowInput::IsDayPattern("/data/raw/100%%.txt"));
+    EXPECT_FALSE(TFollowInput::IsDayPattern("/data/raw/trailing%"));
+    const std::int64_t day = EncodeDate(2024, 3, 15);
+    EXPECT_EQ(TFollowInput::DayFileName("/data/raw/%Y/%m/%Y%m%d.txt", day), "/data/raw/2024/03/20240315.txt");
+    EXPECT_EQ(TFollowInput::DayFileName("%j-%F", EncodeDate(2024, 12, 31)), "366-2024-12-31");
+    EXPECT_THROW(TFollowInput("/data/raw/%Y.txt", day), std::runtime_error);
+}
+
+TEST(FollowInput, TheNextDaysFileFollowsOnceTheOneReadIsDone)
+{
+    TempDir dir;
+    const std::string pattern = (dir.Path() / "%Y%m%d.txt").string();
+    // The day before the first: read first, for the filter.
+    Append(dir.Path() / "20240314.txt", "14 a\n");
+    Append(dir.Path() / "20240315.txt", "15 a\n15 b");
+    TFollowInput input(pattern, EncodeDate(2024, 3, 15));
+    EXPECT_EQ(input.WaitingFor(), "");
+    EXPECT_EQ(Read(input, 0), "14 a");
+    EXPECT_EQ(Read(input, 1), "15 a");
+    EXPECT_FALSE(input.LineReady(2)) << "15 b has no line end yet and 20240316 is not there";
+    Append(dir.Path() / "20240317.txt", "17 a\n"); // a day without a file before it
+    EXPECT_EQ(Read(input, 2), "15 b");
+    EXPECT_EQ(Read(input, 3), "17 a");
+    EXPECT_EQ(input.InputFileCount(), 3);
+    EXPECT_EQ(input.InputFileOfLine(2), 1);
+    EXPECT_EQ(input.InputFileOfLine(3), 2);
+    EXPECT_EQ(input.LineNumberInFile(2), 1);
+    EXPECT_EQ(input.LineNumberInFile(3), 0);
+    EXPECT_EQ(input.FileNameOfLine(3), (dir.Path() / "20240317.txt").string());
+    // Stopped, a read that would wait gives up, now and later.
+    input.Stop();
+    EXPECT_EQ(Read(input, 4), "<stopped>");
+    EXPECT_EQ(Read(input, 4), "<stopped>");
+}
+
+TEST(FollowInput, AFileStartedAnewIsReadFromItsStart)
+{
+    TempDir dir;
+    const fs::path path = dir.Path() / "raw.txt";
+    Append(path, "a\nb\n");
+    TFollowInput input(path.string(), EncodeDate(2024, 3, 15));
+    EXPECT_EQ(Read(input, 0), "a");
+    EXPECT_EQ(Read(input, 1), "b");
+    EXPECT_FALSE(input.LineReady(2));
+    ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+    Append(path, "c\n");
+    EXPECT_EQ(Read(input, 2), "c");
+    EXPECT_EQ(input.InputFileOfLine(2), 1);
+    EXPECT_EQ(input.LineNumberInFile(2), 0);
+}
+
+TEST(FollowInput, ThePatternsFirstFileIsAwaitedWhenItIsNotThereYet)
+{
+    TempDir dir;
+    const std::string pattern = (dir.Path() / "raw" / "%Y%m%d.txt").string(); // its folder is not there either
+    TFollowInput input(pattern, EncodeDate(2024, 3, 15));
+    EXPECT_EQ(input.WaitingFor(), (dir.Path() / "raw" / "20240315.txt").string());
+    EXPECT_FALSE(input.LineReady(0));
+    fs::create_directories(dir.Path() / "raw");
+    Append(dir.Path() / "raw" / "20240315.txt", "first\n");
+    EXPECT_EQ(Read(input, 0), "first");
+    EXPECT_EQ(input.WaitingFor(), "");
+}

@@ -1,0 +1,394 @@
+// imfconvert --follow: the test plays the logger, appending blocks of lines to
+// the raw file, and waits for the line the program says for each file it
+// publishes (standard error, a pipe), never on time. What stands under a day
+// file's name is then compared byte for byte with a batch run's file over the
+// same samples, and imfcheck must accept it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "childprocess.h"
+#include "testhelpers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Data = IMF_TEST_DATA_DIR "/cli/";
+const std::string Examples = IMF_SOURCE_DIR "/examples/";
+const std::string Program = IMFCONVERT_PATH;
+
+// The station with its IAGA-2002 values, and the 91-tap filter of the examples.
+const std::vector<std::string> Station = {"--ini", Data + "station-iaga.ini", "--filter",
+                                          Examples + "filters/intermagnet-gaussian-1min-91.filter"};
+
+constexpr std::size_t ImfBlockBytes = 31 * 64; // a header and 30 lines of 62 characters and CR LF
+
+std::vector<std::string> Args(std::vector<std::string> args)
+{
+    std::vector<std::string> all{Program};
+    all.insert(all.end(), Station.begin(), Station.end());
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+}
+
+struct TRun {
+    int Status = -2;
+    std::string Err;
+};
+
+// A batch run to its end, the echo dropped.
+TRun Batch(const std::vector<std::string>& args)
+{
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    TChildProcess child(Args(args), {.Out = devNull});
+    ::close(devNull);
+    TChildProcess::Close(child.In);
+    TRun run;
+    run.Err = TChildProcess::ReadAll(child.Err);
+    run.Status = child.Wait();
+    return run;
+}
+
+int Check(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{IMFCHECK_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    TChildProcess child(argv, {.Out = devNull, .Err = devNull});
+    ::close(devNull);
+    return child.Wait();
+}
+
+// The example day's lines (a gap of a minute at 03:17, a garbled line at
+// 09:41:07), for the day given, appended to a raw file as a logger would.
+class TLogger {
+public:
+    TLogger(fs::path file, const std::string& date = "2024 03 16 ")
+        : FFile(std::move(file))
+    {
+        std::ifstream in(Examples + "example-day.txt");
+        for (std::string line; std::getline(in, line);)
+            FLines.push_back(date + line.substr(11) + "\n");
+    }
+    // The lines up to the one of "hh mm ss", in one write.
+    void AppendThrough(const std::string& time)
+    {
+        std::string block;
+        while (FNext < FLines.size()) {
+            block += FLines[FNext];
+            if (FLines[FNext++].compare(11, time.size(), time) == 0)
+                break;
+        }
+        Append(block);
+    }
+    void AppendRest() { AppendThrough("end"); }
+    // Lines already written once, from the one of time "hh mm ss" on, count of them: a late block.
+    void AppendAgain(const std::string& time, std::size_t count)
+    {
+        std::size_t first = 0;
+        while (first < FLines.size() && FLines[first].compare(11, time.size(), time) != 0)
+            ++first;
+        std::string block;
+        for (std::size_t i = first; i < first + count && i < FNext; ++i)
+            block += FLines[i];
+        Append(block);
+    }
+    std::string All() const
+    {
+        std::string all;
+        for (const std::string& line : FLines)
+            all += line;
+        return all;
+    }
+
+private:
+    void Append(const std::string& block)
+    {
+        const int fd = ::open(FFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+        ::close(fd);
+    }
+
+    fs::path FFile;
+    std::vector<std::string> FLines;
+    std::size_t FNext = 0;
+};
+
+// imfconvert --follow as a child whose standard error the test reads.
+class TFollower {
+public:
+    explicit TFollower(const std::vector<std::string>& args)
+        : FDevNull(::open("/dev/null", O_WRONLY | O_CLOEXEC))
+        , FChild(Args(args), {.Out = FDevNull})
+    {
+        TChildProcess::Close(FChild.In);
+    }
+    ~TFollower() { ::close(FDevNull); }
+
+    // Waits until the program has said text; false when it ended first.
+    bool Says(const std::string& text) { return TChildProcess::ReadUntil(FChild.Err, Err, text); }
+    // SIGTERM, then the exit status once it has ended.
+    int Stop()
+    {
+        ::kill(FChild.Pid, SIGTERM);
+        return End();
+    }
+    int End()
+    {
+        Err += TChildProcess::ReadAll(FChild.Err);
+        return FChild.Wait();
+    }
+
+    std::string Err;
+
+private:
+    int FDevNull;
+    TChildProcess FChild;
+};
+
+std::string Hour(int hour)
+{
+    return (hour < 10 ? "0" : "") + std::to_string(hour);
+}
+
+// The IAGA-2002 file's bytes up to and including the record of hh:59.
+std::string IagaThroughHour(const std::string& file, const std::string& date, int hour)
+{
+    const std::size_t record = file.find(date + " " + Hour(hour) + ":59:00.000");
+    return record == std::string::npos ? std::string() : file.substr(0, file.find('\n', record) + 1);
+}
+
+// The hidden temporary files under folder: none may outlive a run.
+std::vector<std::string> TemporaryFiles(const fs::path& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("."))
+            found.push_back(entry.path().string());
+    return found;
+}
+
+} // namespace
+
+TEST(ImfConvertFollow, WhatFollowingCannotDoIsRefusedBeforeItStarts)
+{
+    TempDir dir;
+    const std::string raw = (dir.Path() / "raw.txt").string();
+    WriteFileBytes(raw, "");
+    const struct {
+        std::vector<std::string> Args;
+        std::string Message;
+    } cases[] = {
+        {{"--follow", "--on-error", "ask", raw}, "--follow cannot ask at a prompt: give --on-error skip or abort"},
+        {{"--follow", raw, raw}, "--follow takes one INPUT"},
+        {{"--follow", (dir.Path() / "missing.txt").string()}, "Cannot open " + (dir.Path() / "missing.txt").string()},
+    };
+    for (const auto& row : cases) {
+        std::vector<std::string> args = row.Args;
+        args.insert(args.begin(), {"--out", (dir.Path() / "out").string()});
+        const TRun run = Batch(args);
+        EXPECT_EQ(run.Status, 2) << run.Err;
+        EXPECT_NE(run.Err.find(row.Message), std::string::npos) << run.Err;
+    }
+    EXPECT_FALSE(fs::exists(dir.Path() / "out"));
+}
+
+TEST(ImfConvertFollow, EveryCompleteHourIsPublishedAndTheDayEndsAsTheBatchRunWrites)
+{
+    TempDir dir;
+    const fs::path raw = dir.Path() / "raw.txt";
+    TLogger logger(raw);
+    WriteFileBytes(dir.Path() / "day.txt", logger.All());
+    ASSERT_EQ(Batch({"--out", (dir.Path() / "batch").string(), "--on-error", "skip", "--format", "both",
+                     (dir.Path() / "day.txt").string()})
+                  .Status,
+              0);
+    const std::string imfName = "INTERMAGNET/2024/03/Mar1624.TST", iagaName = "IAGA2002/2024/03/tst20240316vmin.min";
+    const std::string batchImf = ReadFileBytes(dir.Path() / "batch" / imfName);
+    const std::string batchIaga = ReadFileBytes(dir.Path() / "batch" / iagaName);
+    ASSERT_EQ(batchImf.size(), 24 * ImfBlockBytes);
+
+    const fs::path out = dir.Path() / "out";
+    const std::string imf = (out / imfName).string(), iaga = (out / iagaName).string();
+    logger.AppendThrough("00 40 00"); // 00:59 is not decided yet: nothing is published
+    TFollower follower({"--follow", "--out", out.string(), "--on-error", "skip", "--format", "both", "--days",
+                        "2024-03-16", raw.string()});
+    for (int hour = 0; hour < 23; ++hour) {
+        // Each block runs half an hour into the next: those records stay unpublished.
+        logger.AppendThrough(Hour(hour + 1) + " 30 00");
+        ASSERT_TRUE(follower.Says("published " + imf + " up to hour " + Hour(hour) + "\n")) << follower.Err;
+        ASSERT_NE(follower.Err.find("published " + iaga + " up to hour " + Hour(hour) + "\n"), std::string::npos)
+            << follower.Err;
+        EXPECT_EQ(ReadFileBytes(imf), batchImf.substr(0, (hour + 1) * ImfBlockBytes)) << hour;
+        EXPECT_EQ(ReadFileBytes(iaga), IagaThroughHour(batchIaga, "2024-03-16", hour)) << hour;
+        if (hour % 8 == 3) {
+            EXPECT_EQ(Check({imf}), 0) << hour;
+            EXPECT_EQ(Check({"--partial", iaga}), 0) << hour;
+            EXPECT_NE(Check({iaga}), 0) << "a day cut short is not whole without --partial";
+        }
+    }
+    logger.AppendRest();
+    ASSERT_TRUE(follower.Says("published " + imf + ", the day complete\n")) << follower.Err;
+    ASSERT_NE(follower.Err.find("published " + iaga + ", the day complete\n"), std::string::npos) << follower.Err;
+    EXPECT_EQ(ReadFileBytes(imf), batchImf);
+    EXPECT_EQ(ReadFileBytes(iaga), batchIaga);
+
+    // The one day of --days is whole: the run ends by itself, as a batch run over it would.
+    EXPECT_EQ(follower.End(), 0) << follower.Err;
+    EXPECT_NE(follower.Err.find("imfconvert: files written 1, values written 1437, grid times missing 3, components "
+                                "written as missing 0; IAGA-2002 files written 1, values written 1437, grid times "
+                                "missing 3, components written as missing 0, prompts answered 3\n"),
+              std::string::npos)
+        << follower.Err;
+    EXPECT_EQ(ReadFileBytes(imf), batchImf);
+    EXPECT_EQ(ReadFileBytes(iaga), batchIaga);
+    EXPECT_EQ(TemporaryFiles(out), std::vector<std::string>());
+}
+
+TEST(ImfConvertFollow, AStopLeavesTheCompleteHoursAndARestartRepublishesWithoutLosingOne)
+{
+    TempDir dir;
+    const fs::path raw = dir.Path() / "raw.txt";
+    TLogger logger(raw);
+    WriteFileBytes(dir.Path() / "day.txt", logger.All());
+    ASSERT_EQ(Batch({"--out", (dir.Path() / "batch").string(), "--on-error", "skip", "--format", "both",
+                     (dir.Path() / "day.txt").string()})
+                  .Status,
+              0);
+    const std::string imfName = "INTERMAGNET/2024/03/Mar1624.TST", iagaName = "IAGA2002/2024/03/tst20240316vmin.min";
+    const std::string batchImf = ReadFileBytes(dir.Path() / "batch" / imfName);
+    const std::string batchIaga = ReadFileBytes(dir.Path() / "batch" / iagaName);
+    const fs::path out = dir.Path() / "out";
+    const std::string imf = (out / imfName).string(), iaga = (out / iagaName).string();
+    const std::vector<std::string> args{"--follow", "--out",  out.string(), "--on-error", "skip", "--format",
+                                        "both",     "--days", "2024-03-16", raw.string()};
+
+    logger.AppendThrough("03 30 00");
+    {
+        TFollower follower(args);
+        ASSERT_TRUE(follower.Says("published " + imf + " up to hour 02\n")) << follower.Err;
+        // SIGTERM half an hour into hour 03: its records are written, but not under a name.
+        EXPECT_EQ(follower.Stop(), 3) << follower.Err;
+        EXPECT_NE(follower.Err.find("imfconvert: files written 1, values written 179, grid times missing 1, "
+                                    "components written as missing 0; IAGA-2002 files written 1, values written "
+                                    "179, grid times missing 1, components written as missing 0, prompts answered "
+                                    "1\nimfconvert: conversion of " +
+                                    raw.string() + " stopped\n"),
+                  std::string::npos)
+            << follower.Err;
+    }
+    EXPECT_EQ(ReadFileBytes(imf), batchImf.substr(0, 3 * ImfBlockBytes));
+    EXPECT_EQ(ReadFileBytes(iaga), IagaThroughHour(batchIaga, "2024-03-16", 2));
+    EXPECT_EQ(TemporaryFiles(out), std::vector<std::string>());
+
+    // The logger went on while the program was down; the restart takes up all the raw file holds.
+    logger.AppendThrough("06 30 00");
+    {
+        TFollower follower(args);
+        ASSERT_TRUE(follower.Says("published " + imf + " up to hour 05\n")) << follower.Err;
+        EXPECT_EQ(ReadFileBytes(imf), batchImf.substr(0, 6 * ImfBlockBytes));
+        EXPECT_EQ(ReadFileBytes(iaga), IagaThroughHour(batchIaga, "2024-03-16", 5));
+        EXPECT_EQ(follower.Stop(), 3) << follower.Err;
+        EXPECT_EQ(follower.Err.find("is left as it is"), std::string::npos) << follower.Err;
+    }
+    EXPECT_EQ(ReadFileBytes(imf), batchImf.substr(0, 6 * ImfBlockBytes));
+    EXPECT_EQ(TemporaryFiles(out), std::vector<std::string>());
+
+    // A whole day that a batch run wrote holds more than the raw file so far: it stays as it is.
+    fs::copy_file(dir.Path() / "batch" / imfName, imf, fs::copy_options::overwrite_existing);
+    fs::copy_file(dir.Path() / "batch" / iagaName, iaga, fs::copy_options::overwrite_existing);
+    logger.AppendThrough("07 30 00");
+    {
+        TFollower follower(args);
+        ASSERT_TRUE(follower.Says("imfconvert: " + imf + " is left as it is: it holds values that the followed "
+                                  "input lacks\n"))
+            << follower.Err;
+        EXPECT_EQ(follower.Stop(), 3) << follower.Err;
+        EXPECT_NE(follower.Err.find("imfconvert: " + iaga + " was left as it was: it holds values that the followed "
+                                    "input lacks\n"),
+                  std::string::npos)
+            << follower.Err;
+        EXPECT_EQ(follower.Err.find("imfconvert: published"), std::string::npos) << follower.Err;
+    }
+    EXPECT_EQ(ReadFileBytes(imf), batchImf);
+    EXPECT_EQ(ReadFileBytes(iaga), batchIaga);
+    EXPECT_EQ(TemporaryFiles(out), std::vector<std::string>());
+}
+
+TEST(ImfConvertFollow, APatternTakesUpTheNextDaysFileAndTheRunEndsWithItsLastDay)
+{
+    TempDir dir;
+    const fs::path raw = dir.Path() / "raw";
+    fs::create_directories(raw);
+    TLogger day15(raw / "20240315.txt", "2024 03 15 "), day16(raw / "20240316.txt", "2024 03 16 ");
+    // The batch runs: each day from both raw files, as the daily job converts it.
+    WriteFileBytes(dir.Path() / "15.txt", day15.All());
+    WriteFileBytes(dir.Path() / "16.txt", day16.All());
+    for (const char* day : {"2024-03-15", "2024-03-16"})
+        ASSERT_EQ(Batch({"--out", (dir.Path() / "batch").string(), "--on-error", "skip", "--days", day,
+                         (dir.Path() / "15.txt").string(), (dir.Path() / "16.txt").string()})
+                      .Status,
+                  0);
+    const fs::path out = dir.Path() / "out";
+    const std::string imf15 = (out / "INTERMAGNET/2024/03/Mar1524.TST").string();
+    const std::string imf16 = (out / "INTERMAGNET/2024/03/Mar1624.TST").string();
+    const std::string batch16 = ReadFileBytes(dir.Path() / "batch/INTERMAGNET/2024/03/Mar1624.TST");
+
+    day15.AppendRest();
+    TFollower follower({"--follow", "--out", out.string(), "--on-error", "skip", "--days", "2024-03-15..2024-03-16",
+                        (raw / "%Y%m%d.txt").string()});
+    ASSERT_TRUE(follower.Says("published " + imf15 + ", the day complete\n")) << follower.Err;
+    EXPECT_EQ(ReadFileBytes(imf15), ReadFileBytes(dir.Path() / "batch/INTERMAGNET/2024/03/Mar1524.TST"));
+
+    // The logger begins the next day's file: 00:00 takes the last seconds of the day before.
+    day16.AppendThrough("01 30 00");
+    ASSERT_TRUE(follower.Says("published " + imf16 + " up to hour 00\n")) << follower.Err;
+    EXPECT_EQ(ReadFileBytes(imf16), batch16.substr(0, ImfBlockBytes));
+    day16.AppendRest();
+    ASSERT_TRUE(follower.Says("published " + imf16 + ", the day complete\n")) << follower.Err;
+    // The last day of --days is whole: the run ends by itself.
+    EXPECT_EQ(follower.End(), 0) << follower.Err;
+    EXPECT_EQ(ReadFileBytes(imf16), batch16);
+    EXPECT_EQ(TemporaryFiles(out), std::vector<std::string>());
+}
+
+TEST(ImfConvertFollow, ALateBlockIsTakenAsABatchRunTakesIt)
+{
+    // The logger writes five minutes again after the hour they belong to was
+    // published: a step back, which completes the day file and goes on in the
+    // next _N file, as in a batch run over the same lines.
+    TempDir dir;
+    const fs::path raw = dir.Path() / "raw.txt";
+    TLogger logger(raw);
+    const fs::path out = dir.Path() / "out";
+    const std::string imf = (out / "INTERMAGNET/2024/03/Mar1624.TST").string();
+    const std::string imf0 = (out / "INTERMAGNET/2024/03/Mar1624_0.TST").string();
+    logger.AppendThrough("01 30 00");
+    TFollower follower({"--follow", "--out", out.string(), "--on-error", "skip", "--days", "2024-03-16",
+                        raw.string()});
+    ASSERT_TRUE(follower.Says("published " + imf + " up to hour 00\n")) << follower.Err;
+    const std::string published = ReadFileBytes(imf);
+    logger.AppendAgain("00 50 00", 300);
+    ASSERT_TRUE(follower.Says("published " + imf + ", the day complete\n")) << follower.Err;
+    // The whole file took the place of the published hour, which it holds as it was.
+    const std::string whole = ReadFileBytes(imf);
+    EXPECT_EQ(whole.substr(0, published.size()), published);
+    EXPECT_EQ(whole.size(), 2 * ImfBlockBytes);
+    logger.AppendRest();
+    ASSERT_TRUE(follower.Says("published " + imf0 + ", the day complete\n")) << follower.Err;
+    EXPECT_EQ(follower.End(), 0) << follower.Err;
+
+    ASSERT_EQ(Batch({"--out", (dir.Path() / "batch").string(), "--on-error", "skip", raw.string()}).Status, 0);
+    EXPECT_EQ(ReadFileBytes(imf), ReadFileBytes(dir.Path() / "batch/INTERMAGNET/2024/03/Mar1624.TST"));
+    EXPECT_EQ(ReadFileBytes(imf0), ReadFileBytes(dir.Path() / "batch/INTERMAGNET/2024/03/Mar1624_0.TST"));
+    EXPECT_EQ(TemporaryFiles(out), std::vector<std::string>());
+}
