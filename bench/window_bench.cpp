@@ -2,10 +2,14 @@
 // and a month (2,678,400 lines) of one-second samples into the input pane, and
 // a whole run of each from Start to the worker's end with the 91-tap
 // INTERMAGNET Gaussian. Wall times, main-thread steps, peak resident memory
-// (the month's figures include the day's, which ran before them) and the
+// (peak_MiB: the process's high-water mark during that benchmark alone, where
+// the system lets it be reset; otherwise since the start) and the
 // longest time the event loop went without turning (stall_ms: the largest gap
 // between the ticks of a 5 ms timer on the main thread). A load counts until
-// the plot has read the samples too (plot_ready_ms).
+// the plot has read the samples and drawn them (plot_ready_ms; plot_after_text_ms
+// from the text being in the pane). A month's run gives the process's processor
+// time (cpu_s, every thread) beside imfconvert's on the same file with the
+// same settings (imfconvert_cpu_s, in a process of its own) and their ratio.
 // BM_PauseStopMonth: how long Pause takes until the worker rests, and Stop until it returns.
 // The plot: reading the samples (all at once), a whole drawing of a day (with
 // its 1,440 minute values) and of a month, a zoom into an hour, and a day's run
@@ -13,7 +17,11 @@
 //   window_bench --benchmark_filter=Day   the day alone
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QProgressBar>
@@ -24,8 +32,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 #include "datafiles/filter.h"
 #include "settings/filterfile.h"
@@ -83,7 +96,78 @@ double PeakMiB()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// The longest gap between two turns of the main thread's event loop while it is measured.
+// Resident memory now.
+double ResidentMiB()
+{
+    long pages = 0, resident = 0;
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file)
+        return 0;
+    const int read = std::fscanf(file, "%ld %ld", &pages, &resident);
+    std::fclose(file);
+    return read == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// Starts the high-water mark of resident memory again from what is resident now
+// (Linux: "5" to /proc/self/clear_refs); false where that cannot be done.
+bool ResetPeak()
+{
+    std::FILE* file = std::fopen("/proc/self/clear_refs", "w");
+    if (!file)
+        return false;
+    const bool written = std::fputs("5", file) >= 0;
+    return std::fclose(file) == 0 && written;
+}
+
+double Seconds(const timeval& t)
+{
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+// User and system time of every thread of this process so far.
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+// imfconvert on input with the settings file ini, the echo to /dev/null; its processor time.
+double ImfconvertCpuSeconds(const QString& ini, const QString& outDir, const QString& input)
+{
+    const std::vector<std::string> args = {IMFCONVERT_PATH,
+                                           "--ini",
+                                           QFile::encodeName(ini).toStdString(),
+                                           "--out",
+                                           QFile::encodeName(outDir).toStdString(),
+                                           "--on-error",
+                                           "abort",
+                                           QFile::encodeName(input).toStdString()};
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw std::runtime_error("Cannot start imfconvert");
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("imfconvert did not end with status 0");
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+// The longest gap between two turns of the main thread's event loop while it is measured: in
+// wall time (stall_ms, which on a busy machine includes time the thread waited for a processor)
+// and in the main thread's own processor time (stall_cpu_ms: work that held the loop up).
 class TStallMeter {
 public:
     TStallMeter()
@@ -93,8 +177,9 @@ public:
     }
     void Start()
     {
-        FLongest = 0;
+        FLongest = FLongestCpu = 0;
         FLast = Clock::now();
+        FLastCpu = ThreadCpuSeconds();
         FTimer.start();
     }
     // Milliseconds.
@@ -104,17 +189,29 @@ public:
         FTimer.stop();
         return FLongest * 1000.0;
     }
+    double LongestCpuMs() const { return FLongestCpu * 1000.0; }
 
 private:
+    static double ThreadCpuSeconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    }
     void Tick()
     {
         const auto now = Clock::now();
+        const double cpu = ThreadCpuSeconds();
         FLongest = std::max(FLongest, std::chrono::duration<double>(now - FLast).count());
+        FLongestCpu = std::max(FLongestCpu, cpu - FLastCpu);
         FLast = now;
+        FLastCpu = cpu;
     }
     QTimer FTimer;
     Clock::time_point FLast;
+    double FLastCpu = 0;
     double FLongest = 0;
+    double FLongestCpu = 0;
 };
 
 // The program's windows with the example station and the 91-tap filter, in a folder of their own.
@@ -143,17 +240,26 @@ public:
 
     TIntermagnetMainForm& Form() const { return FWindows->MainForm(); }
     QString OutDir() const { return FDir.filePath(QStringLiteral("out")) + QLatin1Char('/'); }
+    QString EmptyInput()
+    {
+        const QString fileName = FDir.filePath(QStringLiteral("empty.txt"));
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error("Cannot create " + fileName.toStdString());
+        return fileName;
+    }
     QString Input(int days)
     {
         const QString fileName = FDir.filePath(QStringLiteral("input-%1.txt").arg(days));
         return QFile::exists(fileName) ? fileName : MakeInput(fileName, days);
     }
 
-    // Start to the release of the worker; seconds.
+    // Start to the release of the worker; seconds. RunCpuSeconds: the process's processor time meanwhile.
     double Run()
     {
         QDir(OutDir()).removeRecursively();
         Stalls.Start();
+        const double cpuStart = ProcessCpuSeconds();
         const auto start = Clock::now();
         Form().Start1Click();
         if (!Form().Running())
@@ -161,7 +267,22 @@ public:
         while (Form().Running() || Form().PendingReleases() > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        RunCpuSeconds = ProcessCpuSeconds() - cpuStart;
+
         LongestStallMs = std::max(LongestStallMs, Stalls.Stop());
+        LongestStallCpuMs = std::max(LongestStallCpuMs, Stalls.LongestCpuMs());
+        return seconds;
+    }
+
+    // imfconvert's processor time for the same file with the window's settings.
+    double ImfconvertCpu(const QString& input)
+    {
+        const QString ini = FDir.filePath(QStringLiteral("imfconvert.ini"));
+        SaveSettingsToFile(QFile::encodeName(ini).toStdString());
+        const QString out = FDir.filePath(QStringLiteral("imfconvert-out"));
+        QDir(out).removeRecursively();
+        const double seconds = ImfconvertCpuSeconds(ini, out, input);
+        QDir(out).removeRecursively();
         return seconds;
     }
 
@@ -173,9 +294,11 @@ public:
         const auto start = Clock::now();
         Form().LoadInputFile(fileName);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        WaitForSamples();
+        WaitForPlotDrawn(Plot().Drawings());
         PlotReadyMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        PlotAfterTextMs = PlotReadyMs - seconds * 1000;
         LongestStallMs = std::max(LongestStallMs, Stalls.Stop());
+        LongestStallCpuMs = std::max(LongestStallCpuMs, Stalls.LongestCpuMs());
         if (Form().DocState() != dsUnchanged)
             throw std::runtime_error("The file did not load");
         return seconds;
@@ -200,18 +323,28 @@ public:
         while (Plot().SamplesStale())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    // The samples read and drawn on the screen (drawings counted from drawingsBefore).
+    void WaitForPlotDrawn(int drawingsBefore)
+    {
+        WaitForSamples();
+        if (!Plot().isVisible())
+            return;
+        Plot().update();
+        while (Plot().Drawings() == drawingsBefore || Plot().SamplesStale())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
     // Minute values of the loaded samples, as a run with one coefficient would give them.
     void AddMinuteValues()
     {
-        const TPlotSeries& samples = Plot().Data().Samples();
+        const TSampleSeries& samples = Plot().Data().Samples();
         std::vector<TGridValue> values;
         for (std::size_t i = 0; i < samples.Size(); ++i)
-            if (samples.Seconds[i] % 60 == 0) {
+            if (samples.Second(i) % 60 == 0) {
                 TGridValue value;
-                value.Second = samples.Seconds[i];
+                value.Second = samples.Second(i);
                 value.Present = true;
                 for (std::size_t c = 0; c < 3; ++c)
-                    value.Values[c] = samples.Values[c][i];
+                    value.Values[c] = samples.Value(static_cast<int>(c), i);
                 values.push_back(value);
             }
         Plot().BeginRun(60);
@@ -230,8 +363,11 @@ public:
 
     TCountingDialogs Dialogs;
     TStallMeter Stalls;
-    double LongestStallMs = 0; // over the measured calls since last reset
+    double LongestStallMs = 0;    // over the measured calls since last reset
+    double LongestStallCpuMs = 0; // the same in the main thread's processor time
     double PlotReadyMs = 0;    // the last load's, until the plot had its samples
+    double PlotAfterTextMs = 0; // the same from the text being in the pane
+    double RunCpuSeconds = 0;   // the last run's
 
 private:
     QTemporaryDir FDir;
@@ -249,13 +385,15 @@ void BM_LoadDay(benchmark::State& state)
 {
     TBenchWindow& window = Window();
     const QString input = window.Input(1);
-    window.LongestStallMs = 0;
+    window.LongestStallMs = window.LongestStallCpuMs = 0;
     for (auto _ : state)
         state.SetIterationTime(window.Load(input));
     state.counters["lines"] = window.Form().InputLineCount();
+    state.counters["peak_MiB"] = PeakMiB();
     state.counters["plot_ready_ms"] = window.PlotReadyMs;
     state.counters["plot_samples"] = static_cast<double>(window.Plot().Data().Samples().Size());
     state.counters["stall_ms"] = window.LongestStallMs;
+    state.counters["stall_cpu_ms"] = window.LongestStallCpuMs;
 }
 
 // range(0): input lines fetched in one main-thread step (1: a step for every line).
@@ -265,7 +403,7 @@ void BM_RunDay(benchmark::State& state)
     window.Load(window.Input(1));
     window.Form().SetRunFetchLines(static_cast<int>(state.range(0)));
     const unsigned long stepsBefore = window.Form().MainThreadExecutor().StepsRun();
-    window.LongestStallMs = 0;
+    window.LongestStallMs = window.LongestStallCpuMs = 0;
     for (auto _ : state)
         state.SetIterationTime(window.Run());
     window.Form().SetRunFetchLines(0);
@@ -274,6 +412,7 @@ void BM_RunDay(benchmark::State& state)
         benchmark::Counter::kAvgIterations);
     state.counters["boxes"] = window.Dialogs.Boxes;
     state.counters["stall_ms"] = window.LongestStallMs;
+    state.counters["stall_cpu_ms"] = window.LongestStallCpuMs;
     if (window.Dialogs.Boxes > 0)
         state.SkipWithError("the run showed a box");
 }
@@ -282,14 +421,19 @@ void BM_LoadMonth(benchmark::State& state)
 {
     TBenchWindow& window = Window();
     const QString input = window.Input(31);
-    window.LongestStallMs = 0;
+    // The day's text goes first, so that the month's peak holds the month alone.
+    window.Load(window.EmptyInput());
+    window.LongestStallMs = window.LongestStallCpuMs = 0;
+    state.counters["peak_reset"] = ResetPeak();
     for (auto _ : state)
         state.SetIterationTime(window.Load(input));
     state.counters["lines"] = window.Form().InputLineCount();
     state.counters["peak_MiB"] = PeakMiB();
     state.counters["plot_ready_ms"] = window.PlotReadyMs;
+    state.counters["plot_after_text_ms"] = window.PlotAfterTextMs;
     state.counters["plot_samples"] = static_cast<double>(window.Plot().Data().Samples().Size());
     state.counters["stall_ms"] = window.LongestStallMs;
+    state.counters["stall_cpu_ms"] = window.LongestStallCpuMs;
 }
 
 void BM_RunMonth(benchmark::State& state)
@@ -297,11 +441,21 @@ void BM_RunMonth(benchmark::State& state)
     TBenchWindow& window = Window();
     if (window.Form().InputLineCount() != 31 * 86400)
         window.Load(window.Input(31));
-    window.LongestStallMs = 0;
-    for (auto _ : state)
+    window.LongestStallMs = window.LongestStallCpuMs = 0;
+    state.counters["resident_before_MiB"] = ResidentMiB();
+    state.counters["peak_reset"] = ResetPeak();
+    double cpu = 0;
+    for (auto _ : state) {
         state.SetIterationTime(window.Run());
+        cpu = std::max(cpu, window.RunCpuSeconds);
+    }
+    const double imfconvertCpu = window.ImfconvertCpu(window.Input(31));
     state.counters["peak_MiB"] = PeakMiB();
     state.counters["stall_ms"] = window.LongestStallMs;
+    state.counters["stall_cpu_ms"] = window.LongestStallCpuMs;
+    state.counters["cpu_s"] = cpu;
+    state.counters["imfconvert_cpu_s"] = imfconvertCpu;
+    state.counters["cpu_ratio"] = cpu / imfconvertCpu;
     if (window.Dialogs.Boxes > 0)
         state.SkipWithError("the run showed a box");
 }
@@ -358,8 +512,8 @@ void BM_PlotReduceDay(benchmark::State& state)
     TBenchWindow& window = Window();
     window.LoadDayOnce();
     window.WaitForSamples();
-    const TPlotSeries& samples = window.Plot().Data().Samples();
-    const double start = double(samples.Seconds.front()), end = double(samples.Seconds.back());
+    const TSampleSeries& samples = window.Plot().Data().Samples();
+    const double start = double(samples.Second(0)), end = double(samples.Second(samples.Size() - 1));
     std::size_t points = 0;
     for (auto _ : state) {
         const auto begin = Clock::now();
@@ -452,6 +606,24 @@ void BM_PlotDrawMonth(benchmark::State& state)
     state.counters["values"] = static_cast<double>(window.Plot().Data().Grid().Size());
 }
 
+// A drawing of a month as a run makes them: the samples' layer kept, the 44,640 minute values drawn over it.
+void BM_PlotDrawMonthRun(benchmark::State& state)
+{
+    TBenchWindow& window = Window();
+    window.ShowPlot();
+    if (window.Form().InputLineCount() != 31 * 86400)
+        window.Load(window.Input(31));
+    window.WaitForSamples();
+    window.AddMinuteValues();
+    window.Plot().ResetView();
+    window.Plot().repaint();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        window.Plot().repaint();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
 // How soon a month's run answers Pause (until the worker rests) and Stop (until Stop returns, the
 // worker ended), asked a quarter of the way through.
 void BM_PauseStopMonth(benchmark::State& state)
@@ -501,6 +673,7 @@ BENCHMARK(BM_RunDayPlot)->Arg(0)->Arg(1)->Arg(0)->Arg(1)->ArgName("plot")->UseMa
 BENCHMARK(BM_LoadMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PlotReadMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PlotDrawMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlotDrawMonthRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_RunMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PauseStopMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

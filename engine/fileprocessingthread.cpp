@@ -127,8 +127,10 @@ void TFileProcessingThread::Execute()
         TConversionRun run(settings.FilterCoefs, settings.Period);
         run.SetDayRange(settings.FirstDay, settings.LastDay);
         CheckFileExtension(settings.IDC); // before anything is opened
-        const auto openFile = [this](TDataFile& sender, const std::string& fileName) {
-            OpenFileHandler(sender, fileName);
+        const auto openFile = [this](TOutputFormat format) {
+            return [this, format](TDataFile& sender, const std::string& fileName) {
+                OpenFileHandler(sender, fileName, format);
+            };
         };
         // The outputs take each grid value in this order (an IAGA-2002 day file is
         // opened before its IMFV1.22 twin) and finish in the reverse one.
@@ -136,7 +138,7 @@ void TFileProcessingThread::Execute()
             TIaga2002DataFile& writer = iaga.emplace(settings.Period, Iaga2002HeaderOf(settings));
             writer.SetBaseDir(settings.BaseDir);
             writer.SetReplace(replace);
-            writer.OnOpenFile = openFile;
+            writer.OnOpenFile = openFile(TOutputFormat::Iaga2002);
             follow(writer);
             run.AddOutput(writer);
         }
@@ -150,7 +152,7 @@ void TFileProcessingThread::Execute()
             writer.OnWriteLine = [this](TTextDataFile& sender, const std::string& line) {
                 WriteLineHandler(sender, line);
             };
-            writer.OnOpenFile = openFile;
+            writer.OnOpenFile = openFile(TOutputFormat::Imf);
             writer.OnComponentMissing = OnComponentMissing;
             writer.SetBaseDir(settings.BaseDir);
             writer.SetReplace(replace);
@@ -344,8 +346,10 @@ void TFileProcessingThread::WriteLineHandler(TTextDataFile&, const std::string& 
         Synchronize([this] { AddOutputLine(); });
 }
 
-void TFileProcessingThread::OpenFileHandler(TDataFile&, const std::string& fileName)
+void TFileProcessingThread::OpenFileHandler(TDataFile&, const std::string& fileName, TOutputFormat format)
 {
+    if (OnNewFile)
+        OnNewFile(fileName, format);
     if (FOutput.OutputLineCount() > 1) {
         FLine.clear();
         Synchronize([this] { AddOutputLine(); });

@@ -76,6 +76,11 @@ public:
     // Called on the worker for each input file that overlaps the ones before
     // it in time, once its skipped samples are known (see TSeriesJoin).
     std::function<void(const TInputOverlap&)> OnInputOverlap;
+    // Called on the worker as each day file is opened (IMFV1.22 and IAGA-2002 alike),
+    // with the name it gets once complete, as the echo gives it (a --replace run cut
+    // short may put it beside under another: Summary() names those), and its format
+    // (TOutputFormat::Imf or TOutputFormat::Iaga2002).
+    std::function<void(const std::string& fileName, TOutputFormat format)> OnNewFile;
     // With Settings().Follow: called on the worker for each day file put under
     // its name, with the last hour block it holds, or -1 once it is complete.
     std::function<void(const std::string& fileName, int lastHour)> OnPublish;
@@ -123,7 +128,7 @@ private:
 
     // The writers' events, on the worker as they write.
     void WriteLineHandler(TTextDataFile& sender, const std::string& line);
-    void OpenFileHandler(TDataFile& sender, const std::string& fileName);
+    void OpenFileHandler(TDataFile& sender, const std::string& fileName, TOutputFormat format);
 
     ILineSource& FInput;
     IOutputSink& FOutput;

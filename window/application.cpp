@@ -3,10 +3,30 @@
 #include <QFileInfo>
 #include <QThread>
 #include <exception>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "window/dialogs.h"
 
-TImfApplication::TImfApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+namespace {
+
+// Blocks from this size on come from the system and go back to it when freed. glibc would
+// otherwise raise its threshold after the first large block is freed, and keep the freed
+// memory of a month's text or samples from then on, whatever the program holds.
+constexpr int LargeBlockBytes = 1 << 20;
+
+int KeepLargeBlocksApart()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, LargeBlockBytes);
+#endif
+    return 0;
+}
+
+} // namespace
+
+TImfApplication::TImfApplication(int& argc, char** argv) : QApplication((KeepLargeBlocksApart(), argc), argv) {}
 
 bool TImfApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -1,11 +1,13 @@
 #include "window/dialogs.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace {
 
@@ -145,6 +147,20 @@ TQtDialogs QtDialogs;
 TDialogs* Installed = nullptr;
 
 } // namespace
+
+void TDialogs::ShowAbout(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, title, DisplayText(text), QMessageBox::Ok, DialogParent());
+    box.setObjectName(QStringLiteral("AboutBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.setIconPixmap(QApplication::windowIcon().pixmap(48, 48));
+    box.exec();
+}
+
+bool TDialogs::OpenFolder(const QString& folder)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
 
 QString MessageCaption(TMessageKind kind)
 {

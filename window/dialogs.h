@@ -1,6 +1,7 @@
 #pragma once
 // Every modal interaction of the program goes through one replaceable object:
-// the message boxes, the standard error box and the file dialogs. The program
+// the message boxes, the standard error box, the file dialogs, the About box,
+// and the hand-over of a folder to the desktop's file manager. The program
 // shows Qt dialogs; tests install an object that records and answers them.
 #include <QString>
 
@@ -35,6 +36,10 @@ public:
     virtual bool ExecuteSave(TFileDialog& dialog) = 0;
     // A folder chooser starting in dialog.InitialDir; on a choice the folder's full name goes to dialog.FileName.
     virtual bool ExecuteFolder(TFileDialog& dialog) = 0;
+    // The About box: a title and a text, an OK button.
+    virtual void ShowAbout(const QString& title, const QString& text);
+    // Opens folder in the desktop's file manager; false when none could be started.
+    virtual bool OpenFolder(const QString& folder);
 };
 
 // The dialogs in use: the Qt ones unless others were installed.

@@ -2,6 +2,7 @@
 // questions that guard the text.
 #include <QAction>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -12,13 +13,14 @@
 
 #include "settings/atomicfile.h"
 #include "util/basicexception.h"
-#include "window/inputtext.h"
+#include "window/inputloader.h"
 #include "window/intermagnetmainform.h"
+#include "window/plotview.h"
 #include "window/textpane.h"
 
 namespace {
 
-// A file is read and split into lines in steps of this many bytes, the event loop turning between them.
+// Files larger than this show the gauge as they come in.
 constexpr qint64 LoadStepBytes = qint64(4) << 20;
 
 bool IsExistingFolder(const QString& dir)
@@ -38,9 +40,11 @@ QString RecentCaption(std::size_t index, const QString& fileName)
 void TIntermagnetMainForm::SetDocState(int state)
 {
     FDocState = state;
-    const bool canSave = state == dsModified;
-    const bool canSaveAs = state == dsUnchanged || state == dsModified;
-    StatusPanel1->setText(state == dsNoFile   ? QStringLiteral("no file")
+    // While a file comes in, the status says so and nothing can be saved.
+    const bool canSave = !FLoading && state == dsModified;
+    const bool canSaveAs = !FLoading && (state == dsUnchanged || state == dsModified);
+    StatusPanel1->setText(FLoading              ? QStringLiteral("loading")
+                          : state == dsNoFile   ? QStringLiteral("no file")
                           : state == dsModified ? QStringLiteral("file modified")
                                                 : QString());
     Save1->setEnabled(canSave);
@@ -109,58 +113,109 @@ void TIntermagnetMainForm::MRU_DataClick(const QString& recentName)
 
 void TIntermagnetMainForm::LoadInputFile(const QString& fileName)
 {
+    if (FLoading)
+        return; // Open and the recent files wait for the file coming in
     if (!AskSaveChanges())
         return;
-    InputMemo->Clear();
-    FInputFileName.clear();
-    SetInputCaption();
-    SetDocState(dsNoFile);
-
-    if (!ReadInputText(fileName)) {
+    TLoadResult result;
+    {
+        // From here the window is loading: the old text and its samples go as a whole.
+        BeginLoading(fileName);
+        struct TLoadEnd {
+            TIntermagnetMainForm& Form;
+            ~TLoadEnd()
+            {
+                Form.FreeGauge();
+                Form.EndLoading();
+            }
+        } loadEnd{*this};
+        InputMemo->Clear();
+        PlotView->DropRun();
+        FInputFileName.clear();
+        SetInputCaption();
+        SetDocState(dsNoFile);
+        result = ReadInputText(fileName);
+    }
+    if (result == TLoadResult::Abandoned)
+        return;
+    if (result == TLoadResult::Failed) {
         MessageDlg(QStringLiteral("File ") + fileName + QStringLiteral(" is too big to be loaded:") +
                        QStringLiteral("\r\n") + QStringLiteral("probably you using Windows98.") +
                        QStringLiteral("\r\n") + QStringLiteral("Upgrade your operating system to process this file"),
                    TMessageKind::Error, TMessageButtons::Ok);
-        return;
+    } else {
+        FInputFileName = fileName;
+        SetInputCaption();
+        SetDocState(dsUnchanged);
+        MRU_Data.Add(fileName.toStdString());
+        RebuildRecentMenu();
     }
-    FInputFileName = fileName;
-    SetInputCaption();
-    SetDocState(dsUnchanged);
-    MRU_Data.Add(fileName.toStdString());
-    RebuildRecentMenu();
+    DoWhatWaitedForTheLoad();
 }
 
-bool TIntermagnetMainForm::ReadInputText(const QString& fileName)
+void TIntermagnetMainForm::DoWhatWaitedForTheLoad()
 {
-    // Large files come in steps with the gauge showing how far; the window repaints meanwhile
-    // but takes no input.
+    if (FCloseAfterLoad) {
+        FCloseAfterLoad = false;
+        FStartAfterLoad = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    if (FStartAfterLoad) {
+        FStartAfterLoad = false;
+        Start1Click();
+    }
+}
+
+void TIntermagnetMainForm::BeginLoading(const QString& fileName)
+{
     FLoading = true;
-    struct TLoadEnd {
-        TIntermagnetMainForm& Form;
-        ~TLoadEnd()
-        {
-            Form.FreeGauge();
-            Form.FLoading = false;
-        }
-    } loadEnd{*this};
-    const bool large = QFileInfo(fileName).size() > LoadStepBytes;
-    if (large)
+    for (QAction* action : {Open1, Open2, Start1, Recentfiles1->menuAction()})
+        action->setEnabled(false);
+    SetDocState(FDocState);
+    // The text comes in whole at the end: nothing typed meanwhile would survive it.
+    InputMemo->SetReadOnly(true);
+    FLoadingText = QStringLiteral("Loading ") + fileName;
+    RunEndPanel->setText(FLoadingText);
+    RunEndPanel->setToolTip(FLoadingText);
+}
+
+void TIntermagnetMainForm::EndLoading()
+{
+    FLoading = false;
+    InputMemo->SetReadOnly(false);
+    Open1->setEnabled(true);
+    Open2->setEnabled(true);
+    Recentfiles1->menuAction()->setEnabled(!MRU_Data.Items().empty());
+    Start1->setEnabled(!FRunning);
+    SetDocState(FDocState); // the save items and the status as the state says
+    if (RunEndPanel->text() == FLoadingText)
+        ClearRunEnd();
+}
+
+TIntermagnetMainForm::TLoadResult TIntermagnetMainForm::ReadInputText(const QString& fileName)
+{
+    // Large files show the gauge; the window answers meanwhile, with the items that must wait disabled.
+    if (QFileInfo(fileName).size() > LoadStepBytes)
         CreateGauge(100);
-    const auto progress = [&](double fraction) {
-        if (FProgressGauge)
-            FProgressGauge->setValue(static_cast<int>(fraction * 100));
-        if (large)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    std::string bytes;
-    if (!ReadSingleByteFile(fileName, bytes, LoadStepBytes, [&](double part) { progress(part / 2); }))
-        return false;
-    TLineText text;
-    text.BeginAssign(std::move(bytes));
-    while (!text.ScanSome(static_cast<std::size_t>(LoadStepBytes)))
-        progress(0.5 + text.ScanFraction() / 2);
-    InputMemo->SetText(std::move(text));
-    return true;
+    QEventLoop loop;
+    TInputLoader loader(
+        fileName, *this,
+        [this](int percent) {
+            if (FProgressGauge && FLoading)
+                FProgressGauge->setValue(percent);
+            emit LoadProgress(percent);
+        },
+        [&loop] { loop.quit(); });
+    // Its progress and its end come through the event loop, also when it has already ended.
+    loop.exec();
+    if (!loader.Finished())
+        return TLoadResult::Abandoned; // the program is ending: the loader stops as it goes
+    if (!loader.Succeeded())
+        return TLoadResult::Failed;
+    InputMemo->SetText(loader.TakeText());
+    PlotView->TakeSamples(loader.TakeSamples());
+    return TLoadResult::Loaded;
 }
 
 QStringList TIntermagnetMainForm::InputLines() const
@@ -199,12 +254,14 @@ bool TIntermagnetMainForm::WriteInputText(const QString& fileName)
                    TMessageKind::Error, TMessageButtons::Ok);
         return false;
     }
+    // Each line keeps the break it had in the loaded file (LF, CR LF or CR); a line typed
+    // or changed takes the file's own, so a save alters nothing but what was edited.
     const TLineText& text = InputMemo->Text();
     const int lines = InputLineCount();
     std::string bytes;
     for (int i = 0; i < lines; ++i) {
         text.AppendLatin1(i, bytes);
-        bytes += "\r\n";
+        bytes += text.LineBreak(i);
     }
     try {
         WriteFileAtomically(QFile::encodeName(fileName).toStdString(), bytes);

@@ -6,7 +6,7 @@
 #include <new>
 
 bool ReadSingleByteFile(const QString& fileName, std::string& bytes, qint64 step,
-                        const std::function<void(double)>& progress)
+                        const std::function<bool(double)>& progress)
 {
     const QFileInfo info(fileName);
     if (!info.isFile() || info.size() > MaxInputFileSize)
@@ -15,22 +15,37 @@ bool ReadSingleByteFile(const QString& fileName, std::string& bytes, qint64 step
     if (!file.open(QIODevice::ReadOnly))
         return false;
     try {
-        // Reserved, not filled: the memory is touched piece by piece as the file comes in.
+        // Read straight into the text, piece by piece, so no second copy of a piece is ever held;
+        // past the size asked (a file that grew meanwhile) through a small buffer, so that the
+        // end of the file never costs a larger text.
         bytes.clear();
         bytes.reserve(static_cast<std::size_t>(info.size()));
-        std::string piece(static_cast<std::size_t>(std::max<qint64>(step, 1)), '\0');
+        const std::size_t piece = static_cast<std::size_t>(std::max<qint64>(step, 1));
+        std::string beyond;
         for (;;) {
-            const qint64 got = file.read(piece.data(), static_cast<qint64>(piece.size()));
+            const std::size_t at = bytes.size();
+            const std::size_t room = bytes.capacity() - at;
+            qint64 got = 0;
+            if (room > 0) {
+                const std::size_t want = std::min(piece, room);
+                bytes.resize(at + want);
+                got = file.read(bytes.data() + at, static_cast<qint64>(want));
+                bytes.resize(at + static_cast<std::size_t>(std::max<qint64>(got, 0)));
+            } else {
+                beyond.resize(std::size_t(1) << 16);
+                got = file.read(beyond.data(), static_cast<qint64>(beyond.size()));
+                if (got > 0)
+                    bytes.append(beyond.data(), static_cast<std::size_t>(got));
+            }
             if (got < 0)
                 return false;
             if (got == 0)
                 break;
-            // The size may have changed since it was asked.
-            if (static_cast<qint64>(bytes.size()) + got > MaxInputFileSize)
+            if (static_cast<qint64>(bytes.size()) > MaxInputFileSize)
                 return false;
-            bytes.append(piece.data(), static_cast<std::size_t>(got));
-            if (progress && info.size() > 0)
-                progress(std::min(1.0, static_cast<double>(bytes.size()) / static_cast<double>(info.size())));
+            if (progress && info.size() > 0 &&
+                !progress(std::min(1.0, static_cast<double>(bytes.size()) / static_cast<double>(info.size()))))
+                return false;
         }
     } catch (const std::bad_alloc&) {
         return false;

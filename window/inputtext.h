@@ -9,6 +9,7 @@
 constexpr qint64 MaxInputFileSize = qint64(1) << 30;
 
 // Reads the whole file in pieces of step bytes, telling progress the part read (0 to 1) after
-// each piece; false when it is not a readable file or too large.
+// each piece; progress gives false to stop there. False when it is not a readable file, too
+// large, or stopped.
 bool ReadSingleByteFile(const QString& fileName, std::string& bytes, qint64 step,
-                        const std::function<void(double)>& progress);
+                        const std::function<bool(double)>& progress);

@@ -190,6 +190,14 @@ void TIntermagnetForm::BuildControls()
     rate->addWidget(rateLabel);
     rate->addWidget(MinuteOR5seconds);
     rate->addStretch(1);
+    FilterHint = new QLabel(this);
+    FilterHint->setObjectName(QStringLiteral("FilterHint"));
+    FilterHint->setTextFormat(Qt::PlainText);
+    FilterHint->setWordWrap(true);
+    QPalette hintPalette = FilterHint->palette();
+    hintPalette.setColor(QPalette::WindowText, QColor(160, 80, 0));
+    FilterHint->setPalette(hintPalette);
+    FilterHint->hide();
 
     GroupBox2 = new QGroupBox(QStringLiteral("  IMFV1.22 format:  Header parameters  "), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
@@ -245,6 +253,7 @@ void TIntermagnetForm::BuildControls()
     auto* form = new QVBoxLayout(this);
     form->addWidget(GroupBox1, 1);
     form->addLayout(rate);
+    form->addWidget(FilterHint);
     form->addWidget(GroupBox2);
 
     const QList<QWidget*> tabOrder = {OKBtn, CancelBtn, AddCoefBtn, DeleteCoefBtn, LoadFilterBtn, SaveFilterBtn,
@@ -258,6 +267,34 @@ void TIntermagnetForm::BuildControls()
     connect(DeleteCoefBtn, &QPushButton::clicked, this, &TIntermagnetForm::DeleteCoefBtnClick);
     connect(LoadFilterBtn, &QPushButton::clicked, this, &TIntermagnetForm::LoadFilterBtnClick);
     connect(SaveFilterBtn, &QPushButton::clicked, this, &TIntermagnetForm::SaveFilterBtnClick);
+    connect(MinuteOR5seconds, &QComboBox::currentIndexChanged, this, &TIntermagnetForm::UpdateFilterHint);
+    connect(CGrid->model(), &QAbstractItemModel::rowsInserted, this, &TIntermagnetForm::UpdateFilterHint);
+    connect(CGrid->model(), &QAbstractItemModel::rowsRemoved, this, &TIntermagnetForm::UpdateFilterHint);
+}
+
+QString FilterLengthHint(int coefficients, int periodSeconds)
+{
+    // A filter spans one second a coefficient; one much shorter or longer than the step between
+    // the values it makes is likely meant for the other rate.
+    if (coefficients <= 0 || (coefficients >= periodSeconds && coefficients <= 4 * periodSeconds))
+        return {};
+    const bool minute = periodSeconds == 60;
+    return QStringLiteral("Hint: %1 coefficients span %1 s, %2 the %3 s between the values written "
+                          "(INTERMAGNET's filter for %4 values has %5).")
+        .arg(coefficients)
+        .arg(coefficients < periodSeconds ? QStringLiteral("less than") : QStringLiteral("far more than"))
+        .arg(periodSeconds)
+        .arg(minute ? QStringLiteral("1-minute") : QStringLiteral("5-second"))
+        .arg(minute ? 91 : 11);
+}
+
+void TIntermagnetForm::UpdateFilterHint()
+{
+    const int coefficients = GridTag() == NoCoefficients ? 0 : CGrid->rowCount();
+    // A rate box without a selection makes five-second values, as a run reads it.
+    const QString hint = FilterLengthHint(coefficients, MinuteOR5seconds->currentIndex() == 0 ? 60 : 5);
+    FilterHint->setText(hint);
+    FilterHint->setVisible(!hint.isEmpty());
 }
 
 int TIntermagnetForm::GridTag() const
@@ -268,6 +305,7 @@ int TIntermagnetForm::GridTag() const
 void TIntermagnetForm::SetGridTag(int tag)
 {
     CGrid->setProperty("Tag", tag);
+    UpdateFilterHint();
 }
 
 void TIntermagnetForm::SetRowCount(int rows)

@@ -10,10 +10,15 @@
 
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
+
+// The hint for a filter of coefficients (one a second) that makes a value every periodSeconds;
+// empty when its length suits that rate.
+QString FilterLengthHint(int coefficients, int periodSeconds);
 
 class TIntermagnetForm : public QDialog {
     Q_OBJECT
@@ -48,6 +53,8 @@ public:
     QPushButton* LoadFilterBtn;
     QPushButton* SaveFilterBtn;
     QComboBox* MinuteOR5seconds;
+    // A hint when the filter's length does not suit the rate; nothing is refused.
+    QLabel* FilterHint;
     QGroupBox* GroupBox2;
     QLineEdit* IDC;
     QComboBox* COMP;
@@ -76,6 +83,7 @@ private:
     void CommitGridEdit();
     void FitValueColumn();
     void GridItemChanged(QTableWidgetItem* item);
+    void UpdateFilterHint();
 
     TFormStorage FormStorage1;
 };

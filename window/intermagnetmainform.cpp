@@ -2,11 +2,16 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFont>
 #include <QLabel>
 #include <QMenu>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QMenuBar>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -14,10 +19,12 @@
 #include <QWindow>
 
 #include "engine/fileprocessingthread.h"
+#include "version.h"
 #include "window/intermagnetform.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
 #include "window/iaga2002dialog.h"
+#include "window/plotview.h"
 #include "window/qtmainthread.h"
 #include "window/textpane.h"
 #include "window/windowrunpanes.h"
@@ -32,6 +39,9 @@ void ShowIniFileError(const QString& iniFileName)
 
 constexpr int FirstLeft = 377, FirstTop = 150, FirstWidth = 619, FirstHeight = 293;
 constexpr int Panel1FirstHeight = 113, PanelMinHeight = 100, PanelMinWidth = 400;
+// The first placement: an IMFV1.22 line (62 characters) and the cursor beyond it across the
+// output pane, this many lines in each pane, and a plot this wide beside the output pane.
+constexpr int FirstOutputCells = 64, FirstPaneLines = 12, FirstPlotWidth = 480;
 constexpr int SplitterHeight = 3;
 constexpr int StatusPanel0Width = 200, StatusPanel1Width = 50;
 constexpr int PaneMargin = 8, PaneTop = 32, LabelHeight = 16;
@@ -72,6 +82,13 @@ QWidget* MakePanel(QWidget* parent, const char* name, QLabel*& label, const QStr
     return panel;
 }
 
+// The desktop's key for a standard action, or the usual one where the desktop names none.
+QKeySequence StandardKey(QKeySequence::StandardKey key, const QKeySequence& usual)
+{
+    const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
+    return bindings.isEmpty() ? usual : bindings.constFirst();
+}
+
 QAction* MakeAction(QObject* parent, const char* name, const QString& caption)
 {
     auto* action = new QAction(caption, parent);
@@ -89,8 +106,8 @@ TIntermagnetMainForm::TIntermagnetMainForm(const QString& iniFileName, const QSt
     setWindowTitle(QStringLiteral("Text datafile to Intermagnet format encoder"));
     BuildPanes();
     BuildMenus();
-    // The first placement is the outer frame's; the frame's own size is known once the
-    // window is on the screen, and the size is then corrected (FitFirstPlacementToFrame).
+    // Until the window is on the screen; with no placement stored, FirstPlacement then sizes
+    // it for its screen and frame.
     move(FirstLeft, FirstTop);
     resize(FirstWidth, FirstHeight);
 
@@ -104,7 +121,8 @@ TIntermagnetMainForm::TIntermagnetMainForm(const QString& iniFileName, const QSt
         "Panel1_Height", [this] { return std::to_string(Panel1Height()); },
         [this](const std::string& value) {
             try {
-                SetPanel1Height(std::stoi(value));
+                FStoredPanel1Height = std::stoi(value);
+                SetPanel1Height(FStoredPanel1Height);
             } catch (const std::exception&) {
             }
         });
@@ -142,8 +160,9 @@ void TIntermagnetMainForm::BuildPanes()
     Panel2 = MakePanel(Splitter1, "Panel2", Label1, QStringLiteral("OUTPUT: "), OutputMemo, "Label1", "OutputMemo");
     Splitter1->addWidget(Panel1);
     Splitter1->addWidget(Panel2);
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
+    // Space the window gains goes to both panes, a third of it to the input.
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 2);
     setCentralWidget(Splitter1);
 
     // A prompt's selection stays visible while the pane has no focus.
@@ -199,6 +218,9 @@ void TIntermagnetMainForm::BuildMenus()
     File1->addAction(Saveas1);
     OutputFolder1 = MakeAction(this, "OutputFolder1", QStringLiteral("Output &folder..."));
     File1->addAction(OutputFolder1);
+    ShowOutputFolder1 = MakeAction(this, "ShowOutputFolder1", QStringLiteral("S&how output folder"));
+    ShowOutputFolder1->setEnabled(false); // until a run has written a file
+    File1->addAction(ShowOutputFolder1);
     N3 = File1->addSeparator();
     N3->setObjectName(QStringLiteral("N3"));
     Exit1 = MakeAction(this, "Exit1", QStringLiteral("E&xit"));
@@ -213,6 +235,17 @@ void TIntermagnetMainForm::BuildMenus()
         mainMenu->addAction(command);
     Stop1->setEnabled(false);
     Pause1->setEnabled(false);
+    Help1 = mainMenu->addMenu(QStringLiteral("&Help"));
+    Help1->setObjectName(QStringLiteral("Help1"));
+    Help1->menuAction()->setObjectName(QStringLiteral("Help1Action"));
+    About1 = MakeAction(this, "About1", QStringLiteral("&About imfencoder..."));
+    Help1->addAction(About1);
+
+    // The standard keys where an item has a standard meaning; the menus show them.
+    Open1->setShortcut(StandardKey(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
+    Save1->setShortcut(StandardKey(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)));
+    Saveas1->setShortcut(StandardKey(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
+    Exit1->setShortcut(StandardKey(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
 
     InputPopupMenu1 = new QMenu(this);
     InputPopupMenu1->setObjectName(QStringLiteral("InputPopupMenu1"));
@@ -236,6 +269,8 @@ void TIntermagnetMainForm::BuildMenus()
     connect(Saveas2, &QAction::triggered, this, &TIntermagnetMainForm::Saveas1Click);
     connect(OutputFolder1, &QAction::triggered, this, &TIntermagnetMainForm::OutputFolder1Click);
     connect(Exit1, &QAction::triggered, this, &TIntermagnetMainForm::Exit1Click);
+    connect(ShowOutputFolder1, &QAction::triggered, this, &TIntermagnetMainForm::ShowOutputFolder1Click);
+    connect(About1, &QAction::triggered, this, &TIntermagnetMainForm::About1Click);
     connect(Options1, &QAction::triggered, this, &TIntermagnetMainForm::Options1Click);
     connect(Iaga20021, &QAction::triggered, this, &TIntermagnetMainForm::Iaga20021Click);
     connect(Options1, &QAction::enabledChanged, Iaga20021, &QAction::setEnabled); // both wait for a run's end
@@ -287,7 +322,7 @@ void TIntermagnetMainForm::WindowExposed()
 {
     if (FFirstPlacement) {
         FFirstPlacement = false;
-        FitFirstPlacementToFrame();
+        FirstPlacement();
     }
     // The command-line file is loaded and run once the window is on the screen, so
     // that its text, its progress and any message appear over the window.
@@ -297,18 +332,59 @@ void TIntermagnetMainForm::WindowExposed()
     }
 }
 
-void TIntermagnetMainForm::FitFirstPlacementToFrame()
+void TIntermagnetMainForm::FirstPlacement()
 {
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    resize(std::max(minimumWidth(), FirstWidth - frame.left() - frame.right()),
-           std::max(minimumHeight(), FirstHeight - frame.top() - frame.bottom()));
-    move(FirstLeft, FirstTop);
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : geometry().marginsAdded(frame);
+    const QSize room = area.marginsRemoved(frame).size();
+    const int outputPanel = OutputMemo->WidthForCells(FirstOutputCells) + 2 * PaneMargin;
+    const int panel = PaneTop + InputMemo->HeightForLines(FirstPaneLines) + PaneMargin;
+    const QSize wanted(outputPanel + Splitter2->handleWidth() + FirstPlotWidth,
+                       menuBar()->sizeHint().height() + 2 * panel + Splitter1->handleWidth() +
+                           StatusBar1->sizeHint().height());
+    const QSize size = wanted.boundedTo(room).expandedTo(minimumSizeHint());
+    resize(size);
+    // In the middle of the screen, frame and all.
+    move(area.left() + std::max(0, (area.width() - size.width() - frame.left() - frame.right()) / 2),
+         area.top() + std::max(0, (area.height() - size.height() - frame.top() - frame.bottom()) / 2));
+    if (QLayout* layout = this->layout())
+        layout->activate();
+    // The output pane keeps its line whole, the plot what is left (at least its least width);
+    // the input panel its dozen lines where the lower part keeps its own.
+    const int across = Splitter2->width() - Splitter2->handleWidth();
+    const int output = std::max(PanelMinWidth, std::min(outputPanel, across - PlotView->minimumWidth()));
+    Splitter2->setSizes({output, std::max(PlotView->minimumWidth(), across - output)});
+    const int down = Splitter1->height() - Splitter1->handleWidth();
+    SetPanel1Height(std::max(PanelMinHeight, std::min(panel, down / 2)));
+}
+
+void TIntermagnetMainForm::KeepStoredSplits()
+{
+    if (!(windowState() & Qt::WindowMaximized)) {
+        FKeepStoredSplits = false;
+        return;
+    }
+    if (FStoredPanel1Height >= 0)
+        SetPanel1Height(FStoredPanel1Height);
+    if (FStoredPlotWidth >= 0)
+        SetPlotViewWidth(FStoredPlotWidth);
+}
+
+void TIntermagnetMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // The splitters share a change of size by their stretch; a window that comes back maximized
+    // gets the sizes it had instead, or they would grow with every restart.
+    if (FKeepStoredSplits)
+        KeepStoredSplits();
 }
 
 void TIntermagnetMainForm::closeEvent(QCloseEvent* event)
 {
-    // A file coming in is not cut short: the window closes when asked again after.
+    // A file coming in is not cut short: the window closes once it is in.
     if (FLoading) {
+        FCloseAfterLoad = true;
         event->ignore();
         return;
     }
@@ -337,6 +413,7 @@ void TIntermagnetMainForm::RestoreFormStorage()
     MRU_Data.Load(*ini);
     RebuildRecentMenu();
     FormStorage1.RestoreProps(*ini);
+    FKeepStoredSplits = (windowState() & Qt::WindowMaximized) && (FStoredPanel1Height >= 0 || FStoredPlotWidth >= 0);
     FormStorage1RestorePlacement(*ini);
 }
 
@@ -369,6 +446,34 @@ void TIntermagnetMainForm::FormStorage1RestorePlacement(const TProfileFile& ini)
 void TIntermagnetMainForm::FormStorage1SavePlacement(TProfileFile& ini)
 {
     SaveSettings(ini);
+}
+
+QString TIntermagnetMainForm::AboutText() const
+{
+    const QString base = QDir::toNativeSeparators(RunBaseDir());
+    return QStringLiteral("imfencoder " IMF_VERSION "\n\n"
+                          "Converts text files of one-second magnetometer samples into INTERMAGNET day files "
+                          "through the FIR filter set in Options.\n\n"
+                          "Writes IMFV1.22 day files of 1-minute (or 5-second) values in\n    ") +
+           base + QStringLiteral("INTERMAGNET/yyyy/mm/\n"
+                                 "and, as chosen in IAGA-2002, IAGA-2002 day files in\n    ") +
+           base + QStringLiteral("IAGA2002/yyyy/mm/\n\n"
+                                 "Settings, placement and recent files are kept in\n    ") +
+           QDir::toNativeSeparators(FormStorage1.IniFileName());
+}
+
+void TIntermagnetMainForm::About1Click()
+{
+    Dialogs().ShowAbout(QStringLiteral("About imfencoder"), AboutText());
+}
+
+void TIntermagnetMainForm::ShowOutputFolder1Click()
+{
+    if (FLastRunFiles.isEmpty())
+        return;
+    const QString folder = QFileInfo(FLastRunFiles.constLast()).absolutePath();
+    if (!QFileInfo(folder).isDir() || !Dialogs().OpenFolder(folder))
+        MessageDlg(QStringLiteral("Could not open the folder ") + folder, TMessageKind::Error, TMessageButtons::Ok);
 }
 
 void TIntermagnetMainForm::Iaga20021Click()

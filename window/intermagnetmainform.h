@@ -5,8 +5,12 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "settings/iaga2002settings.h"
 #include "settings/recentfiles.h"
 #include "window/dialogs.h"
 #include "window/formstorage.h"
@@ -42,6 +46,10 @@ public:
     void SetParametersDialog(TIntermagnetForm* form) { IntermagnetForm = form; }
 
     int DocState() const { return FDocState; }
+    // No placement came from the settings file, and the window has not been placed for its screen yet.
+    bool AwaitsFirstPlacement() const { return FFirstPlacement; }
+    // A file is coming in (LoadInputFile has not returned yet).
+    bool Loading() const { return FLoading; }
     const QString& InputFileName() const { return FInputFileName; }
     const TRecentFiles& RecentFiles() const { return MRU_Data; }
     const QStringList& CommandLine() const { return FCommandLine; }
@@ -87,11 +95,17 @@ public:
     void FreeGauge();
     // The status bar's account of how the last run ended; empty once the operator acts again.
     QString RunEndText() const;
+    // The files the last run wrote, full names in the order opened.
+    const QStringList& LastRunFiles() const { return FLastRunFiles; }
+    // The About box's text: the program and its version, what it writes, where its settings are.
+    QString AboutText() const;
     void ClearRunEnd();
 
 signals:
     // A run has begun (after Start's checks, with the worker started).
     void RunStarted();
+    // A file coming in has got as far as percent (0 to 100); on the main thread, during LoadInputFile.
+    void LoadProgress(int percent);
 
 public:
     // Components, named as the window's parts are named.
@@ -101,8 +115,11 @@ public:
     QAction* Save1;
     QAction* Saveas1;
     QAction* OutputFolder1;
+    QAction* ShowOutputFolder1; // opens the folder of the last run's last file
     QAction* N3;
     QAction* Exit1;
+    QMenu* Help1;
+    QAction* About1;
     QAction* Options1;
     QAction* Iaga20021;
     QAction* Start1;
@@ -141,6 +158,8 @@ public slots:
     void Saveas1Click();
     void OutputFolder1Click();
     void Exit1Click();
+    void ShowOutputFolder1Click();
+    void About1Click();
     void Options1Click();
     void Iaga20021Click();
     void InputMemo1Change();
@@ -153,6 +172,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -164,9 +184,21 @@ private:
     void SetPlotViewWidth(int width);
     void RebuildRecentMenu();
     void WindowExposed();
-    void FitFirstPlacementToFrame();
-    // Loads the bytes of fileName into the input pane in steps, the event loop turning between them.
-    bool ReadInputText(const QString& fileName);
+    // With no placement stored: a size that shows an IMFV1.22 line whole in the output pane, a
+    // dozen lines in each pane and the plot beside, as far as the screen allows, in its middle.
+    void FirstPlacement();
+    // A maximized window restored: the stored pane sizes are set again once it has its size.
+    void KeepStoredSplits();
+    // Loads fileName into the input pane (and its samples into the plot) on a thread of its own,
+    // the event loop turning meanwhile; between BeginLoading and EndLoading. Abandoned: the event
+    // loop was told to end first.
+    enum class TLoadResult { Loaded, Failed, Abandoned };
+    TLoadResult ReadInputText(const QString& fileName);
+    // What may not happen while a file comes in waits or is disabled, and the status says so.
+    void BeginLoading(const QString& fileName);
+    void EndLoading();
+    // Start and close asked during a load, done once it has ended.
+    void DoWhatWaitedForTheLoad();
     void ShowRunEnd();
     // Start's check of an IAGA-2002 input's header against the settings: false (after
     // an Error box naming both codes) for another station; a box, and true, for other elements.
@@ -191,6 +223,12 @@ private:
     void StopAndWait();
     void StopRunOnDestroy();
 
+    // The names of the day files a run opens and their formats, gathered on its worker.
+    struct TRunFiles {
+        std::mutex Lock;
+        std::vector<std::pair<std::string, TOutputFormat>> Names;
+    };
+
     // A run's worker with the panes it reads and writes; the worker goes first.
     struct TFinishedRun {
         std::unique_ptr<TWindowRunPanes> Panes;
@@ -204,8 +242,16 @@ private:
     TFormStorage FormStorage1;
     bool FRestoreStarted = false;
     bool FFirstPlacement = true;     // no placement came from the settings file
+    // Pane sizes from the settings file, kept for a window restored maximized until it is
+    // maximized on the screen (-1: none stored).
+    int FStoredPanel1Height = -1;
+    int FStoredPlotWidth = -1;
+    bool FKeepStoredSplits = false;
     bool FCommandLinePending = false; // the command-line run waits for the window to be on the screen
     bool FLoading = false;
+    bool FStartAfterLoad = false; // Start was asked while a file came in
+    bool FCloseAfterLoad = false; // the window was asked to close while a file came in
+    QString FLoadingText;         // the status bar's text during the load
     bool FStorageSaved = false;
 
     // Run control.
@@ -219,4 +265,6 @@ private:
     QString FRunBaseDir;    // the chosen output folder; empty: the default folder
     QString FDefaultFolder; // empty: the program's folder
     int FRunFetchLines = 0; // 0: the panes' default
+    std::shared_ptr<TRunFiles> FRunFiles; // the current run's
+    QStringList FLastRunFiles;
 };

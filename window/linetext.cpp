@@ -1,7 +1,15 @@
 #include "window/linetext.h"
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 #include <utility>
+
+namespace {
+
+constexpr std::string_view CrLf = "\r\n", Lf = "\n", Cr = "\r";
+
+} // namespace
 
 TLineText::TLineText()
 {
@@ -12,9 +20,14 @@ void TLineText::Clear()
 {
     FBytes.clear();
     FBytes.shrink_to_fit();
-    FLines.assign(1, TLineRef{});
+    FLines.assign(1, 0);
+    FLines.shrink_to_fit();
     FOwn.clear();
     FFreeOwn.clear();
+    FLoaded = 0;
+    FLoneCR = false;
+    FOpenEnd = true;
+    FBreak = CrLf;
     FScanned = 0;
     FScanning = false;
     FMaxLength = 0;
@@ -29,9 +42,12 @@ void TLineText::Assign(std::string bytes)
 
 void TLineText::BeginAssign(std::string bytes)
 {
+    if (bytes.size() > MaxBytes)
+        throw std::length_error("The text is too large for a pane");
     Clear();
     FLines.clear();
     FBytes = std::move(bytes);
+    FLoaded = FBytes.size();
     FScanning = true;
     FSized = false;
 }
@@ -56,9 +72,14 @@ bool TLineText::ScanSome(std::size_t bytes)
             continue;
         }
         const std::size_t length = i - FScanned;
-        FLines.push_back({FScanned, static_cast<std::int32_t>(length), -1});
+        FLines.push_back(static_cast<TLineRef>(FScanned));
         FMaxLength = std::max(FMaxLength, static_cast<int>(length));
-        i += c == '\r' && i + 1 < size && data[i + 1] == '\n' ? 2 : 1;
+        const bool crLf = c == '\r' && i + 1 < size && data[i + 1] == '\n';
+        if (c == '\r' && !crLf)
+            FLoneCR = true;
+        if (FLines.size() == 1)
+            FBreak = crLf ? CrLf : c == '\n' ? Lf : Cr;
+        i += crLf ? 2 : 1;
         FScanned = i;
     }
     if (i < size) {
@@ -71,9 +92,8 @@ bool TLineText::ScanSome(std::size_t bytes)
         return false;
     }
     // The last line: what follows the last break, empty after a final break or in an empty text.
-    const std::size_t length = size - FScanned;
-    FLines.push_back({FScanned, static_cast<std::int32_t>(length), -1});
-    FMaxLength = std::max(FMaxLength, static_cast<int>(length));
+    FLines.push_back(static_cast<TLineRef>(FScanned));
+    FMaxLength = std::max(FMaxLength, static_cast<int>(size - FScanned));
     FScanned = size;
     FScanning = false;
     return true;
@@ -86,12 +106,38 @@ double TLineText::ScanFraction() const
     return static_cast<double>(FScanned) / static_cast<double>(FBytes.size());
 }
 
+std::size_t TLineText::EndOf(std::size_t start) const
+{
+    const char* const data = FBytes.data();
+    const std::size_t size = FBytes.size();
+    if (!FLoneCR) {
+        // Every break holds a LF: the fast search, then a CR before it belongs to the break.
+        const void* lf = std::memchr(data + start, '\n', size - start);
+        if (!lf)
+            return size;
+        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+        return end > start && data[end - 1] == '\r' ? end - 1 : end;
+    }
+    std::size_t end = start;
+    while (end < size && data[end] != '\n' && data[end] != '\r')
+        ++end;
+    return end;
+}
+
+int TLineText::LineLength(int line) const
+{
+    const TLineRef ref = FLines[static_cast<std::size_t>(line)];
+    if (ref & OwnFlag)
+        return static_cast<int>(FOwn[ref & ~OwnFlag].size());
+    return static_cast<int>(EndOf(ref) - ref);
+}
+
 QString TLineText::Line(int line) const
 {
-    const TLineRef& ref = FLines[static_cast<std::size_t>(line)];
-    if (ref.Own >= 0)
-        return FOwn[static_cast<std::size_t>(ref.Own)];
-    return QString::fromLatin1(FBytes.data() + ref.Start, ref.Length);
+    const TLineRef ref = FLines[static_cast<std::size_t>(line)];
+    if (ref & OwnFlag)
+        return FOwn[ref & ~OwnFlag];
+    return QString::fromLatin1(FBytes.data() + ref, static_cast<qsizetype>(EndOf(ref) - ref));
 }
 
 TLineText::TLineRef TLineText::OwnLine(const QString& text)
@@ -106,15 +152,15 @@ TLineText::TLineRef TLineText::OwnLine(const QString& text)
         FOwn.push_back(text);
     }
     FMaxLength = std::max(FMaxLength, static_cast<int>(text.size()));
-    return {0, static_cast<std::int32_t>(text.size()), slot};
+    return OwnFlag | static_cast<TLineRef>(slot);
 }
 
-void TLineText::Release(const TLineRef& ref)
+void TLineText::Release(TLineRef ref)
 {
-    if (ref.Own < 0)
+    if (!(ref & OwnFlag))
         return;
-    FOwn[static_cast<std::size_t>(ref.Own)].clear();
-    FFreeOwn.push_back(ref.Own);
+    FOwn[ref & ~OwnFlag].clear();
+    FFreeOwn.push_back(static_cast<std::int32_t>(ref & ~OwnFlag));
 }
 
 void TLineText::ReplaceLines(int first, int count, const QStringList& lines)
@@ -135,42 +181,46 @@ void TLineText::ReplaceLines(int first, int count, const QStringList& lines)
         FLines.insert(FLines.begin() + first + common, added.begin(), added.end());
     }
     if (FLines.empty())
-        FLines.push_back(TLineRef{});
+        FLines.push_back(OwnLine(QString()));
 }
 
 void TLineText::AppendLine(const QString& line)
 {
+    const bool replacesEmpty = FLines.size() == 1 && LineLength(0) == 0;
+    if (replacesEmpty)
+        Release(FLines.front());
+    // Appended bytes end in LF; a character of the line that would read as a break keeps it a line of its own.
+    const bool bytesLine = std::all_of(line.begin(), line.end(), [](QChar c) {
+        return c.unicode() <= 0xff && c != QLatin1Char('\n') && c != QLatin1Char('\r');
+    });
     TLineRef ref;
-    bool latin1 = true;
-    for (const QChar c : line)
-        if (c.unicode() > 0xff) {
-            latin1 = false;
-            break;
-        }
-    if (latin1) {
+    if (bytesLine && FBytes.size() + static_cast<std::size_t>(line.size()) + 2 <= MaxBytes) {
+        // A line that ends where the bytes end gets its break first, so that it keeps its end.
+        if (FOpenEnd && !FBytes.empty())
+            FBytes += '\n';
+        FOpenEnd = false;
+        ref = static_cast<TLineRef>(FBytes.size());
         const QByteArray bytes = line.toLatin1();
-        ref = {FBytes.size(), static_cast<std::int32_t>(bytes.size()), -1};
         FBytes.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        FBytes += '\n';
         FMaxLength = std::max(FMaxLength, static_cast<int>(bytes.size()));
     } else {
         ref = OwnLine(line);
     }
-    if (FLines.size() == 1 && FLines.front().Length == 0) {
-        Release(FLines.front());
+    if (replacesEmpty)
         FLines.front() = ref;
-    } else {
+    else
         FLines.push_back(ref);
-    }
 }
 
 void TLineText::AppendLatin1(int line, std::string& out) const
 {
-    const TLineRef& ref = FLines[static_cast<std::size_t>(line)];
-    if (ref.Own < 0) {
-        out.append(FBytes.data() + ref.Start, static_cast<std::size_t>(ref.Length));
+    const TLineRef ref = FLines[static_cast<std::size_t>(line)];
+    if (!(ref & OwnFlag)) {
+        out.append(FBytes.data() + ref, EndOf(ref) - ref);
         return;
     }
-    const QByteArray bytes = FOwn[static_cast<std::size_t>(ref.Own)].toLatin1();
+    const QByteArray bytes = FOwn[ref & ~OwnFlag].toLatin1();
     out.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
@@ -178,9 +228,9 @@ bool TLineText::FindNonLatin1(int& line, int& pos) const
 {
     // Only lines of their own can hold such characters.
     for (std::size_t i = 0; i < FLines.size(); ++i) {
-        if (FLines[i].Own < 0)
+        if (!(FLines[i] & OwnFlag))
             continue;
-        const QString& text = FOwn[static_cast<std::size_t>(FLines[i].Own)];
+        const QString& text = FOwn[FLines[i] & ~OwnFlag];
         for (qsizetype j = 0; j < text.size(); ++j)
             if (text[j].unicode() > 0xff) {
                 line = static_cast<int>(i);
@@ -189,4 +239,21 @@ bool TLineText::FindNonLatin1(int& line, int& pos) const
             }
     }
     return false;
+}
+
+std::string_view TLineText::BreakAt(std::size_t end) const
+{
+    if (end >= FLoaded)
+        return FBreak;
+    if (FBytes[end] == '\n')
+        return Lf;
+    return end + 1 < FLoaded && FBytes[end + 1] == '\n' ? CrLf : Cr;
+}
+
+std::string_view TLineText::LineBreak(int line) const
+{
+    const TLineRef ref = FLines[static_cast<std::size_t>(line)];
+    if (ref & OwnFlag)
+        return FBreak;
+    return BreakAt(EndOf(ref));
 }

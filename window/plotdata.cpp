@@ -75,59 +75,185 @@ void TPlotSeries::Clear()
     BlocksFor = 0;
 }
 
-void TPlotSeries::BuildBlocks()
+namespace {
+
+// Steps of a hundredth of a nanotesla hold a block's values exactly to the input's two decimals.
+constexpr double FineStep = 0.01;
+constexpr std::uint16_t NoCode = 0xffff;
+constexpr double MaxCode = 65534;
+
+// The summaries of the whole blocks of series, read through its values.
+template <class TSeries>
+void BuildBlockSummaries(const TSeries& series, std::vector<TPlotSeries::TBlock>& blocks)
 {
-    Blocks.assign(Seconds.size() / BlockSize, TBlock{});
-    for (std::size_t b = 0; b < Blocks.size(); ++b) {
-        TBlock& block = Blocks[b];
-        const std::size_t first = b * BlockSize, last = first + BlockSize;
+    constexpr std::size_t blockSize = TPlotSeries::BlockSize;
+    blocks.assign(series.Size() / blockSize, TPlotSeries::TBlock{});
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        TPlotSeries::TBlock& block = blocks[b];
+        const std::size_t first = b * blockSize, last = first + blockSize;
         block.Continuous = true;
-        for (std::size_t i = first + 1; i < last; ++i)
-            block.Continuous = block.Continuous && Seconds[i] - Seconds[i - 1] <= Step;
-        for (std::size_t c = 0; c < PlotComponents; ++c) {
-            const std::vector<float>& values = Values[c];
-            block.AllValues[c] = true;
-            block.Min[c] = block.Max[c] = values[first];
+        std::int64_t previous = series.Second(first);
+        for (std::size_t i = first + 1; i < last; ++i) {
+            const std::int64_t second = series.Second(i);
+            block.Continuous = block.Continuous && second - previous <= series.Step;
+            previous = second;
+        }
+        for (int c = 0; c < PlotComponents; ++c) {
+            const std::size_t ci = static_cast<std::size_t>(c);
+            block.AllValues[ci] = true;
+            block.Min[ci] = block.Max[ci] = series.Value(c, first);
             for (std::size_t i = first; i < last; ++i) {
-                block.AllValues[c] = block.AllValues[c] && !std::isnan(values[i]);
-                block.Min[c] = std::min(block.Min[c], values[i]);
-                block.Max[c] = std::max(block.Max[c], values[i]);
+                const float value = series.Value(c, i);
+                block.AllValues[ci] = block.AllValues[ci] && !std::isnan(value);
+                block.Min[ci] = std::min(block.Min[ci], value);
+                block.Max[ci] = std::max(block.Max[ci], value);
             }
         }
     }
+}
+
+} // namespace
+
+void TPlotSeries::BuildBlocks()
+{
+    BuildBlockSummaries(*this, Blocks);
     BlocksFor = Seconds.size();
 }
 
-TPlotTrace DecimateSeries(const TPlotSeries& series, int component, double start, double end, int columns)
+const TSampleSeries::TRun& TSampleSeries::RunOf(std::size_t i) const
+{
+    const auto after = std::upper_bound(FRuns.begin(), FRuns.end(), i,
+                                        [](std::size_t index, const TRun& run) { return index < run.First; });
+    return *(after - 1);
+}
+
+std::int64_t TSampleSeries::Second(std::size_t i) const
+{
+    const TRun& run = RunOf(i);
+    return run.Second + static_cast<std::int64_t>(i - run.First);
+}
+
+int TSampleSeries::Line(std::size_t i) const
+{
+    const TRun& run = RunOf(i);
+    return run.Line + static_cast<int>(i - run.First);
+}
+
+float TSampleSeries::Value(int component, std::size_t i) const
+{
+    const std::size_t c = static_cast<std::size_t>(component);
+    const std::size_t block = i / BlockSize;
+    if (block >= FBase[c].size())
+        return FPending[c][i % BlockSize];
+    const std::uint16_t code = FCodes[c][i];
+    if (code == NoCode)
+        return NoValue;
+    return static_cast<float>(static_cast<double>(FBase[c][block]) + code * FStepOf[c][block]);
+}
+
+void TSampleSeries::Reserve(std::size_t samples)
+{
+    for (std::size_t c = 0; c < FCodes.size(); ++c) {
+        FCodes[c].reserve(samples);
+        FBase[c].reserve(samples / BlockSize + 1);
+        FStepOf[c].reserve(samples / BlockSize + 1);
+    }
+}
+
+void TSampleSeries::Append(std::int64_t second, const std::array<float, PlotComponents>& values, int line)
+{
+    if (FSize > 0) {
+        const std::int64_t lastSecond = Second(FSize - 1);
+        const int lastLine = Line(FSize - 1);
+        FSecondsAscending = FSecondsAscending && second >= lastSecond;
+        FLinesAscending = FLinesAscending && line >= lastLine;
+        if (second != lastSecond + 1 || line != lastLine + 1)
+            FRuns.push_back({FSize, second, line});
+    } else {
+        FRuns.push_back({0, second, line});
+    }
+    for (std::size_t c = 0; c < FPending.size(); ++c)
+        FPending[c][FSize % BlockSize] = values[c];
+    ++FSize;
+    if (FSize % BlockSize == 0)
+        EncodeBlock();
+}
+
+void TSampleSeries::EncodeBlock()
+{
+    for (std::size_t c = 0; c < FPending.size(); ++c) {
+        const std::array<float, BlockSize>& pending = FPending[c];
+        bool any = false;
+        float least = 0, greatest = 0;
+        for (const float value : pending) {
+            if (std::isnan(value))
+                continue;
+            least = any ? std::min(least, value) : value;
+            greatest = any ? std::max(greatest, value) : value;
+            any = true;
+        }
+        const double span = static_cast<double>(greatest) - static_cast<double>(least);
+        const double step = span <= FineStep * MaxCode ? FineStep : span / MaxCode;
+        for (const float value : pending) {
+            const double code = std::round((static_cast<double>(value) - least) / step);
+            FCodes[c].push_back(std::isnan(value) ? NoCode : static_cast<std::uint16_t>(std::clamp(code, 0.0, MaxCode)));
+        }
+        FBase[c].push_back(least);
+        FStepOf[c].push_back(step);
+    }
+}
+
+void TSampleSeries::BuildBlocks()
+{
+    BuildBlockSummaries(*this, Blocks);
+    BlocksFor = FSize;
+}
+
+namespace {
+
+// The first sample at or after second (series in time order).
+template <class TSeries>
+std::size_t FirstFrom(const TSeries& series, std::int64_t second)
+{
+    std::size_t low = 0, high = series.Size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (series.Second(middle) < second)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+template <class TSeries>
+TPlotTrace Decimate(const TSeries& series, int component, double start, double end, int columns)
 {
     TPlotTrace trace;
-    if (series.Seconds.empty() || !(end > start) || columns <= 0)
+    if (series.Size() == 0 || !(end > start) || columns <= 0)
         return trace;
-    const std::vector<std::int64_t>& seconds = series.Seconds;
-    const std::vector<float>& values = series.Values[static_cast<std::size_t>(component)];
-    auto first = std::lower_bound(seconds.begin(), seconds.end(), static_cast<std::int64_t>(std::ceil(start)));
-    if (first != seconds.begin())
-        --first;
-    auto last = std::upper_bound(first, seconds.end(), static_cast<std::int64_t>(std::floor(end)));
-    if (last != seconds.end())
-        ++last;
-    const std::size_t from = static_cast<std::size_t>(first - seconds.begin());
-    const std::size_t to = static_cast<std::size_t>(last - seconds.begin());
+    std::size_t from = FirstFrom(series, static_cast<std::int64_t>(std::ceil(start)));
+    if (from > 0)
+        --from;
+    std::size_t to = FirstFrom(series, static_cast<std::int64_t>(std::floor(end)) + 1);
+    if (to < series.Size())
+        ++to;
     TTraceBuilder builder(trace, start, end);
 
     if (to - from <= 2 * static_cast<std::size_t>(columns)) {
         trace.Points.reserve(to - from);
         std::int64_t previous = 0;
         for (std::size_t i = from; i < to; ++i) {
-            const float value = values[i];
+            const float value = series.Value(component, i);
             if (std::isnan(value)) {
                 builder.EndStroke();
                 continue;
             }
-            if (i > from && seconds[i] - previous > series.Step)
+            const std::int64_t second = series.Second(i);
+            if (i > from && second - previous > series.Step)
                 builder.EndStroke();
-            builder.Point(static_cast<double>(seconds[i]), value);
-            previous = seconds[i];
+            builder.Point(static_cast<double>(second), value);
+            previous = second;
         }
         builder.EndStroke();
         return trace;
@@ -147,7 +273,8 @@ TPlotTrace DecimateSeries(const TPlotSeries& series, int component, double start
         have = false;
     };
     const std::size_t blockSize = TPlotSeries::BlockSize;
-    const bool blocks = series.BlocksFor == series.Size() && width >= static_cast<double>(blockSize * series.Step);
+    const bool blocks = series.BlocksFor == series.Size() &&
+                        width >= static_cast<double>(static_cast<std::int64_t>(blockSize) * series.Step);
     const auto columnOf = [&](std::int64_t second) {
         return static_cast<std::int64_t>(std::floor((static_cast<double>(second) - start) / width));
     };
@@ -158,25 +285,26 @@ TPlotTrace DecimateSeries(const TPlotSeries& series, int component, double start
             const TPlotSeries::TBlock& block = series.Blocks[i / blockSize];
             const std::size_t c = static_cast<std::size_t>(component);
             const std::size_t last = i + blockSize - 1;
-            if (block.Continuous && block.AllValues[c] && seconds[i] - previous <= series.Step &&
-                columnOf(seconds[last]) == column) {
+            const std::int64_t first = series.Second(i), lastSecond = series.Second(last);
+            if (block.Continuous && block.AllValues[c] && first - previous <= series.Step &&
+                columnOf(lastSecond) == column) {
                 least = std::min(least, block.Min[c]);
                 greatest = std::max(greatest, block.Max[c]);
-                lastValue = values[last];
-                builder.Range(static_cast<double>(seconds[i]), block.Min[c]);
-                builder.Range(static_cast<double>(seconds[i]), block.Max[c]);
-                previous = seconds[last];
+                lastValue = series.Value(component, last);
+                builder.Range(static_cast<double>(first), block.Min[c]);
+                builder.Range(static_cast<double>(first), block.Max[c]);
+                previous = lastSecond;
                 i = last;
                 continue;
             }
         }
-        const float value = values[i];
+        const float value = series.Value(component, i);
         if (std::isnan(value)) {
             flush();
             builder.EndStroke();
             continue;
         }
-        const std::int64_t second = seconds[i];
+        const std::int64_t second = series.Second(i);
         if (i > from && second - previous > series.Step) {
             flush();
             builder.EndStroke();
@@ -201,10 +329,22 @@ TPlotTrace DecimateSeries(const TPlotSeries& series, int component, double start
     return trace;
 }
 
+} // namespace
+
+TPlotTrace DecimateSeries(const TPlotSeries& series, int component, double start, double end, int columns)
+{
+    return Decimate(series, component, start, end, columns);
+}
+
+TPlotTrace DecimateSeries(const TSampleSeries& series, int component, double start, double end, int columns)
+{
+    return Decimate(series, component, start, end, columns);
+}
+
 void TPlotData::ClearSamples()
 {
-    FSamples = TPlotSeries();
-    FNewSamples = TPlotSeries();
+    FSamples = TSampleSeries();
+    FNewSamples = TSampleSeries();
     FReading = false;
     FLinesAscending = true;
     ++FSamplesGeneration;
@@ -213,12 +353,9 @@ void TPlotData::ClearSamples()
 
 void TPlotData::BeginSamples(std::size_t lines)
 {
-    FNewSamples = TPlotSeries();
+    FNewSamples = TSampleSeries();
     // Sized once: a month's samples would otherwise be copied as they grow.
-    FNewSamples.Seconds.reserve(lines);
-    for (std::vector<float>& values : FNewSamples.Values)
-        values.reserve(lines);
-    FNewSamples.Lines.reserve(lines);
+    FNewSamples.Reserve(lines);
     FDecoder.Restart();
     FReading = true;
 }
@@ -228,40 +365,45 @@ void TPlotData::AddInputLine(int line, std::string_view text)
     TSample sample;
     if (FDecoder.Decode(text, sample) != TDecodedLine::Sample)
         return;
-    FNewSamples.Seconds.push_back(sample.Second);
-    for (std::size_t c = 0; c < static_cast<std::size_t>(PlotComponents); ++c)
-        FNewSamples.Values[c].push_back(sample.Has(c) ? PlotValue(sample.Values[c]) : NoValue);
-    FNewSamples.Lines.push_back(line);
+    std::array<float, PlotComponents> values{};
+    for (std::size_t c = 0; c < values.size(); ++c)
+        values[c] = sample.Has(c) ? PlotValue(sample.Values[c]) : NoValue;
+    FNewSamples.Append(sample.Second, values, line);
 }
 
 void TPlotData::FinishSamples()
 {
     FSamples = std::move(FNewSamples);
-    FNewSamples = TPlotSeries();
+    FNewSamples = TSampleSeries();
     FReading = false;
     ++FSamplesGeneration;
-    std::vector<std::int64_t>& seconds = FSamples.Seconds;
-    FLinesAscending = std::is_sorted(FSamples.Lines.begin(), FSamples.Lines.end());
-    if (!std::is_sorted(seconds.begin(), seconds.end())) {
+    FLinesAscending = FSamples.LinesAscending();
+    if (!FSamples.SecondsAscending()) {
         // Lines out of time order: the plot draws them in time order, and finds a line by searching.
-        std::vector<std::size_t> order(seconds.size());
+        const TSampleSeries& read = FSamples;
+        std::vector<std::size_t> order(read.Size());
         std::iota(order.begin(), order.end(), std::size_t(0));
         std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return seconds[a] < seconds[b]; });
-        const auto permute = [&](auto& items) {
-            std::remove_reference_t<decltype(items)> sorted;
-            sorted.reserve(items.size());
-            for (const std::size_t i : order)
-                sorted.push_back(items[i]);
-            items.swap(sorted);
-        };
-        permute(seconds);
-        for (std::vector<float>& values : FSamples.Values)
-            permute(values);
-        permute(FSamples.Lines);
+                         [&](std::size_t a, std::size_t b) { return read.Second(a) < read.Second(b); });
+        TSampleSeries sorted;
+        sorted.Reserve(read.Size());
+        for (const std::size_t i : order)
+            sorted.Append(read.Second(i), {read.Value(0, i), read.Value(1, i), read.Value(2, i)}, read.Line(i));
+        FSamples = std::move(sorted);
         FLinesAscending = false;
     }
     FSamples.BuildBlocks();
+    PlaceMarks();
+}
+
+void TPlotData::TakeSamples(TPlotData&& other)
+{
+    FSamples = std::move(other.FSamples);
+    other.FSamples = TSampleSeries();
+    FNewSamples = TSampleSeries();
+    FReading = false;
+    FLinesAscending = other.FLinesAscending;
+    ++FSamplesGeneration;
     PlaceMarks();
 }
 
@@ -350,15 +492,27 @@ std::vector<std::int64_t> TPlotData::MissingGridTimes() const
 
 std::ptrdiff_t TPlotData::SampleAtOrBefore(int line) const
 {
-    const std::vector<int>& lines = FSamples.Lines;
+    const TSampleSeries& samples = FSamples;
     if (FLinesAscending) {
-        const auto it = std::upper_bound(lines.begin(), lines.end(), line);
-        return (it - lines.begin()) - 1;
+        std::size_t low = 0, high = samples.Size();
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (samples.Line(middle) <= line)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return static_cast<std::ptrdiff_t>(low) - 1;
     }
     std::ptrdiff_t best = -1;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i] <= line && (best < 0 || lines[i] > lines[static_cast<std::size_t>(best)]))
+    int bestLine = 0;
+    for (std::size_t i = 0; i < samples.Size(); ++i) {
+        const int at = samples.Line(i);
+        if (at <= line && (best < 0 || at > bestLine)) {
             best = static_cast<std::ptrdiff_t>(i);
+            bestLine = at;
+        }
+    }
     return best;
 }
 
@@ -366,19 +520,21 @@ bool TPlotData::PlaceMark(int line, TPlotMark& mark) const
 {
     const std::ptrdiff_t at = SampleAtOrBefore(line);
     mark.Line = line;
-    if (at >= 0 && FSamples.Lines[static_cast<std::size_t>(at)] == line) {
+    if (at >= 0 && FSamples.Line(static_cast<std::size_t>(at)) == line) {
         mark.Kind = TPlotMarkKind::AnsweredBreak;
-        mark.Second = FSamples.Seconds[static_cast<std::size_t>(at)];
+        mark.Second = FSamples.Second(static_cast<std::size_t>(at));
     } else if (at >= 0) {
         mark.Kind = TPlotMarkKind::SkippedLine;
-        mark.Second = FSamples.Seconds[static_cast<std::size_t>(at)] + 1;
-    } else if (!FSamples.Seconds.empty()) {
+        mark.Second = FSamples.Second(static_cast<std::size_t>(at)) + 1;
+    } else if (FSamples.Size() > 0) {
         // Before the first decoded line: shown at the first sample.
+        std::size_t first = 0;
+        if (!FLinesAscending)
+            for (std::size_t i = 1; i < FSamples.Size(); ++i)
+                if (FSamples.Line(i) < FSamples.Line(first))
+                    first = i;
         mark.Kind = TPlotMarkKind::SkippedLine;
-        mark.Second = FLinesAscending ? FSamples.Seconds.front()
-                                      : FSamples.Seconds[static_cast<std::size_t>(
-                                            std::min_element(FSamples.Lines.begin(), FSamples.Lines.end()) -
-                                            FSamples.Lines.begin())];
+        mark.Second = FSamples.Second(first);
     } else {
         return false; // nothing decoded: no time to show it at
     }
@@ -408,28 +564,39 @@ void TPlotData::AddAnsweredLine(int line)
 bool TPlotData::Extent(std::int64_t& first, std::int64_t& last) const
 {
     bool any = false;
-    for (const TPlotSeries* series : {&FSamples, &FGrid}) {
-        if (series->Seconds.empty())
-            continue;
-        const std::int64_t a = series->Seconds.front(), b = series->Seconds.back();
+    const auto take = [&](std::int64_t a, std::int64_t b) {
         first = any ? std::min(first, a) : a;
         last = any ? std::max(last, b) : b;
         any = true;
-    }
+    };
+    if (FSamples.Size() > 0)
+        take(FSamples.Second(0), FSamples.Second(FSamples.Size() - 1));
+    if (!FGrid.Seconds.empty())
+        take(FGrid.Seconds.front(), FGrid.Seconds.back());
     return any;
 }
 
 int TPlotData::LineNear(double second, double tolerance) const
 {
-    const std::vector<std::int64_t>& seconds = FSamples.Seconds;
-    if (seconds.empty())
+    const TSampleSeries& samples = FSamples;
+    const std::size_t count = samples.Size();
+    if (count == 0)
         return -1;
-    const auto it = std::lower_bound(seconds.begin(), seconds.end(), static_cast<std::int64_t>(std::ceil(second)));
-    std::size_t best = static_cast<std::size_t>(it - seconds.begin());
-    if (best == seconds.size() ||
-        (best > 0 && second - static_cast<double>(seconds[best - 1]) <= static_cast<double>(seconds[best]) - second))
+    const auto target = static_cast<std::int64_t>(std::ceil(second));
+    std::size_t low = 0, high = count;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (samples.Second(middle) < target)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    std::size_t best = low;
+    if (best == count ||
+        (best > 0 && second - static_cast<double>(samples.Second(best - 1)) <=
+                         static_cast<double>(samples.Second(best)) - second))
         --best;
-    if (std::fabs(static_cast<double>(seconds[best]) - second) > tolerance)
+    if (std::fabs(static_cast<double>(samples.Second(best)) - second) > tolerance)
         return -1;
-    return FSamples.Lines[best];
+    return samples.Line(best);
 }

@@ -35,8 +35,63 @@ struct TPlotSeries {
     std::size_t BlocksFor = 0;
 
     std::size_t Size() const { return Seconds.size(); }
+    std::int64_t Second(std::size_t i) const { return Seconds[i]; }
+    float Value(int component, std::size_t i) const { return Values[static_cast<std::size_t>(component)][i]; }
     void Clear();
     void BuildBlocks();
+};
+
+// The input's samples, compact enough for a month of one-second lines: each
+// component's values as 16-bit steps above the least value of their block of
+// BlockSize (steps of a hundredth of a nanotesla, finer than any pixel, or wider
+// where a block spans more than 655 nT), and the times and input lines as
+// stretches that go on by one second and one line at a time. Built by Append in
+// input order; read as values at whole seconds, as a TPlotSeries is.
+class TSampleSeries {
+public:
+    using TBlock = TPlotSeries::TBlock;
+    static constexpr std::size_t BlockSize = TPlotSeries::BlockSize;
+
+    std::int64_t Step = 1; // seconds between neighbours of one stretch; more is a gap
+
+    std::size_t Size() const { return FSize; }
+    std::int64_t Second(std::size_t i) const;
+    // NaN: no value for that component.
+    float Value(int component, std::size_t i) const;
+    // The input line of sample i.
+    int Line(std::size_t i) const;
+    // Samples in time order, and in line order.
+    bool SecondsAscending() const { return FSecondsAscending; }
+    bool LinesAscending() const { return FLinesAscending; }
+
+    void Reserve(std::size_t samples);
+    void Append(std::int64_t second, const std::array<float, PlotComponents>& values, int line);
+
+    // Summaries of each whole block, as TPlotSeries keeps them; valid while BlocksFor equals Size().
+    std::vector<TBlock> Blocks;
+    std::size_t BlocksFor = 0;
+    void BuildBlocks();
+
+private:
+    // A stretch of samples from First on whose seconds and lines go on by one.
+    struct TRun {
+        std::size_t First = 0;
+        std::int64_t Second = 0;
+        int Line = 0;
+    };
+    const TRun& RunOf(std::size_t i) const;
+    void EncodeBlock();
+
+    std::size_t FSize = 0;
+    std::vector<TRun> FRuns;
+    std::array<std::vector<std::uint16_t>, PlotComponents> FCodes;
+    // Each whole block's least value and step, per component.
+    std::array<std::vector<float>, PlotComponents> FBase;
+    std::array<std::vector<double>, PlotComponents> FStepOf;
+    // The block being filled, as floats until it is whole.
+    std::array<std::array<float, BlockSize>, PlotComponents> FPending{};
+    bool FSecondsAscending = true;
+    bool FLinesAscending = true;
 };
 
 enum class TPlotMarkKind { SkippedLine, AnsweredBreak };
@@ -76,6 +131,7 @@ struct TPlotTrace {
 // value when there are at most two per column, otherwise one column's worth at
 // a time. The value just outside each end is kept, so that lines run to the edge.
 TPlotTrace DecimateSeries(const TPlotSeries& series, int component, double start, double end, int columns);
+TPlotTrace DecimateSeries(const TSampleSeries& series, int component, double start, double end, int columns);
 
 
 class TPlotData {
@@ -93,6 +149,8 @@ public:
     void FinishSamples();
     // A new set is being read.
     bool ReadingSamples() const { return FReading; }
+    // The samples that other (read elsewhere, e.g. on a loading thread) holds replace these.
+    void TakeSamples(TPlotData&& other);
 
     // A run begins: no grid values or marks yet; period is the seconds between grid times.
     void ClearRun(int period);
@@ -100,7 +158,7 @@ public:
     // The run went on after asking about input line line.
     void AddAnsweredLine(int line);
 
-    const TPlotSeries& Samples() const { return FSamples; }
+    const TSampleSeries& Samples() const { return FSamples; }
     const TPlotSeries& Grid() const { return FGrid; }
     // Grid times written as missing: those that came without a value, and those
     // between two values that the filter left undecided (inside a gap); only
@@ -128,9 +186,9 @@ private:
     void PlaceMarks();
     void AddMissing(std::int64_t first, std::int64_t last);
 
-    TPlotSeries FSamples;
-    TPlotSeries FNewSamples; // being read
-    TInputDecoder FDecoder;  // of the new set
+    TSampleSeries FSamples;
+    TSampleSeries FNewSamples; // being read
+    TInputDecoder FDecoder;    // of the new set
     bool FReading = false;
     TPlotSeries FGrid;
 

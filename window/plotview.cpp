@@ -1,5 +1,6 @@
 #include "window/plotview.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgGenerator>
+#include <QTextOption>
 #include <QThread>
 #include <QWheelEvent>
 #include <algorithm>
@@ -24,6 +26,8 @@ namespace {
 
 // Room around the panels: value labels on the left, time labels below.
 constexpr double LeftRoom = 64, RightRoom = 10, TopRoom = 6, BottomRoom = 34, PanelGap = 8;
+constexpr double TitleRoom = 22; // a saved picture's title line above the panels
+constexpr int FocusFrame = 2;     // pixels of the frame that shows the plot has the keys
 constexpr double MinimumSpan = 2;     // seconds: the closest zoom
 constexpr double ClickReach = 5;      // pixels between a click and the sample it picks
 constexpr double DragThreshold = 4;   // pixels of movement that make a press a drag
@@ -43,15 +47,16 @@ struct TLayout {
     double Left = 0, Width = 1;
 };
 
-TLayout LayoutFor(const QSizeF& size)
+// top: the room above the first panel.
+TLayout LayoutFor(const QSizeF& size, double top = TopRoom)
 {
     TLayout layout;
     layout.Left = LeftRoom;
     layout.Width = std::max(1.0, size.width() - LeftRoom - RightRoom);
-    const double height = std::max(3.0, (size.height() - TopRoom - BottomRoom - 2 * PanelGap) / PlotComponents);
+    const double height = std::max(3.0, (size.height() - top - BottomRoom - 2 * PanelGap) / PlotComponents);
     for (int c = 0; c < PlotComponents; ++c)
         layout.Panels[static_cast<std::size_t>(c)] =
-            QRectF(LeftRoom, TopRoom + c * (height + PanelGap), layout.Width, height);
+            QRectF(LeftRoom, top + c * (height + PanelGap), layout.Width, height);
     return layout;
 }
 
@@ -194,7 +199,13 @@ void TPlotView::StartReading()
     FSamplesStale = true;
     FReading = true;
     FReadNext = 0;
-    FData.BeginSamples(FInput ? static_cast<std::size_t>(FInput->LineCount()) : 0);
+    const int lines = FInput ? FInput->LineCount() : 0;
+    // A long text's old samples go first, so that two sets of a month's are never held at once.
+    if (lines > FKeepSamplesLines && FData.Samples().Size() > 0) {
+        FData.ClearSamples();
+        Changed();
+    }
+    FData.BeginSamples(static_cast<std::size_t>(lines));
     ReadStep(true);
 }
 
@@ -205,6 +216,16 @@ void TPlotView::ReloadSamples()
         FReadTimer.stop();
         ReadStep(false);
     }
+}
+
+void TPlotView::TakeSamples(TPlotData&& samples)
+{
+    FReloadTimer.stop();
+    FReadTimer.stop();
+    FReading = false;
+    FSamplesStale = false;
+    FData.TakeSamples(std::move(samples));
+    Changed();
 }
 
 void TPlotView::ReadStep(bool budgeted)
@@ -259,6 +280,18 @@ void TPlotView::EndRun()
     FFeedTimer.stop();
     TakeQueuedValues();
     Changed(); // also when the run gave nothing: the last run's values are gone
+}
+
+void TPlotView::DropRun()
+{
+    FFeedTimer.stop();
+    {
+        const std::lock_guard<std::mutex> lock(FQueue->Lock);
+        FQueue->Values.clear();
+        FQueue->AnsweredLines.clear();
+    }
+    FData.ClearRun(FData.Grid().Step);
+    Changed();
 }
 
 TGridValueEvent TPlotView::GridValueEvent() const
@@ -411,9 +444,9 @@ double TPlotView::SecondAtX(double x) const
     return start + (x - layout.Left) / layout.Width * (end - start);
 }
 
-const TPlotView::TTraceCache& TPlotView::Traces(TTraceCache& cache, const TPlotSeries& series,
-                                                 unsigned long generation, double start, double end,
-                                                 int columns) const
+template <class TSeries>
+const TPlotView::TTraceCache& TPlotView::Traces(TTraceCache& cache, const TSeries& series, unsigned long generation,
+                                                 double start, double end, int columns) const
 {
     if (cache.Valid && cache.Start == start && cache.End == end && cache.Columns == columns &&
         cache.Generation == generation)
@@ -454,9 +487,38 @@ std::pair<double, double> TPlotView::ValueRange(int component)
     return ScaleOf(RawTrace(component), GridTrace(component));
 }
 
-void TPlotView::Render(QPainter& painter, const QSize& size)
+void TPlotView::Render(QPainter& painter, const QSize& size, const QString& title)
 {
-    RenderParts(painter, size, TParts::All);
+    RenderParts(painter, size, TParts::All, title);
+}
+
+QString TPlotView::Hint() const
+{
+    if (FData.Samples().Size() > 0 || FData.Grid().Size() > 0)
+        return {};
+    const bool text = FInput && (FInput->LineCount() > 1 || FInput->Text().LineLength(0) > 0);
+    if (!text)
+        return QStringLiteral("No samples to plot.\nOpen a text datafile (File > Open) to see its samples here.");
+    if (FSamplesStale)
+        return QStringLiteral("Reading the samples...");
+    return QStringLiteral("No samples to plot:\nno line of the input reads as a sample.");
+}
+
+QString TPlotView::ImageTitle(const QString& inputFileName) const
+{
+    QStringList parts;
+    const QString station = QString::fromLatin1(HeaderIDC.data(), static_cast<qsizetype>(HeaderIDC.size())).trimmed();
+    if (!station.isEmpty())
+        parts << station;
+    if (Hint().isEmpty()) {
+        const auto first = static_cast<std::int64_t>(std::floor(ViewStart()));
+        const auto last = static_cast<std::int64_t>(std::ceil(ViewEnd()));
+        parts << DateText(first) + QLatin1Char(' ') + ClockText(first, true) + QStringLiteral(" to ") + DateText(last) +
+                     QLatin1Char(' ') + ClockText(last, true) + QStringLiteral(" UT");
+    }
+    if (!inputFileName.isEmpty())
+        parts << QFileInfo(inputFileName).fileName();
+    return parts.join(QStringLiteral(", "));
 }
 
 std::array<std::pair<double, double>, PlotComponents> TPlotView::Scales(const QSize& size)
@@ -472,10 +534,46 @@ std::array<std::pair<double, double>, PlotComponents> TPlotView::Scales(const QS
     return scales;
 }
 
-void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts)
+void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts, const QString& title)
 {
     const bool samples = parts != TParts::Run, run = parts != TParts::Samples;
-    const TLayout layout = LayoutFor(QSizeF(size));
+    if (samples)
+        painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    double top = TopRoom;
+    if (!title.isEmpty()) {
+        // Whole however narrow the picture: on as many lines as it takes (a long file name
+        // broken anywhere), the panels below it.
+        painter.save();
+        QFont font = painter.font();
+        font.setPixelSize(FontPixels + 2);
+        font.setBold(true);
+        painter.setFont(font);
+        QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        const QRectF room(LeftRoom, TopRoom + 3, std::max(1.0, size.width() - LeftRoom - RightRoom), size.height());
+        const QRectF used = painter.boundingRect(room, title, option);
+        if (samples) {
+            painter.setPen(Qt::black);
+            painter.drawText(room, title, option);
+        }
+        painter.restore();
+        top = std::max(TopRoom + TitleRoom, used.bottom() + 4);
+    }
+    // Nothing to draw: a short hint instead of axes over no time at all.
+    const QString hint = Hint();
+    if (!hint.isEmpty()) {
+        if (samples) {
+            QFont font = painter.font();
+            font.setPixelSize(FontPixels + 1);
+            font.setBold(false);
+            painter.setFont(font);
+            painter.setPen(FrameColour);
+            painter.drawText(QRectF(0, top, size.width(), size.height() - top), Qt::AlignCenter | Qt::TextWordWrap,
+                             hint);
+        }
+        return;
+    }
+    const TLayout layout = LayoutFor(QSizeF(size), top);
     const int columns = ColumnsOf(layout);
     const double start = ViewStart(), end = ViewEnd();
     const double perSecond = layout.Width / (end - start);
@@ -483,8 +581,6 @@ void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts)
     const TTraceCache& raw = Traces(FRawCache, FData.Samples(), FData.SamplesGeneration(), start, end, columns);
     const TTraceCache& grid = Traces(FGridCache, FData.Grid(), FData.RunGeneration(), start, end, columns);
 
-    if (samples)
-        painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     QFont font = painter.font();
     font.setPixelSize(FontPixels);
     painter.setFont(font);
@@ -560,20 +656,27 @@ void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts)
               std::pair<const TPlotTrace*, QPen>{&gridTrace, QPen(GridColour, 2.2)}}) {
             if (trace == &rawTrace ? !samples : !run)
                 continue;
-            painter.setPen(pen);
             // Smoothing costs a third of a day's drawing; it only shows where the points lie apart.
-            painter.setRenderHint(QPainter::Antialiasing,
-                                  trace == &gridTrace && trace->Points.size() * 3 < std::size_t(columns));
+            const bool sparse = trace->Points.size() * 3 < std::size_t(columns);
+            painter.setRenderHint(QPainter::Antialiasing, trace == &gridTrace && sparse);
+            // A wide pen over thousands of points costs twenty times a thin one: a dense bold
+            // line is a thin one drawn twice, a pixel apart.
+            const bool doubled = trace == &gridTrace && !sparse;
+            painter.setPen(doubled ? QPen(GridColour, 1) : pen);
             for (std::size_t k = 0; k < trace->StrokeCount(); ++k) {
                 const std::size_t from = trace->StrokeBegin(k), to = trace->StrokeEnds[k];
                 polyline.resize(static_cast<qsizetype>(to - from));
                 for (std::size_t i = from; i < to; ++i)
                     polyline[static_cast<qsizetype>(i - from)] =
                         QPointF(xOf(trace->Points[i].Second), yOf(trace->Points[i].Value));
-                if (polyline.size() == 1)
-                    painter.drawPoint(polyline.front());
-                else
-                    painter.drawPolyline(polyline);
+                for (int pass = 0; pass < (doubled ? 2 : 1); ++pass) {
+                    if (pass == 1)
+                        polyline.translate(1, 0);
+                    if (polyline.size() == 1)
+                        painter.drawPoint(polyline.front());
+                    else
+                        painter.drawPolyline(polyline);
+                }
             }
         }
         painter.setRenderHint(QPainter::Antialiasing, false);
@@ -613,13 +716,20 @@ void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts)
     const bool withSeconds = step < 60;
     const bool daysOnly = step >= 86400;
     bool firstTick = true;
-    // A label centred under its tick, moved inside the drawing at either end.
-    const auto label = [&](double x, double top, const QString& text) {
+    // A label centred under its tick, moved inside the drawing at either end, clear of the
+    // frame that shows the keys. A label that would run into the one before it on its row is
+    // left out (a narrow plot).
+    const auto label = [&](double x, double top, const QString& text, double& rowEnd) {
         const double width = metrics.horizontalAdvance(text) + 4;
-        const double left = std::clamp(x - width / 2, 0.0, std::max(0.0, double(size.width()) - width));
+        const double edge = FocusFrame + 2;
+        const double left = std::clamp(x - width / 2, edge, std::max(edge, double(size.width()) - edge - width));
+        if (left < rowEnd)
+            return;
         painter.drawText(QRectF(left, top, width, FontPixels + 3), Qt::AlignCenter, text);
+        rowEnd = left + width + 2;
     };
     const double clockTop = last.bottom() + 3, dateTop = last.bottom() + 4 + FontPixels;
+    double clockEnd = -1, dateEnd = -1;
     for (const std::int64_t tick : ticks) {
         const double x = xOf(double(tick));
         // The tick goes over the frame, with the run's layer; its labels with the samples'.
@@ -629,17 +739,12 @@ void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts)
             continue;
         // The first clock time says that the times are UT.
         const QString clock = daysOnly ? DateText(tick) : ClockText(tick, withSeconds);
-        label(x, clockTop, firstTick ? clock + QStringLiteral(" UT") : clock);
+        label(x, clockTop, firstTick ? clock + QStringLiteral(" UT") : clock, clockEnd);
         if (!daysOnly && (firstTick || tick % 86400 == 0))
-            label(x, dateTop, DateText(tick));
+            label(x, dateTop, DateText(tick), dateEnd);
         firstTick = false;
     }
 
-    if (run && FData.Samples().Size() == 0 && FData.Grid().Size() == 0) {
-        painter.setPen(FrameColour);
-        painter.drawText(QRectF(layout.Left, TopRoom, layout.Width, last.bottom() - TopRoom), Qt::AlignCenter,
-                         QStringLiteral("No samples"));
-    }
 }
 
 void TPlotView::paintEvent(QPaintEvent*)
@@ -661,12 +766,18 @@ void TPlotView::paintEvent(QPaintEvent*)
         QPainter painter(this);
         painter.drawPixmap(0, 0, FLayer);
         RenderParts(painter, size(), TParts::Run);
+        if (hasFocus()) {
+            painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), FocusFrame));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(rect()).adjusted(FocusFrame / 2.0, FocusFrame / 2.0, -FocusFrame / 2.0,
+                                                     -FocusFrame / 2.0));
+        }
     }
     ++FDrawings;
     FDrawingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool TPlotView::SaveImage(const QString& fileName)
+bool TPlotView::SaveImage(const QString& fileName, const QString& title)
 {
     if (QFileInfo(fileName).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
         QSvgGenerator svg;
@@ -674,17 +785,17 @@ bool TPlotView::SaveImage(const QString& fileName)
         svg.setSize(size());
         svg.setResolution(96); // CSS pixels: a browser shows it at the plot's size
         svg.setViewBox(QRect(QPoint(0, 0), size()));
-        svg.setTitle(QStringLiteral("Plot"));
+        svg.setTitle(title.isEmpty() ? QStringLiteral("Plot") : title);
         QPainter painter;
         if (!painter.begin(&svg))
             return false;
-        Render(painter, size());
+        Render(painter, size(), title);
         return painter.end() && QFileInfo(fileName).size() > 0;
     }
     QImage image(size(), QImage::Format_RGB32);
     {
         QPainter painter(&image);
-        Render(painter, size());
+        Render(painter, size(), title);
     }
     return image.save(fileName, "PNG");
 }
@@ -700,12 +811,63 @@ void TPlotView::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+void TPlotView::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    // The pointer over the plot brings the keys here, unless a button is held (a selection
+    // being dragged elsewhere) or a menu is open.
+    if (hasFocus() || !isActiveWindow() || QApplication::mouseButtons() != Qt::NoButton ||
+        QApplication::activePopupWidget())
+        return;
+    FFocusBeforeHover = QApplication::focusWidget();
+    setFocus(Qt::OtherFocusReason);
+    FHoverFocus = hasFocus();
+}
+
+void TPlotView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (!FHoverFocus)
+        return;
+    FHoverFocus = false;
+    // Keys the pointer brought go back where they were, unless a click kept them.
+    if (FClickFocus || !hasFocus())
+        return;
+    if (FFocusBeforeHover && FFocusBeforeHover->isVisible() && FFocusBeforeHover->isEnabled())
+        FFocusBeforeHover->setFocus(Qt::OtherFocusReason);
+    else
+        clearFocus();
+}
+
+void TPlotView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        FClickFocus = true;
+    update();
+}
+
+void TPlotView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    // A menu or another window takes the keys for a while; anything else takes them away.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason) {
+        FClickFocus = false;
+        FHoverFocus = false;
+    }
+    update();
+}
+
 void TPlotView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
     }
+    // The click that gives the plot the keys only does that (a drag still moves the view).
+    FFocusPress = !FClickFocus;
+    FClickFocus = true;
+    setFocus(Qt::MouseFocusReason);
     FPressed = true;
     FDragging = false;
     FPressAt = event->position();
@@ -735,7 +897,9 @@ void TPlotView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     FPressed = false;
-    if (FDragging)
+    const bool focusPress = FFocusPress;
+    FFocusPress = false;
+    if (FDragging || focusPress)
         return;
     const QPointF at = event->position();
     const TLayout layout = LayoutFor(QSizeF(size()));

@@ -6,8 +6,9 @@
 // for its input line (LineClicked). The context menu offers a reset of the
 // zoom and the widget's own actions.
 //
-// Drawing reduces every series to the pixel columns of the view, so a month
-// draws as fast as a day. Grid values and answered prompts that a worker
+// The plot takes the keyboard while the pointer is over it and keeps it once
+// clicked; a frame shows that it has it. Drawing reduces every series to the
+// pixel columns of the view, so a month draws as fast as a day. Grid values and answered prompts that a worker
 // reports are queued and taken in on the main thread a few times a second.
 // The samples are read from the input pane in steps of a few tens of
 // milliseconds, the event loop turning between them, so that a month never
@@ -50,18 +51,26 @@ public:
     void StartReading();
     // Reads the samples from the watched pane now, in one go.
     void ReloadSamples();
+    // The samples of a whole new text, read where it was loaded, in place of reading the pane again.
+    void TakeSamples(TPlotData&& samples);
     // From a change of the pane until its samples are all read.
     bool SamplesStale() const { return FSamplesStale; }
     // Steps taken to read the samples so far.
     int ReadSteps() const { return FReadSteps; }
     // At most lines input lines a step (0: as many as ReadStepMs allows).
     void SetReadStepLines(int lines) { FReadStepLines = lines; }
+    // Texts of up to this many lines keep their samples drawn while they are read again;
+    // longer ones show the hint until the new samples are in.
+    static constexpr int KeepSamplesLines = 400000;
+    void SetKeepSamplesLines(int lines) { FKeepSamplesLines = lines; }
 
     // A run begins (the samples are read again first when the pane changed):
     // no grid values or marks yet; period is the seconds between grid times.
     void BeginRun(int period);
     // The run has ended: what is queued is taken in.
     void EndRun();
+    // Another text comes in (a file loaded): the last run's values and marks go with the old one.
+    void DropRun();
     // For the worker: queues each value for the main thread. Safe from any thread, and after this view is gone.
     TGridValueEvent GridValueEvent() const;
     // On the main thread: takes one value in at once.
@@ -105,10 +114,15 @@ public:
     // (benchmarks time whole drawings).
     void ForgetTraces();
 
-    // Draws the whole plot at size (the widget, an image or an SVG).
-    void Render(QPainter& painter, const QSize& size);
-    // Writes the plot at the widget's size: SVG when the name ends in ".svg", PNG otherwise.
-    bool SaveImage(const QString& fileName);
+    // Draws the whole plot at size (the widget, an image or an SVG), with a title line above
+    // the panels when title is not empty.
+    void Render(QPainter& painter, const QSize& size, const QString& title = QString());
+    // Writes the plot at the widget's size with the title: SVG when the name ends in ".svg", PNG otherwise.
+    bool SaveImage(const QString& fileName, const QString& title = QString());
+    // The title of a saved picture: the station code, the time range shown and the input file's name.
+    QString ImageTitle(const QString& inputFileName) const;
+    // What an empty plot says instead of axes; empty while there is something to draw.
+    QString Hint() const;
 
 signals:
     void LineClicked(int line);
@@ -121,6 +135,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct TQueue {
@@ -158,11 +176,12 @@ private:
 
     // The samples' layer (background, rules, labels, samples, time axis), the run's layer
     // (grid values, marks, frames, names) or both.
-    void RenderParts(QPainter& painter, const QSize& size, TParts parts);
+    void RenderParts(QPainter& painter, const QSize& size, TParts parts, const QString& title = QString());
     // The value range of each panel at size.
     std::array<std::pair<double, double>, PlotComponents> Scales(const QSize& size);
     void FullExtent(double& start, double& end) const;
-    const TTraceCache& Traces(TTraceCache& cache, const TPlotSeries& series, unsigned long generation, double start,
+    template <class TSeries>
+    const TTraceCache& Traces(TTraceCache& cache, const TSeries& series, unsigned long generation, double start,
                               double end, int columns) const;
     // One step of reading: all of it when budgeted is false.
     void ReadStep(bool budgeted);
@@ -180,6 +199,7 @@ private:
     int FReadNext = 0; // the next input line to read
     int FReadSteps = 0;
     int FReadStepLines = 0;
+    int FKeepSamplesLines = KeepSamplesLines;
     TPromptWatch FPromptWatch{*this};
 
     bool FZoomed = false;
@@ -191,6 +211,13 @@ private:
     bool FLayerValid = false;
     int FDrawings = 0;
     double FDrawingSeconds = 0;
+
+    // The keys: the plot takes them while the pointer is over it (and gives them back as it
+    // leaves), and keeps them once clicked. The click that gives them selects no input line.
+    QPointer<QWidget> FFocusBeforeHover;
+    bool FHoverFocus = false;  // the pointer brought the keys here
+    bool FClickFocus = false;  // a click (or Tab) did: they stay
+    bool FFocusPress = false;  // the press under way gave the keys, and picks no line
 
     // A press of the left button: a click unless it moves, then a drag.
     bool FPressed = false;

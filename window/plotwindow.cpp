@@ -28,9 +28,14 @@ void TIntermagnetMainForm::BuildPlot()
     PlotView = new TPlotView(Splitter2);
     PlotView->setObjectName(QStringLiteral("PlotView"));
     Splitter2->addWidget(PlotView);
-    Splitter2->setStretchFactor(0, 0);
-    Splitter2->setStretchFactor(1, 1);
-    Splitter1->setStretchFactor(1, 1);
+    // Width the window gains goes to the output pane and the plot, two thirds of it to the plot.
+    Splitter2->setStretchFactor(0, 1);
+    Splitter2->setStretchFactor(1, 2);
+    Splitter1->setStretchFactor(1, 2);
+    // A pane moved by hand keeps its size from then on.
+    const auto moved = [this] { FKeepStoredSplits = false; };
+    connect(Splitter1, &QSplitter::splitterMoved, this, moved);
+    connect(Splitter2, &QSplitter::splitterMoved, this, moved);
 
     PlotView->WatchInput(InputMemo);
     // A loaded file shows at once; typing is read once it rests.
@@ -50,7 +55,8 @@ void TIntermagnetMainForm::BuildPlot()
         "PlotView_Width", [this] { return std::to_string(PlotViewWidth()); },
         [this](const std::string& value) {
             try {
-                SetPlotViewWidth(std::stoi(value));
+                FStoredPlotWidth = std::stoi(value);
+                SetPlotViewWidth(FStoredPlotWidth);
             } catch (const std::exception&) {
             }
         });
@@ -75,7 +81,7 @@ void TIntermagnetMainForm::SavePlotAs1Click()
     if (!Dialogs().ExecuteSave(SavePlotDialog))
         return;
     SavePlotDialog.InitialDir = QFileInfo(SavePlotDialog.FileName).absolutePath();
-    if (!PlotView->SaveImage(SavePlotDialog.FileName))
+    if (!PlotView->SaveImage(SavePlotDialog.FileName, PlotView->ImageTitle(FInputFileName)))
         MessageDlg(QStringLiteral("Could not save ") + SavePlotDialog.FileName, TMessageKind::Error,
                    TMessageButtons::Ok);
 }

@@ -101,6 +101,11 @@ void TIntermagnetMainForm::Start1Click()
 {
     if (FRunning)
         return;
+    // A file coming in is converted once it is whole, never a part of it.
+    if (FLoading) {
+        FStartAfterLoad = true;
+        return;
+    }
     ClearRunEnd();
     TRunSettings settings = RunSettingsFromGlobals(QFile::encodeName(RunBaseDir()).toStdString());
     const int lineCount = InputLineCount();
@@ -141,6 +146,11 @@ void TIntermagnetMainForm::Start1Click()
     // The run's steps happen on the worker; its end is the main thread's business.
     FThread->OnTerminate = [this] { FMainThread->Run([this] { ThreadDone(); }); };
     FThread->OnGridValue = PlotView->GridValueEvent();
+    FRunFiles = std::make_shared<TRunFiles>();
+    FThread->OnNewFile = [files = FRunFiles](const std::string& fileName, TOutputFormat format) {
+        const std::lock_guard<std::mutex> lock(files->Lock);
+        files->Names.emplace_back(fileName, format);
+    };
     FThread->Start();
     emit RunStarted();
 }
@@ -256,9 +266,30 @@ void TIntermagnetMainForm::ShowRunEnd()
     figures.FilesWritten = files.FilesWritten;
     figures.GridTimesMissing = files.GridTimesMissing;
     figures.ComponentsMissing = files.ComponentsMissing;
+    // The files that were completed: a failure gives up its unfinished one, which never gets its name.
+    // The status names those that it counts; the tooltip and the folder take them all.
+    const TOutputFormat counted = WritesImf(thread.Settings().Format) ? TOutputFormat::Imf : TOutputFormat::Iaga2002;
+    FLastRunFiles.clear();
+    QStringList countedFiles;
+    {
+        const std::lock_guard<std::mutex> lock(FRunFiles->Lock);
+        for (const auto& [name, format] : FRunFiles->Names) {
+            const QFileInfo file(CoreText(name));
+            if (!file.isFile())
+                continue;
+            FLastRunFiles << file.absoluteFilePath();
+            if (format == counted)
+                countedFiles << file.absoluteFilePath();
+        }
+    }
+    if (end != TRunEnd::Failed)
+        figures.Files = countedFiles;
+    ShowOutputFolder1->setEnabled(!FLastRunFiles.isEmpty());
     const QString text = ::RunEndText(end, figures, failure.value_or(QString()));
     RunEndPanel->setText(text);
-    RunEndPanel->setToolTip(text);
+    RunEndPanel->setToolTip(FLastRunFiles.isEmpty() ? text
+                                                    : text + QStringLiteral("\n\nFiles written:\n") +
+                                                          FLastRunFiles.join(QLatin1Char('\n')));
 }
 
 QString TIntermagnetMainForm::RunEndText() const

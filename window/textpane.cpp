@@ -71,6 +71,21 @@ int TTextPane::CellWidth() const
     return std::max(1, static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M')))));
 }
 
+int TTextPane::VisibleCells() const
+{
+    return std::max(0, (viewport()->width() - 2 * Margin) / CellWidth());
+}
+
+int TTextPane::WidthForCells(int cells) const
+{
+    return cells * CellWidth() + 2 * Margin + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+}
+
+int TTextPane::HeightForLines(int lines) const
+{
+    return lines * LineHeight() + Margin + 2 * frameWidth() + horizontalScrollBar()->sizeHint().height();
+}
+
 int TTextPane::FirstVisibleLine() const
 {
     return verticalScrollBar()->value();
@@ -126,9 +141,17 @@ void TTextPane::Clear()
 
 void TTextPane::AppendLine(const QString& line)
 {
+    AppendLines(QStringList{line});
+}
+
+void TTextPane::AppendLines(const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
     QScrollBar* bar = verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
-    FText.AppendLine(line);
+    for (const QString& line : lines)
+        FText.AppendLine(line);
     UpdateScrollBars();
     if (atEnd)
         bar->setValue(bar->maximum());

@@ -37,6 +37,8 @@ public:
     void Clear();
     // Adds a last line and keeps the view at the end when it was there.
     void AppendLine(const QString& line);
+    // The same for several lines, with one update of the view.
+    void AppendLines(const QStringList& lines);
 
     TTextPos Cursor() const { return FCursor; }
     TTextPos Anchor() const { return FAnchor; }
@@ -63,6 +65,12 @@ public:
 
     int LineHeight() const;
     int CellWidth() const;
+    // Whole character cells that fit across the view.
+    int VisibleCells() const;
+    // The pane's width that shows cells characters across, and its height that shows lines lines,
+    // frame and scroll bars included.
+    int WidthForCells(int cells) const;
+    int HeightForLines(int lines) const;
 
 signals:
     // Every change of the text, typed, pasted, deleted or set.

@@ -24,6 +24,9 @@ TWindowRunPanes::TWindowRunPanes(TIntermagnetMainForm& form, IMainThread& mainTh
     FChangeConnection = QObject::connect(FForm.InputMemo, &TTextPane::TextChanged, [this] { ++FGeneration; });
     FOutputCount = FForm.OutputMemo->LineCount();
     FOutputEmpty = FOutputCount == 1 && FForm.OutputMemo->Text().LineLength(0) == 0;
+    FFlushTimer.setSingleShot(true);
+    FFlushTimer.setInterval(FlushIntervalMs);
+    QObject::connect(&FFlushTimer, &QTimer::timeout, &FPostContext, [this] { FlushOutput(); });
 }
 
 bool TWindowRunPanes::OnMainThread() const
@@ -107,21 +110,25 @@ void TWindowRunPanes::AppendOutputLine(const std::string& line)
     FPending.push_back(line);
     if (!FFlushPosted) {
         FFlushPosted = true;
-        QMetaObject::invokeMethod(&FPostContext, [this] { FlushOutput(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&FPostContext, [this] { FFlushTimer.start(); }, Qt::QueuedConnection);
     }
 }
 
 void TWindowRunPanes::FlushOutput()
 {
     Q_ASSERT(OnMainThread());
+    FFlushTimer.stop();
     std::vector<std::string> lines;
     {
         std::lock_guard lock(FOutputLock);
         lines.swap(FPending);
         FFlushPosted = false;
     }
+    QStringList shown;
+    shown.reserve(static_cast<qsizetype>(lines.size()));
     for (const std::string& line : lines)
-        ShowOutputLine(line);
+        shown << CoreText(line);
+    FForm.OutputMemo->AppendLines(shown);
 }
 
 void TWindowRunPanes::ShowOutputLine(const std::string& line)

@@ -12,10 +12,13 @@
 // The run's own steps (Steps()) run at once on the worker: each pane hands
 // over to the main thread itself. Output lines and the progress are queued and
 // posted to the main thread without waiting, since a hand-over per echoed line
-// would cost more than the conversion; a prompt waits for the operator's answer
-// on the main thread, after every line queued before it has been shown.
+// would cost more than the conversion; queued lines are shown at most every
+// FlushIntervalMs, so that the pane (and the window around it) is drawn a few
+// times a second rather than for every handful of lines. A prompt waits for the
+// operator's answer on the main thread, after every line queued before it has been shown.
 #include <QMetaObject>
 #include <QObject>
+#include <QTimer>
 #include <atomic>
 #include <cstddef>
 #include <mutex>
@@ -32,6 +35,8 @@ public:
     // Lines fetched in one step, at most; a block also ends once it holds FetchBytes characters.
     static constexpr int DefaultFetchLines = 4096;
     static constexpr std::size_t FetchBytes = std::size_t(1) << 20;
+    // Lines queued by the worker wait at most this long to be shown.
+    static constexpr int FlushIntervalMs = 100;
 
     // On the main thread. The window and the executor outlive this object.
     TWindowRunPanes(TIntermagnetMainForm& form, IMainThread& mainThread, int fetchLines = DefaultFetchLines);
@@ -99,6 +104,7 @@ private:
     std::atomic<int> FProgress{0};
     std::atomic<bool> FProgressPosted{false};
     QObject FPostContext; // posted calls die with this object
+    QTimer FFlushTimer;   // on the main thread: shows the queued lines
 };
 
 // A text of the core (UTF-8, or single-byte where it is not valid UTF-8) for a widget.

@@ -187,14 +187,15 @@ private slots:
         Form().Save2->trigger();
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(2));
         QCOMPARE(FDialogs->Boxes[1].Text, Overwrite(fileName));
-        QCOMPARE(ReadBytes(fileName), QByteArray("one\r\ntwo\r\nthree\r\n"));
+        // The file's line feeds stay line feeds.
+        QCOMPARE(ReadBytes(fileName), QByteArray("one\ntwo\nthree\n"));
         ExpectState(200);
 
         Type(QStringLiteral("!"));
         FDialogs->Answers.push_back(TDialogAnswer::Yes);
         Form().Save1->trigger();
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(3));
-        QCOMPARE(ReadBytes(fileName), QByteArray("one\r\ntwo\r\nthree!\r\n"));
+        QCOMPARE(ReadBytes(fileName), QByteArray("one\ntwo\nthree!\n"));
         ExpectState(200);
         // Closing after a completed save asks nothing.
         QVERIFY(Form().close());
@@ -422,7 +423,7 @@ private slots:
         QCOMPARE(ReadBytes(copy), bytes);
     }
 
-    void lineFeedOnlyFileLoadsAndSavesWithCrLf()
+    void lineFeedOnlyFileLoadsAndSavesWithLineFeeds()
     {
         const QString fileName = MakeFile(QStringLiteral("lf.txt"), "a b\nc\n\nlast");
         Open(fileName);
@@ -433,7 +434,54 @@ private slots:
         const QString copy = Path(QStringLiteral("copy.txt"));
         FDialogs->FileAnswers.push_back(copy);
         Form().Saveas1->trigger();
-        QCOMPARE(ReadBytes(copy), QByteArray("a b\r\nc\r\n\r\nlast\r\n"));
+        // The last line gets the file's break, as every saved line ends with one.
+        QCOMPARE(ReadBytes(copy), QByteArray("a b\nc\n\nlast\n"));
+    }
+
+    // Typing at a place of a loaded file, then Save: the file changes only where it was typed.
+    void aSaveKeepsTheFilesLineBreaks_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("saved");
+        const QByteArray day = "2024 03 15 00 00 00 17310.17 -415.45 46478.67";
+        QTest::newRow("LF, two characters changed")
+            << QByteArray(day + "\n" + day + "\n" + day + "\n") << 1 << 22 << QStringLiteral("99")
+            << QByteArray(day + "\n" + day.left(22) + "99" + day.mid(22) + "\n" + day + "\n");
+        QTest::newRow("CR LF, two characters changed")
+            << QByteArray(day + "\r\n" + day + "\r\n" + day + "\r\n") << 1 << 22 << QStringLiteral("99")
+            << QByteArray(day + "\r\n" + day.left(22) + "99" + day.mid(22) + "\r\n" + day + "\r\n");
+        QTest::newRow("CR alone") << QByteArray("a\rb\rc\r") << 1 << 1 << QStringLiteral("x")
+                                  << QByteArray("a\rbx\rc\r");
+        QTest::newRow("LF, a new line typed") << QByteArray("a\nb\n") << 0 << 1 << QStringLiteral("\nnew")
+                                              << QByteArray("a\nnew\nb\n");
+        QTest::newRow("LF, no break after the last line") << QByteArray("a\nb") << 1 << 1 << QStringLiteral("c")
+                                                          << QByteArray("a\nbc\n");
+        // Each untouched line keeps its own break; a changed one takes the file's first.
+        QTest::newRow("mixed breaks") << QByteArray("a\r\nb\nc\rd\n") << 2 << 1 << QStringLiteral("x")
+                                      << QByteArray("a\r\nb\ncx\r\nd\n");
+        QTest::newRow("one line without a break") << QByteArray("a") << 0 << 1 << QStringLiteral("\nb")
+                                                  << QByteArray("a\r\nb\r\n");
+    }
+    void aSaveKeepsTheFilesLineBreaks()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, line);
+        QFETCH(int, pos);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, saved);
+        const QString fileName = MakeFile(QStringLiteral("day.txt"), file);
+        Open(fileName);
+        ExpectState(200);
+        Form().InputMemo->SetCursor({line, pos});
+        Form().InputMemo->InsertText(typed);
+        ExpectState(300);
+        FDialogs->Answers.push_back(TDialogAnswer::Yes);
+        Form().Save1->trigger();
+        ExpectState(200);
+        QCOMPARE(ReadBytes(fileName), saved);
     }
 
     void aLoneCarriageReturnEndsTheLastLine()

@@ -110,6 +110,54 @@ private slots:
         ResetSettings();
     }
 
+    // A filter whose length does not suit the rate gets a hint under the rate box; OK still takes it.
+    void aFilterOfTheOtherRateGetsAHint()
+    {
+        const QString shortForMinutes = QStringLiteral(
+            "Hint: 11 coefficients span 11 s, less than the 60 s between the values written (INTERMAGNET's "
+            "filter for 1-minute values has 91).");
+        const QString longForSeconds = QStringLiteral(
+            "Hint: 91 coefficients span 91 s, far more than the 5 s between the values written (INTERMAGNET's "
+            "filter for 5-second values has 11).");
+        std::vector<std::string> eleven(11, "0.0909"), ninetyOne(91, "0.011");
+        SetSettings(eleven);
+        Open();
+        QVERIFY(Form().FilterHint->isVisible());
+        QCOMPARE(Form().FilterHint->text(), shortForMinutes);
+        Form().MinuteOR5seconds->setCurrentIndex(1);
+        QVERIFY(!Form().FilterHint->isVisible());
+        // The grid's length as it is edited: the hint follows it.
+        for (int i = 11; i < 91; ++i)
+            Form().AddCoefBtn->click();
+        QCOMPARE(Form().FilterHint->text(), longForSeconds);
+        QVERIFY(Form().FilterHint->isVisible());
+        Form().MinuteOR5seconds->setCurrentIndex(0);
+        QVERIFY(!Form().FilterHint->isVisible());
+        // No rate chosen: a run makes five-second values.
+        Form().MinuteOR5seconds->setCurrentIndex(-1);
+        QCOMPARE(Form().FilterHint->text(), longForSeconds);
+        // No coefficients: Start says so; no hint.
+        while (Form().GridTag() != -1)
+            Form().DeleteCoefBtn->click();
+        QVERIFY(!Form().FilterHint->isVisible());
+        // Nothing is refused: the eleven coefficients go to a one-minute run.
+        SetSettings(eleven);
+        Open();
+        QVERIFY(Form().FilterHint->isVisible());
+        QVERIFY(ClickOk());
+        QCOMPARE(FilterCoefTexts.size(), std::size_t(11));
+        QCOMPARE(SamplingMode, 0);
+        QVERIFY(FDialogs->Boxes.empty());
+        // The table of the rule: suits from one period to four.
+        for (const auto& [count, period, hinted] : {std::tuple{91, 60, false}, std::tuple{60, 60, false},
+                                                    std::tuple{240, 60, false}, std::tuple{59, 60, true},
+                                                    std::tuple{241, 60, true}, std::tuple{11, 5, false},
+                                                    std::tuple{5, 5, false}, std::tuple{4, 5, true},
+                                                    std::tuple{21, 5, true}, std::tuple{0, 60, false}})
+            QVERIFY2(FilterLengthHint(count, period).isEmpty() != hinted,
+                     qPrintable(QStringLiteral("%1 at %2 s").arg(count).arg(period)));
+    }
+
     void layout()
     {
         QCOMPARE(Form().windowTitle(), QStringLiteral("INTERMAGNET parameters"));

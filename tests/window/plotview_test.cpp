@@ -72,6 +72,31 @@ std::vector<std::vector<std::pair<double, float>>> Strokes(const TPlotTrace& tra
 
 using TStrokes = std::vector<std::vector<std::pair<double, float>>>;
 
+// A compact series read out sample by sample.
+std::vector<std::int64_t> SecondsOf(const TSampleSeries& series)
+{
+    std::vector<std::int64_t> seconds;
+    for (std::size_t i = 0; i < series.Size(); ++i)
+        seconds.push_back(series.Second(i));
+    return seconds;
+}
+
+std::vector<int> LinesOf(const TSampleSeries& series)
+{
+    std::vector<int> lines;
+    for (std::size_t i = 0; i < series.Size(); ++i)
+        lines.push_back(series.Line(i));
+    return lines;
+}
+
+std::vector<float> ValuesOf(const TSampleSeries& series, int component)
+{
+    std::vector<float> values;
+    for (std::size_t i = 0; i < series.Size(); ++i)
+        values.push_back(series.Value(component, i));
+    return values;
+}
+
 } // namespace
 
 class PlotViewTest : public QObject, protected TWindowFixture {
@@ -101,13 +126,13 @@ private slots:
     void samplesAfterALoadLeaveOutTheUndecodedLine()
     {
         LoadGapLines();
-        const TPlotSeries& samples = Plot().Data().Samples();
-        QCOMPARE(samples.Seconds, (std::vector<std::int64_t>{Midnight, Midnight + 1, Midnight + 2, Midnight + 3,
-                                                             Midnight + 7, Midnight + 8}));
-        QCOMPARE(samples.Lines, (std::vector<int>{0, 1, 2, 4, 5, 6}));
-        QCOMPARE(samples.Values[0], (std::vector<float>{100, 101, 102, 104, 150, 151}));
-        QCOMPARE(samples.Values[1], (std::vector<float>{-20, -21, -22, -24, -50, -51}));
-        QCOMPARE(samples.Values[2], (std::vector<float>{300.5f, 301.5f, 302.5f, 304.5f, 350.5f, 351.5f}));
+        const TSampleSeries& samples = Plot().Data().Samples();
+        QCOMPARE(SecondsOf(samples), (std::vector<std::int64_t>{Midnight, Midnight + 1, Midnight + 2, Midnight + 3,
+                                                                Midnight + 7, Midnight + 8}));
+        QCOMPARE(LinesOf(samples), (std::vector<int>{0, 1, 2, 4, 5, 6}));
+        QCOMPARE(ValuesOf(samples, 0), (std::vector<float>{100, 101, 102, 104, 150, 151}));
+        QCOMPARE(ValuesOf(samples, 1), (std::vector<float>{-20, -21, -22, -24, -50, -51}));
+        QCOMPARE(ValuesOf(samples, 2), (std::vector<float>{300.5f, 301.5f, 302.5f, 304.5f, 350.5f, 351.5f}));
         // Nothing of a run yet.
         QCOMPARE(Plot().Data().Grid().Size(), std::size_t(0));
         QVERIFY(Plot().Data().Marks().empty());
@@ -129,19 +154,19 @@ private slots:
         QVERIFY(WriteBytes(file, FileText(lines)));
         Form().LoadInputFile(file);
         QTRY_COMPARE(Plot().Data().Samples().Size(), std::size_t(3));
-        const TPlotSeries& samples = Plot().Data().Samples();
-        QCOMPARE(samples.Seconds, (std::vector<std::int64_t>{Midnight, Midnight + 1, Midnight + 3}));
-        QCOMPARE(samples.Lines, (std::vector<int>{4, 5, 7}));
-        QCOMPARE(samples.Values[1], (std::vector<float>{-20, -21, -23}));
-        QVERIFY(std::isnan(samples.Values[2][1])); // Z missing alone
-        QCOMPARE(samples.Values[2][0], 300.5f);
-        QVERIFY(std::isnan(samples.Values[0][2])); // X not recorded
+        const TSampleSeries& samples = Plot().Data().Samples();
+        QCOMPARE(SecondsOf(samples), (std::vector<std::int64_t>{Midnight, Midnight + 1, Midnight + 3}));
+        QCOMPARE(LinesOf(samples), (std::vector<int>{4, 5, 7}));
+        QCOMPARE(ValuesOf(samples, 1), (std::vector<float>{-20, -21, -23}));
+        QVERIFY(std::isnan(samples.Value(2, 1))); // Z missing alone
+        QCOMPARE(samples.Value(2, 0), 300.5f);
+        QVERIFY(std::isnan(samples.Value(0, 2))); // X not recorded
     }
 
     void aGapBreaksTheLineAtEveryZoom()
     {
         LoadGapLines();
-        const TPlotSeries& samples = Plot().Data().Samples();
+        const TSampleSeries& samples = Plot().Data().Samples();
         const double start = double(Midnight), end = double(Midnight + 8);
         // Every sample drawn: two strokes, none across seconds 4 to 6.
         const TStrokes wide = Strokes(DecimateSeries(samples, 1, start, end, 800));
@@ -187,6 +212,95 @@ private slots:
             }
         }
         QVERIFY(DecimateSeries(series, 1, first, last, 100).StrokeCount() > 4); // the gaps and missing values break it
+    }
+
+    // A month of samples is kept in about six bytes each: times and lines as stretches, values
+    // as steps of a hundredth of a nanotesla within a block (or finer parts of a wider block).
+    void compactSamplesKeepTimesLinesAndValues()
+    {
+        TPlotSeries plain;
+        TSampleSeries compact;
+        std::int64_t second = Midnight;
+        int line = 0;
+        for (int i = 0; i < 20000; ++i) {
+            second += i % 4999 == 0 ? 90 : i % 777 == 0 ? 2 : i % 3001 == 0 ? 0 : 1;
+            line += i % 1234 == 0 ? 3 : 1;
+            const std::array<float, PlotComponents> values = {
+                float(17310.25 + std::round(std::sin(i / 50.0) * 10000) / 100), // two decimals
+                i % 2500 == 7 ? std::nanf("") : float((i * 37) % 101) - 0.5f,
+                i == 12345 ? 1.0e30f : float(i % 5000) / 3}; // one block spans far more than 655 nT
+            plain.Seconds.push_back(second);
+            plain.Lines.push_back(line);
+            for (std::size_t c = 0; c < values.size(); ++c)
+                plain.Values[c].push_back(values[c]);
+            compact.Append(second, values, line);
+        }
+        QCOMPARE(compact.Size(), plain.Size());
+        QCOMPARE(SecondsOf(compact), plain.Seconds);
+        QCOMPARE(LinesOf(compact), plain.Lines);
+        QCOMPARE(compact.SecondsAscending(), std::is_sorted(plain.Seconds.begin(), plain.Seconds.end()));
+        QVERIFY(compact.LinesAscending());
+        for (int c = 0; c < PlotComponents; ++c) {
+            const std::vector<float>& values = plain.Values[std::size_t(c)];
+            for (std::size_t i = 0; i < plain.Size(); ++i) {
+                const float want = values[i], got = compact.Value(c, i);
+                if (std::isnan(want)) {
+                    QVERIFY(std::isnan(got));
+                    continue;
+                }
+                // Within half a step of the value (a hundredth of a nanotesla, or a 65,534th of a block
+                // that spans more than 655 nT), and a float's own step (0.002 nT at 17,000 nT).
+                const std::size_t block = i / TSampleSeries::BlockSize * TSampleSeries::BlockSize;
+                float least = want, greatest = want;
+                for (std::size_t k = block; k < std::min(plain.Size(), block + TSampleSeries::BlockSize); ++k)
+                    if (!std::isnan(values[k])) {
+                        least = std::min(least, values[k]);
+                        greatest = std::max(greatest, values[k]);
+                    }
+                const double span = double(greatest) - double(least);
+                const double step = span <= 655.34 ? 0.01 : span / 65534;
+                const double tolerance = step / 2 + std::fabs(double(want)) * 1.2e-7;
+                QVERIFY2(std::fabs(double(got) - double(want)) <= tolerance,
+                         qPrintable(QStringLiteral("component %1, sample %2: %3 for %4")
+                                        .arg(c)
+                                        .arg(i)
+                                        .arg(got, 0, 'f', 4)
+                                        .arg(want, 0, 'f', 4)));
+                // Two decimals come back as read, to a float's step.
+                if (c == 0)
+                    QVERIFY(std::fabs(double(got) - double(want)) <= std::fabs(double(want)) * 1.2e-7);
+            }
+        }
+        // The block summaries draw what every sample draws, as for a plain series.
+        TSampleSeries summarised = compact;
+        summarised.BuildBlocks();
+        QCOMPARE(summarised.Blocks.size(), std::size_t(20000 / TSampleSeries::BlockSize));
+        const double first = double(plain.Seconds.front()), last = double(plain.Seconds.back());
+        for (const auto& [start, end, columns] : {std::tuple{first, last, 100}, std::tuple{first + 1234.5, last - 3000.25, 250}}) {
+            for (int c = 0; c < PlotComponents; ++c) {
+                const TPlotTrace each = DecimateSeries(compact, c, start, end, columns);
+                const TPlotTrace quick = DecimateSeries(summarised, c, start, end, columns);
+                QCOMPARE(Strokes(quick), Strokes(each));
+                QCOMPARE(quick.Min, each.Min);
+                QCOMPARE(quick.Max, each.Max);
+            }
+        }
+    }
+
+    void samplesOutOfTimeOrderAreDrawnInTimeOrder()
+    {
+        TPlotData data;
+        data.BeginSamples(4);
+        data.AddInputLine(0, "2024 03 15 00 00 02 102.0 -22.0 302.5");
+        data.AddInputLine(1, "2024 03 15 00 00 00 100.0 -20.0 300.5");
+        data.AddInputLine(2, "not a sample");
+        data.AddInputLine(3, "2024 03 15 00 00 01 101.0 -21.0 301.5");
+        data.FinishSamples();
+        QCOMPARE(SecondsOf(data.Samples()), (std::vector<std::int64_t>{Midnight, Midnight + 1, Midnight + 2}));
+        QCOMPARE(LinesOf(data.Samples()), (std::vector<int>{1, 3, 0}));
+        QCOMPARE(ValuesOf(data.Samples(), 0), (std::vector<float>{100, 101, 102}));
+        QCOMPARE(data.LineNear(double(Midnight + 2), 0.5), 0);
+        QCOMPARE(data.LineNear(double(Midnight), 0.5), 1);
     }
 
     void gridValuesAndMissingGridTimes()
@@ -341,7 +455,7 @@ private slots:
         QVERIFY(Plot().SamplesStale());
         Plot().BeginRun(60);
         QCOMPARE(Plot().Data().Samples().Size(), std::size_t(7));
-        QCOMPARE(Plot().Data().Samples().Lines.back(), 7);
+        QCOMPARE(LinesOf(Plot().Data().Samples()).back(), 7);
     }
 
     void samplesAreReadInStepsAndAnEditStartsTheReadingAgain()
@@ -367,36 +481,101 @@ private slots:
         QCOMPARE(Plot().ReadSteps(), steps + 1);
         QVERIFY(Plot().SamplesStale());
         QCOMPARE(Plot().Data().Samples().Size(), std::size_t(100));
-        QCOMPARE(Plot().Data().Samples().Lines.front(), 0);
+        QCOMPARE(Plot().Data().Samples().Line(0), 0);
         // Another edit before the reading is done: read again from the start, once typing rests.
         input.ReplaceRange({99, 0}, {100, 0}, QString());
         QCOMPARE(Plot().Data().Samples().Size(), std::size_t(100));
         QTRY_VERIFY(!Plot().SamplesStale());
         QCOMPARE(Plot().Data().Samples().Size(), std::size_t(98));
-        QCOMPARE(Plot().Data().Samples().Lines.front(), 1);
-        QCOMPARE(Plot().Data().Samples().Seconds.back(), Midnight + 98);
+        QCOMPARE(Plot().Data().Samples().Line(0), 1);
+        QCOMPARE(SecondsOf(Plot().Data().Samples()).back(), Midnight + 98);
         QVERIFY(Plot().ReadSteps() >= steps + 1 + 10);
+    }
+
+    // A long text is read again without its old samples, so that no two sets of a month's are held.
+    void aLongTextIsReadAgainWithoutItsOldSamples()
+    {
+        QStringList lines;
+        for (int s = 0; s < 100; ++s)
+            lines << QString::asprintf("2024 03 15 00 %02d %02d %d.5 %d %d", s / 60, s % 60, 100 + s, -s, 300 + s);
+        CreateWindows();
+        QVERIFY(ShowMainWindow());
+        const QString file = Path(QStringLiteral("hundred.txt"));
+        QVERIFY(WriteBytes(file, FileText(lines)));
+        Form().LoadInputFile(file);
+        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(100));
+        Plot().SetKeepSamplesLines(50);
+        Plot().SetReadStepLines(10);
+        Form().InputMemo->ReplaceRange({0, 0}, {0, 4}, QStringLiteral("20x4"));
+        Plot().StartReading();
+        QVERIFY(Plot().SamplesStale());
+        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(0));
+        QCOMPARE(Plot().Hint(), QStringLiteral("Reading the samples..."));
+        QTRY_VERIFY(!Plot().SamplesStale());
+        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(99));
+        QCOMPARE(Plot().Hint(), QString());
     }
 
     void aNewFileDropsTheOldSamplesAndMarksArePlacedOnceItsSamplesAreRead()
     {
         LoadGapLines();
         Plot().BeginRun(60);
+        int calls = 0;
+        std::size_t samplesMeanwhile = 99, marksMeanwhile = 99;
+        const QMetaObject::Connection hook = connect(&Form(), &TIntermagnetMainForm::LoadProgress, this, [&](int) {
+            if (calls++ > 0)
+                return;
+            samplesMeanwhile = Plot().Data().Samples().Size();
+            // Answered before the samples are in: no time to show it at yet.
+            Plot().AddAnsweredLine(5);
+            marksMeanwhile = Plot().Data().Marks().size();
+        });
         Form().LoadInputFile(Path(QStringLiteral("gap.txt")));
-        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(0));
-        // Answered before the samples are read: no time to show it at yet.
-        Plot().AddAnsweredLine(5);
-        QVERIFY(Plot().Data().Marks().empty());
-        QTRY_COMPARE(Plot().Data().Samples().Size(), std::size_t(6));
+        disconnect(hook);
+        QVERIFY(calls > 0);
+        QCOMPARE(samplesMeanwhile, std::size_t(0));
+        QCOMPARE(marksMeanwhile, std::size_t(0));
+        // The new file's samples come in with its text, read where it was loaded.
+        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(6));
+        QVERIFY(!Plot().SamplesStale());
         QCOMPARE(Plot().Data().Marks().size(), std::size_t(1));
         QCOMPARE(Plot().Data().Marks()[0].Kind, TPlotMarkKind::AnsweredBreak);
         QCOMPARE(Plot().Data().Marks()[0].Second, Midnight + 7);
+    }
+
+    // The last run's values, missing times and marks belong to the text it ran over: another
+    // file loaded drops them (they once stayed, and a month loaded after a day's run was drawn
+    // squeezed beside the day's values, on an axis two months long).
+    void aNewFileDropsTheLastRunsValues()
+    {
+        LoadGapLines();
+        Plot().BeginRun(5);
+        Plot().AddGridValue(Grid(Midnight, true, 100.5, -20.5, 300.25));
+        Plot().AddGridValue(Grid(Midnight + 5, false));
+        Plot().AddAnsweredLine(5);
+        Plot().EndRun();
+        QCOMPARE(Plot().Data().Grid().Size(), std::size_t(2));
+        QCOMPARE(Plot().Data().Marks().size(), std::size_t(1));
+        const QString other = Path(QStringLiteral("other.txt"));
+        QVERIFY(WriteBytes(other, FileText({QStringLiteral("2024 01 10 12 00 00 1.0 2.0 3.0"),
+                                            QStringLiteral("2024 01 10 12 00 01 1.5 2.5 3.5")})));
+        Form().LoadInputFile(other);
+        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(2));
+        QCOMPARE(Plot().Data().Grid().Size(), std::size_t(0));
+        QVERIFY(Plot().Data().MissingGridTimes().empty());
+        QVERIFY(Plot().Data().Marks().empty());
+        QVERIFY(Plot().GridTrace(0).Points.empty());
     }
 
     void aClickSelectsTheSamplesInputLine()
     {
         LoadGapLines();
         const QRectF panel = Plot().PanelRect(2);
+        // The first click gives the plot the keys, and selects nothing.
+        Form().SelectInputLine(1);
+        QTest::mouseClick(&Plot(), Qt::LeftButton, {}, QPoint(int(Plot().XOfSecond(double(Midnight + 7))), int(panel.center().y())));
+        QVERIFY(Plot().hasFocus());
+        QCOMPARE(Form().InputMemo->SelectedText(), GapLines[1]);
         for (const auto& [second, line] : {std::pair{Midnight + 7, 5}, std::pair{Midnight + 3, 4}}) {
             const QPoint at(int(std::lround(Plot().XOfSecond(double(second)))), int(panel.center().y()));
             QTest::mouseClick(&Plot(), Qt::LeftButton, {}, at);
@@ -406,6 +585,120 @@ private slots:
         const QPoint gap(int(std::lround(Plot().XOfSecond(double(Midnight + 5)))), int(panel.center().y()));
         QTest::mouseClick(&Plot(), Qt::LeftButton, {}, gap);
         QCOMPARE(Form().InputMemo->SelectedText(), GapLines[4]);
+    }
+
+    // The pointer over the plot brings it the keys, and leaving gives them back; a click keeps
+    // them, without moving the input's selection; a frame shows that the plot has them.
+    void thePlotTakesTheKeysWhenThePointerIsOverItOrItWasClicked()
+    {
+        LoadGapLines();
+        QVERIFY(QTest::qWaitForWindowActive(&Form()));
+        const auto frameShown = [&] {
+            const QImage image = Plot().grab().toImage();
+            return QColor(image.pixel(0, image.height() / 2)) ==
+                   Plot().palette().color(QPalette::Active, QPalette::Highlight);
+        };
+        Form().InputMemo->setFocus();
+        Form().SelectInputLine(2);
+        QVERIFY(Form().InputMemo->hasFocus());
+        QVERIFY(!frameShown());
+        const int y = int(Plot().PanelRect(1).center().y());
+        const QPoint sample(int(std::lround(Plot().XOfSecond(double(Midnight + 7)))), y);
+
+        QTest::mouseMove(&Plot(), QPoint(Plot().width() / 2, y));
+        QTRY_VERIFY(Plot().hasFocus());
+        QVERIFY(frameShown());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Plus);
+        QVERIFY(Plot().Zoomed());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QVERIFY(!Plot().Zoomed());
+        QCOMPARE(Form().DocState(), dsUnchanged); // no key reached the pane
+
+        QTest::mouseMove(Form().InputMemo->viewport(), QPoint(20, 20));
+        QTRY_VERIFY(Form().InputMemo->hasFocus());
+        QVERIFY(!frameShown());
+
+        // The first click takes the keys and leaves the selection; the next one picks a line.
+        QTest::mouseMove(&Plot(), sample);
+        QTRY_VERIFY(Plot().hasFocus());
+        QTest::mouseClick(&Plot(), Qt::LeftButton, {}, sample);
+        QCOMPARE(Form().InputMemo->SelectedText(), GapLines[2]);
+        QTest::mouseMove(Form().InputMemo->viewport(), QPoint(20, 20));
+        QVERIFY(Plot().hasFocus()); // kept once clicked
+        QVERIFY(frameShown());
+        QTest::mouseClick(&Plot(), Qt::LeftButton, {}, sample);
+        QCOMPARE(Form().InputMemo->SelectedText(), GapLines[5]);
+
+        // Another widget takes the keys: the next click on the plot is a first one again.
+        Form().InputMemo->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!Plot().hasFocus());
+        Form().SelectInputLine(0);
+        QTest::mouseClick(&Plot(), Qt::LeftButton, {}, sample);
+        QVERIFY(Plot().hasFocus());
+        QCOMPARE(Form().InputMemo->SelectedText(), GapLines[0]);
+    }
+
+    // The time labels at either end stay clear of the frame that shows the keys (an end label
+    // once ran under it, its last digit cut off).
+    void theEndTimeLabelsStayInsideTheKeyFrame()
+    {
+        CreateWindows();
+        QVERIFY(ShowMainWindow());
+        Form().resize(1000, 600);
+        // A whole day and the next midnight, whose label lies under the right edge of the panels.
+        const QString file = Path(QStringLiteral("day.txt"));
+        QVERIFY(WriteBytes(file, FileText({QStringLiteral("2024 03 15 00 00 00 100.0 -20.0 300.5"),
+                                           QStringLiteral("2024 03 15 12 00 00 101.0 -21.0 301.5"),
+                                           QStringLiteral("2024 03 15 23 59 59 102.0 -22.0 302.5"),
+                                           QStringLiteral("2024 03 16 00 00 00 102.0 -22.0 302.5")})));
+        Form().LoadInputFile(file);
+        QTRY_COMPARE(Plot().Data().Samples().Size(), std::size_t(4));
+        const int total = Form().Splitter2->width();
+        Form().Splitter2->setSizes({total / 3, total - total / 3 - 3});
+        QVERIFY(QTest::qWaitForWindowActive(&Form()));
+        QTest::mouseMove(&Plot(), Plot().PanelRect(1).center().toPoint());
+        QTRY_VERIFY(Plot().hasFocus());
+        const QImage image = Plot().grab().toImage();
+        const QColor frame = Plot().palette().color(QPalette::Active, QPalette::Highlight);
+        const int top = int(std::ceil(Plot().PanelRect(2).bottom())) + 2;
+        constexpr int Clearance = 4; // the frame's two pixels and two of room
+        int labelled = 0;
+        for (int y = top; y < image.height() - Clearance; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel(image.pixel(x, y));
+                const bool ink = pixel != frame && pixel.lightness() < 160;
+                labelled += ink;
+                const bool nearEdge = x < Clearance || x >= image.width() - Clearance;
+                QVERIFY2(!(ink && nearEdge), qPrintable(QStringLiteral("label ink at %1,%2").arg(x).arg(y)));
+            }
+        }
+        QVERIFY(labelled > 0); // the labels are there
+    }
+
+    void anEmptyPlotShowsAHintInsteadOfAnAxis()
+    {
+        CreateWindows();
+        QVERIFY(ShowMainWindow());
+        Form().resize(1000, 600);
+        const QString empty = QStringLiteral("No samples to plot.\nOpen a text datafile (File > Open) to see its samples here.");
+        QCOMPARE(Plot().Hint(), empty);
+        const QString svg = Path(QStringLiteral("empty.svg"));
+        QVERIFY(Plot().SaveImage(svg, Plot().ImageTitle(QString())));
+        const QByteArray drawn = ReadBytes(svg);
+        QVERIFY(drawn.contains("No samples to plot."));
+        for (const char* axis : {"1899", " UT", "00:00", "(nT)"})
+            QVERIFY2(!drawn.contains(axis), axis);
+        // A text with no sample in it says so; a file with samples draws them.
+        const QString garbage = Path(QStringLiteral("garbage.txt"));
+        QVERIFY(WriteBytes(garbage, "not a sample\r\nnor this\r\n"));
+        Form().LoadInputFile(garbage);
+        QCOMPARE(Plot().Hint(), QStringLiteral("No samples to plot:\nno line of the input reads as a sample."));
+        const QString file = Path(QStringLiteral("gap.txt"));
+        QVERIFY(WriteBytes(file, FileText(GapLines)));
+        Form().LoadInputFile(file);
+        QCOMPARE(Plot().Hint(), QString());
+        QVERIFY(Plot().SaveImage(svg, Plot().ImageTitle(file)));
+        QVERIFY(ReadBytes(svg).contains(" UT"));
     }
 
     void zoomAndPanMoveTheThreeAxesTogether()
@@ -470,6 +763,10 @@ private slots:
             return image;
         };
         const auto screen = [&] { return Plot().grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        // Without the keys: the frame that shows them is the screen's own.
+        QTest::mouseMove(Form().InputMemo->viewport(), QPoint(10, 10));
+        Form().InputMemo->setFocus();
+        QTRY_VERIFY(!Plot().hasFocus());
         Plot().BeginRun(5);
         QCOMPARE(screen(), whole());
         // The samples' layer is kept: values, a missing time, a mark and a value beyond the samples'
@@ -482,6 +779,42 @@ private slots:
         QCOMPARE(screen(), whole());
         Plot().ZoomBy(0.5);
         QCOMPARE(screen(), whole());
+    }
+
+    // A saved picture's title stays whole on a narrow plot (it goes on to a second line instead of
+    // running off the edge, the file's name cut), and the labels under it are drawn as on the
+    // screen (the title's bold font once ran on into every label).
+    void aSavedPicturesTitleStaysWholeAndLeavesTheLabelsAsTheyAre()
+    {
+        LoadGapLines();
+        const int total = Form().Splitter2->width();
+        Form().Splitter2->setSizes({total - 303, 300});
+        QTRY_COMPARE(Plot().width(), 300);
+        const QSize size = Plot().size();
+        const QString title = Plot().ImageTitle(Path(QStringLiteral("a-long-name-for-the-days-input-file.txt")));
+        QImage titled(size, QImage::Format_RGB32), plain(size, QImage::Format_RGB32);
+        {
+            QPainter painter(&titled);
+            Plot().Render(painter, size, title);
+        }
+        {
+            QPainter painter(&plain);
+            Plot().Render(painter, size);
+        }
+        // The time labels under the panels, where a title moves nothing.
+        const int labels = int(std::ceil(Plot().PanelRect(2).bottom())) + 2;
+        QCOMPARE(titled.copy(0, labels, size.width(), size.height() - labels),
+                 plain.copy(0, labels, size.width(), size.height() - labels));
+        // The title's lines keep clear of the right edge.
+        int ink = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const bool dark = QColor(titled.pixel(x, y)).lightness() < 128;
+                ink += dark;
+                QVERIFY2(!(dark && x >= size.width() - 4), qPrintable(QStringLiteral("title ink at %1,%2").arg(x).arg(y)));
+            }
+        }
+        QVERIFY(ink > 0);
     }
 
     void savePlotAsWritesPngAndSvgAtThePlotsSize()
@@ -501,9 +834,22 @@ private slots:
         QVERIFY(FDialogs->Boxes.empty());
         const QImage image(png);
         QCOMPARE(image.size(), size);
-        // Not blank: the plot is drawn in it.
-        QVERIFY(image.pixel(0, 0) != image.pixel(int(Plot().XOfSecond(double(Midnight + 1))),
-                                                 int(Plot().PanelRect(0).bottom())));
+        // Not blank: the plot is drawn in it, and a title line above the panels.
+        const auto drawnIn = [&](const QRect& area) {
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    if (image.pixel(x, y) != image.pixel(0, 0))
+                        return true;
+            return false;
+        };
+        QVERIFY(drawnIn(QRect(80, size.height() / 3, size.width() - 100, size.height() / 3)));
+        QVERIFY(drawnIn(QRect(64, 6, 200, 22)));
+        // The station code (IDC), the time shown and the file's name.
+        const QString title = Plot().ImageTitle(Path(QStringLiteral("gap.txt")));
+        QCOMPARE(title, QStringLiteral("%1, 2024-03-15 00:00:00 to 2024-03-15 00:00:08 UT, gap.txt")
+                            .arg(QString::fromStdString(HeaderIDC)));
+        QVERIFY(ReadBytes(svg).contains(("<title>" + title + "</title>").toUtf8()));
+
         QSvgRenderer renderer(svg);
         QVERIFY(renderer.isValid());
         QCOMPARE(renderer.viewBox(), QRect(QPoint(0, 0), size));

@@ -350,8 +350,10 @@ private slots:
         QCOMPARE(echoed.first(), QStringLiteral("New file : ") + OutDir() + QStringLiteral("INTERMAGNET/2005/01/Jan0105.TST created"));
         const int missing = MissingRecordsIn(written);
         QCOMPARE(missing, samplingMode == 0 ? 113 : 1361); // the two hour blocks but their values
-        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 400 lines converted, 2 files written, %1 grid times "
-                                                     "missing, 0 components written as missing").arg(missing));
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 400 lines converted, 2 files written (the last "
+                                                     "Jan0205.TST), %1 grid times missing, 0 components written as "
+                                                     "missing")
+                                          .arg(missing));
     }
 
     void statusBarTellsOfMissingValuesUntilTheNextAction()
@@ -368,10 +370,11 @@ private slots:
         // 00:00 and 00:05 to 00:10 (too few samples or none), and 00:15 to 00:59 (after the last sample).
         QCOMPARE(MissingRecordsIn(FilesUnder(OutDir())), 52);
         QCOMPARE(Form().RunEndText(),
-                 QStringLiteral("Finished: 600 lines converted, 1 file written, 52 grid times missing, 1 component "
-                                "written as missing"));
+                 QStringLiteral("Finished: 600 lines converted, 1 file written (Jan0105.TST), 52 grid times missing, 1 "
+                                "component written as missing"));
         QVERIFY(Form().RunEndPanel->isVisible());
-        QCOMPARE(Form().RunEndPanel->toolTip(), Form().RunEndText());
+        QCOMPARE(Form().RunEndPanel->toolTip(), Form().RunEndText() + QStringLiteral("\n\nFiles written:\n") + OutDir() +
+                                                    QStringLiteral("INTERMAGNET/2005/01/Jan0105.TST"));
         // However long the account, the window keeps its width.
         QVERIFY(Form().minimumSizeHint().width() < Form().width());
         // Each of the operator's actions ends the account: a keystroke in the pane ...
@@ -383,7 +386,8 @@ private slots:
         Form().Start1->trigger();
         QCOMPARE(Form().RunEndText(), QString());
         WaitForIdle();
-        QCOMPARE(Form().RunEndText(), QStringLiteral("Cancelled at line 300"));
+        // The same day again: a file of its own beside the first, named.
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Cancelled at line 300, 1 file written (Jan0105_0.TST)"));
         FDialogs->FileAnswers.push_back(std::nullopt);
         Form().Open1->trigger();
         QCOMPARE(Form().RunEndText(), QString());
@@ -401,8 +405,34 @@ private slots:
         QCOMPARE(written.begin()->first, QStringLiteral("IAGA2002/2005/01/tst20050101vmin.min"));
         const int missing = static_cast<int>(written.begin()->second.count("  99999.00  99999.00  99999.00  88888.00\r\n"));
         QCOMPARE(missing, 1436);
-        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 300 lines converted, 1 file written, 1436 grid times "
-                                                     "missing, 0 components written as missing"));
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 300 lines converted, 1 file written "
+                                                     "(tst20050101vmin.min), 1436 grid times missing, 0 components "
+                                                     "written as missing"));
+    }
+
+    // Both formats: the count and the name are those of the IMFV1.22 files (a day's IAGA-2002
+    // twin once made it "1 file written (the last ...)"); the tooltip lists every file.
+    void statusBarNamesTheImfFileWhenBothFormatsAreWritten()
+    {
+        Ready(SampleLines(0, 300));
+        TIaga2002Settings station;
+        station.SourceOfData = "Test Institute";
+        station.StationName = "Teststation";
+        station.Elevation = "120";
+        station.SensorOrientation = "HDZ";
+        station.DigitalSampling = "1 second";
+        station.DataType = "Variation";
+        SetIaga2002Settings(station, TOutputFormat::Both);
+        Form().Start1->trigger();
+        WaitForIdle();
+        QCOMPARE(FilesUnder(OutDir()).size(), std::size_t(2));
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 300 lines converted, 1 file written (Jan0105.TST), "
+                                                     "56 grid times missing, 0 components written as missing"));
+        QCOMPARE(Form().RunEndPanel->toolTip(),
+                 Form().RunEndText() + QStringLiteral("\n\nFiles written:\n") + OutDir() +
+                     QStringLiteral("IAGA2002/2005/01/tst20050101vmin.min\n") + OutDir() +
+                     QStringLiteral("INTERMAGNET/2005/01/Jan0105.TST"));
+        QCOMPARE(Form().LastRunFiles().size(), 2);
     }
 
     void runConvertsTheChangedTextWithoutAsking()
@@ -438,7 +468,7 @@ private slots:
         QCOMPARE(selected, lines[120]);
         QCOMPARE(Form().InputMemo->SelectedText(), lines[120]); // the selection stays
         QVERIFY(Form().InputMemo->IsLineVisible(120));
-        QCOMPARE(Form().RunEndText(), QStringLiteral("Cancelled at line 120"));
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Cancelled at line 120, 1 file written (Jan0105.TST)"));
         // Nothing of the line was written; the file of the lines before is closed.
         const std::map<QString, QByteArray> written = FilesUnder(OutDir());
         QCOMPARE(written.size(), std::size_t(1));
@@ -474,7 +504,7 @@ private slots:
         ExpectIdle();
         QCOMPARE(Form().PendingReleases(), std::size_t(1));
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(1)); // line 101 was not reached
-        QCOMPARE(Form().RunEndText(), QStringLiteral("Stopped at line 101"));
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Stopped at line 101, 1 file written (Jan0105.TST)"));
         // The pane keeps the run's lines (the end of the run completes the open hour block).
         QCOMPARE(OutputLines().mid(0, echoed.size()), echoed);
         WaitForIdle();
@@ -606,6 +636,138 @@ private slots:
         WaitForIdle();
     }
 
+    // While a file comes in the status says so, and Start, Save and a second Open wait; a Start
+    // asked meanwhile converts the whole file once it is in, never a part of it.
+    void startDuringALoadWaitsForTheWholeFile()
+    {
+        OpenWindows();
+        UseStationSettings(0);
+        const QStringList lines = SampleLines(0, 3000);
+        const QString file = MakeFile(QStringLiteral("input.txt"), lines);
+        const QString other = MakeFile(QStringLiteral("other.txt"), SampleLines(0, 10));
+        struct {
+            int Calls = 0;
+            bool Loading = false, ReadOnly = false, Running = true;
+            QString Status, RunEnd;
+            QStringList Enabled;
+        } seen;
+        const QMetaObject::Connection hook = connect(&Form(), &TIntermagnetMainForm::LoadProgress, this, [&](int) {
+            if (seen.Calls++ > 0)
+                return;
+            seen.Loading = Form().Loading();
+            seen.Status = Form().StatusPanel1->text();
+            seen.RunEnd = Form().RunEndText();
+            seen.ReadOnly = Form().InputMemo->IsReadOnly();
+            for (QAction* action : {Form().Open1, Form().Open2, Form().Save1, Form().Saveas1, Form().Start1,
+                                    Form().Recentfiles1->menuAction(), Form().Options1, Form().Exit1})
+                if (action->isEnabled())
+                    seen.Enabled << action->objectName();
+            Form().Start1->trigger(); // disabled: nothing
+            Form().Start1Click();     // waits for the file
+            Form().LoadInputFile(other); // waits too: nothing
+            seen.Running = Form().Running();
+        });
+        Form().LoadInputFile(file);
+        disconnect(hook);
+        QVERIFY(seen.Calls >= 2);
+        QVERIFY(seen.Loading);
+        QCOMPARE(seen.Status, QStringLiteral("loading"));
+        QCOMPARE(seen.RunEnd, QStringLiteral("Loading ") + file);
+        QVERIFY(seen.ReadOnly);
+        QCOMPARE(seen.Enabled, (QStringList{"Options1", "Exit1"}));
+        QVERIFY(!seen.Running);
+        QVERIFY(FDialogs->Boxes.empty());
+
+        // The run began as soon as the file was whole, over all of it.
+        QVERIFY(!Form().Loading());
+        QCOMPARE(Form().InputFileName(), file);
+        QVERIFY(!Form().InputMemo->IsReadOnly());
+        ExpectRunning();
+        QCOMPARE(Form().ProgressGauge()->maximum(), 3000);
+        WaitForIdle();
+        QVERIFY(FDialogs->Boxes.empty());
+        QVERIFY2(Form().RunEndText().startsWith(QStringLiteral("Finished: 3000 lines converted, 1 file written")),
+                 qPrintable(Form().RunEndText()));
+        // The same as a Start after the load writes.
+        const std::map<QString, QByteArray> waited = FilesUnder(OutDir());
+        Form().SetRunBaseDir(Path(QStringLiteral("again")) + QLatin1Char('/'));
+        Form().Start1->trigger();
+        WaitForIdle();
+        QCOMPARE(waited.size(), std::size_t(1));
+        QCOMPARE(waited, FilesUnder(Path(QStringLiteral("again"))));
+    }
+
+    void closingDuringALoadClosesOnceTheFileIsIn()
+    {
+        OpenWindows();
+        const QString file = MakeFile(QStringLiteral("input.txt"), SampleLines(0, 3000));
+        int calls = 0;
+        bool closedAtOnce = true;
+        const QMetaObject::Connection hook = connect(&Form(), &TIntermagnetMainForm::LoadProgress, this, [&](int) {
+            if (calls++ == 0)
+                closedAtOnce = Form().close();
+        });
+        Form().LoadInputFile(file);
+        disconnect(hook);
+        QVERIFY(!closedAtOnce);
+        QCOMPARE(Form().DocState(), dsUnchanged);
+        QCOMPARE(Form().InputLineCount(), 3000);
+        QTRY_VERIFY(!Form().isVisible());
+        QVERIFY(FDialogs->Boxes.empty());
+    }
+
+    // The status names the file a run wrote (the last of several, all of them in its tooltip),
+    // and "Show output folder" hands that file's folder to the desktop's file manager.
+    void theStatusNamesTheFilesWrittenAndTheirFolderOpens()
+    {
+        Ready(SampleLines(86400 - 200, 400));
+        QVERIFY(!Form().ShowOutputFolder1->isEnabled());
+        QCOMPARE(Form().File1->actions().indexOf(Form().ShowOutputFolder1), 5);
+        Form().Start1->trigger();
+        WaitForIdle();
+        const QString folder = OutDir() + QStringLiteral("INTERMAGNET/2005/01");
+        const QStringList files = {folder + QStringLiteral("/Jan0105.TST"), folder + QStringLiteral("/Jan0205.TST")};
+        QCOMPARE(Form().LastRunFiles(), files);
+        QVERIFY(Form().RunEndText().contains(QStringLiteral("2 files written (the last Jan0205.TST)")));
+        QCOMPARE(Form().RunEndPanel->toolTip(),
+                 Form().RunEndText() + QStringLiteral("\n\nFiles written:\n") + files.join(QLatin1Char('\n')));
+        QVERIFY(Form().ShowOutputFolder1->isEnabled());
+        Form().ShowOutputFolder1->trigger();
+        QCOMPARE(FDialogs->OpenedFolders, QStringList{folder});
+        QVERIFY(FDialogs->Boxes.empty());
+
+        // A second run of the same days: the names it took.
+        Form().Start1->trigger();
+        WaitForIdle();
+        QVERIFY2(Form().RunEndText().contains(QStringLiteral("2 files written (the last Jan0205_0.TST)")),
+                 qPrintable(Form().RunEndText()));
+        QCOMPARE(Form().LastRunFiles().last(), folder + QStringLiteral("/Jan0205_0.TST"));
+
+        // A folder that is gone, or a desktop without a file manager: a box says so.
+        FDialogs->OpenFolderResult = false;
+        Form().ShowOutputFolder1->trigger();
+        QCOMPARE(FDialogs->Texts(), QStringList{QStringLiteral("Could not open the folder ") + folder});
+        FDialogs->Clear();
+        FDialogs->OpenFolderResult = true;
+        QVERIFY(QDir(OutDir()).removeRecursively());
+        Form().ShowOutputFolder1->trigger();
+        QCOMPARE(FDialogs->OpenedFolders, QStringList{});
+        QCOMPARE(FDialogs->Texts(), QStringList{QStringLiteral("Could not open the folder ") + folder});
+    }
+
+    // A run that writes no file names none and leaves the folder item as it was.
+    void aRunWithoutFilesNamesNone()
+    {
+        // One line, shorter than the filter: no value, no file.
+        Ready(SampleLines(0, 1));
+        Form().Start1->trigger();
+        WaitForIdle();
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 1 line converted, 0 files written, 0 grid times missing, "
+                                                     "0 components written as missing"));
+        QCOMPARE(Form().LastRunFiles(), QStringList{});
+        QVERIFY(!Form().ShowOutputFolder1->isEnabled());
+    }
+
     void aFailureInsideARunIsShownOnce()
     {
         Ready(SampleLines(0, 200));
@@ -703,7 +865,7 @@ private slots:
         QCOMPARE(ReadBytes(OutDir() + QStringLiteral("INTERMAGNET/2024/03/Mar1524.TST")),
                  ReadBytes(QStringLiteral(IMF_TEST_DATA_DIR "/iaga2002input/Mar1524.TST")));
         QCOMPARE(Form().RunEndText(),
-                 QStringLiteral("Finished: 315 lines converted, 1 file written, 56 grid times missing, "
+                 QStringLiteral("Finished: 315 lines converted, 1 file written (Mar1524.TST), 56 grid times missing, "
                                 "2 components written as missing"));
     }
 

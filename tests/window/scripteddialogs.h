@@ -11,7 +11,7 @@
 #include "window/dialogs.h"
 
 struct TShownBox {
-    QString Kind; // "Error", "Information", "Confirm", or "Exception" for the standard error box
+    QString Kind; // "Error", "Information", "Confirm", "Exception" for the standard error box, "About"
     QString Caption;
     QString Text;
     TMessageButtons Buttons = TMessageButtons::Ok;
@@ -35,6 +35,9 @@ public:
     int Unanswered = 0;
     // Called as a box is shown, before it is answered.
     std::function<void(const TShownBox&)> OnBox;
+    // Folders handed to the file manager, and what that gives.
+    QStringList OpenedFolders;
+    bool OpenFolderResult = true;
 
     QStringList Texts() const
     {
@@ -49,6 +52,7 @@ public:
         FileDialogs.clear();
         Answers.clear();
         FileAnswers.clear();
+        OpenedFolders.clear();
         Unanswered = 0;
     }
 
@@ -77,6 +81,16 @@ public:
     bool ExecuteOpen(TFileDialog& dialog) override { return Execute(dialog); }
     bool ExecuteSave(TFileDialog& dialog) override { return Execute(dialog); }
     bool ExecuteFolder(TFileDialog& dialog) override { return Execute(dialog); }
+
+    void ShowAbout(const QString& title, const QString& text) override
+    {
+        Record({QStringLiteral("About"), title, text, TMessageButtons::Ok});
+    }
+    bool OpenFolder(const QString& folder) override
+    {
+        OpenedFolders << folder;
+        return OpenFolderResult;
+    }
 
 private:
     void Record(const TShownBox& box)

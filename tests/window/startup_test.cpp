@@ -24,6 +24,7 @@
 #include "window/formstorage.h"
 #include "window/intermagnetmainform.h"
 #include "window/startup.h"
+#include "version.h"
 #include "windowtesthelpers.h"
 
 namespace {
@@ -118,9 +119,9 @@ private slots:
             QCOMPARE(action->text(), QLatin1String(item.Caption));
             QVERIFY2(action->isEnabled() == item.Enabled, item.Name);
         }
-        // The menu bar: the File submenu, then five commands on the bar itself.
+        // The menu bar: the File submenu, then five commands on the bar itself, then Help.
         const QList<QAction*> bar = form.menuBar()->actions();
-        QCOMPARE(bar.size(), 6);
+        QCOMPARE(bar.size(), 7);
         QCOMPARE(bar[0], form.File1->menuAction());
         QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
         QCOMPARE(bar[1], form.Options1);
@@ -130,8 +131,12 @@ private slots:
         QCOMPARE(bar[5], form.Pause1);
         for (int i = 1; i < 6; ++i)
             QVERIFY(!bar[i]->menu());
+        QCOMPARE(bar[6], form.Help1->menuAction());
+        QCOMPARE(bar[6]->text(), QStringLiteral("&Help"));
+        QCOMPARE(form.Help1->actions(), QList<QAction*>{form.About1});
+        QCOMPARE(form.About1->text(), QStringLiteral("&About imfencoder..."));
         const QList<QAction*> file = form.File1->actions();
-        QCOMPARE(file.size(), 7);
+        QCOMPARE(file.size(), 8);
         QCOMPARE(file[0], form.Open1);
         QCOMPARE(file[1], form.Recentfiles1->menuAction());
         QCOMPARE(file[1]->text(), QStringLiteral("Recent files..."));
@@ -141,9 +146,17 @@ private slots:
         QCOMPARE(file[4], form.OutputFolder1);
         QCOMPARE(file[4]->text(), QStringLiteral("Output &folder..."));
         QVERIFY(file[4]->isEnabled());
-        QVERIFY(file[5]->isSeparator());
-        QCOMPARE(file[5]->objectName(), QStringLiteral("N3"));
-        QCOMPARE(file[6], form.Exit1);
+        QCOMPARE(file[5], form.ShowOutputFolder1);
+        QCOMPARE(file[5]->text(), QStringLiteral("S&how output folder"));
+        QVERIFY(!file[5]->isEnabled());
+        QVERIFY(file[6]->isSeparator());
+        QCOMPARE(file[6]->objectName(), QStringLiteral("N3"));
+        QCOMPARE(file[7], form.Exit1);
+        // The standard keys of the items that have a standard meaning.
+        QCOMPARE(form.Open1->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+        QCOMPARE(form.Save1->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        QCOMPARE(form.Saveas1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+        QCOMPARE(form.Exit1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
         QCOMPARE(form.InputPopupMenu1->actions(), (QList<QAction*>{form.Open2, form.Save2, form.Saveas2}));
         QCOMPARE(form.InputMemo->contextMenuPolicy(), Qt::CustomContextMenu);
 
@@ -155,14 +168,69 @@ private slots:
         QCOMPARE(form.Label1->text(), QStringLiteral("OUTPUT: "));
     }
 
+    // The keys reach their items through the window, as the operator presses them.
+    void standardKeysOpenSaveAndQuit()
+    {
+        TProgramWindows windows(FIni, {});
+        TIntermagnetMainForm& form = windows.MainForm();
+        ShowAndRestore(windows);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QString data = FDir->filePath(QStringLiteral("day.txt"));
+        QVERIFY(WriteBytes(data, "line\n"));
+
+        FDialogs->FileAnswers.push_back(data);
+        QTest::keySequence(&form, QKeySequence(QStringLiteral("Ctrl+O")));
+        QCOMPARE(FDialogs->FileDialogs.size(), std::size_t(1));
+        QCOMPARE(FDialogs->FileDialogs[0].Name, QStringLiteral("OpenDialogDATA"));
+        QCOMPARE(form.InputFileName(), data);
+
+        form.InputMemo->setFocus();
+        form.InputMemo->MoveToEnd();
+        QTest::keyClicks(form.InputMemo, QStringLiteral("more"));
+        QCOMPARE(form.DocState(), dsModified);
+        FDialogs->Answers.push_back(TDialogAnswer::Yes);
+        QTest::keySequence(&form, QKeySequence(QStringLiteral("Ctrl+S")));
+        QCOMPARE(FDialogs->Texts(), QStringList{QStringLiteral("Are you sure you want to overwrite ") + data + QStringLiteral(" ?")});
+        QCOMPARE(ReadBytes(data), QByteArray("line\nmore\n"));
+        QCOMPARE(form.DocState(), dsUnchanged);
+
+        // Save as: its dialog.
+        FDialogs->FileAnswers.push_back(std::nullopt);
+        QTest::keySequence(&form, QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+        QCOMPARE(FDialogs->FileDialogs.size(), std::size_t(2));
+        QCOMPARE(FDialogs->FileDialogs[1].Name, QStringLiteral("SaveDialog1"));
+
+        QTest::keySequence(&form, QKeySequence(QStringLiteral("Ctrl+Q")));
+        QTRY_VERIFY(!form.isVisible());
+    }
+
+    void theAboutBoxTellsNameVersionFormatsAndSettings()
+    {
+        TProgramWindows windows(FIni, {});
+        TIntermagnetMainForm& form = windows.MainForm();
+        ShowAndRestore(windows);
+        form.About1->trigger();
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
+        const TShownBox& box = FDialogs->Boxes[0];
+        QCOMPARE(box.Kind, QStringLiteral("About"));
+        QCOMPARE(box.Caption, QStringLiteral("About imfencoder"));
+        QVERIFY2(box.Text.startsWith(QStringLiteral("imfencoder " IMF_VERSION "\n")), qPrintable(box.Text));
+        QVERIFY(QStringLiteral(IMF_VERSION).contains(QLatin1Char('.')));
+        for (const QString& part : {QStringLiteral("IMFV1.22"), QStringLiteral("IAGA-2002"),
+                                    form.RunBaseDir() + QStringLiteral("INTERMAGNET/yyyy/mm/"),
+                                    form.RunBaseDir() + QStringLiteral("IAGA2002/yyyy/mm/"), FIni})
+            QVERIFY2(box.Text.contains(part), qPrintable(part + QStringLiteral(" in ") + box.Text));
+    }
+
     void panesAndLayout()
     {
         TProgramWindows windows(FIni, {});
         TIntermagnetMainForm& form = windows.MainForm();
         ShowAndRestore(windows);
-        // The first placement is the outer frame's.
-        QTRY_COMPARE(form.frameGeometry(), QRect(377, 150, 619, 293));
-        QCOMPARE(form.Panel1->height(), 113);
+        // The first placement fits the screen (layout_test tells what it shows on which screen).
+        QTRY_VERIFY(!form.AwaitsFirstPlacement());
+        QVERIFY(form.screen()->availableGeometry().contains(form.frameGeometry()));
+        QVERIFY(form.Panel1->height() >= 100);
         QCOMPARE(form.Splitter1->orientation(), Qt::Vertical);
         QCOMPARE(form.Splitter1->handleWidth(), 3);
         QCOMPARE(form.Panel1->minimumHeight(), 100);
@@ -190,6 +258,7 @@ private slots:
     {
         QVERIFY(!QFile::exists(FIni));
         QRect client;
+        int panel1 = 0;
         {
             TProgramWindows windows(FIni, {});
             ShowAndRestore(windows);
@@ -206,8 +275,9 @@ private slots:
             QCOMPARE(windows.MainForm().DocState(), 100);
             QCOMPARE(windows.MainForm().StatusPanel1->text(), QStringLiteral("no file"));
             QVERIFY(!QFile::exists(FIni));
-            QTRY_COMPARE(windows.MainForm().frameGeometry(), QRect(377, 150, 619, 293));
+            QTRY_VERIFY(!windows.MainForm().AwaitsFirstPlacement());
             client = windows.MainForm().geometry();
+            panel1 = windows.MainForm().Panel1->height();
             QVERIFY(windows.MainForm().close());
             QVERIFY(FDialogs->Boxes.empty());
         }
@@ -223,7 +293,7 @@ private slots:
                      .arg(client.left() + client.width())
                      .arg(client.top() + client.height())
                      .toStdString());
-        QCOMPARE(ini.ReadString("TIntermagnetMainForm", "Panel1_Height", ""), std::string("113"));
+        QCOMPARE(ini.ReadString("TIntermagnetMainForm", "Panel1_Height", ""), std::to_string(panel1));
         for (const char* key : {"FormVersion", "Flags", "ShowCmd", "PixelsPerInch", "MinMaxPos", "Visible"})
             QVERIFY2(ini.ValueExists("TIntermagnetMainForm", key), key);
     }

@@ -81,6 +81,59 @@ private slots:
         QVERIFY(!text.FindNonLatin1(line, pos));
     }
 
+    // Every line's length and break as loaded; appended lines after a text whose bytes end
+    // without a break, or with an empty last line, leave the lines before as they were.
+    void lineBreaksAndAppendsKeepEveryLine_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("breaks");
+        QTest::newRow("CR LF") << QByteArray("ab\r\nc\r\n") << QStringList{"ab", "c", ""}
+                               << QStringList{"\r\n", "\r\n", "\r\n"};
+        QTest::newRow("LF, no final break") << QByteArray("ab\nc") << QStringList{"ab", "c"}
+                                            << QStringList{"\n", "\n"};
+        QTest::newRow("mixed, lone CR") << QByteArray("a\rb\r\nc\nd\r") << QStringList{"a", "b", "c", "d", ""}
+                                        << QStringList{"\r", "\r\n", "\n", "\r", "\r"};
+        QTest::newRow("no break at all") << QByteArray("abc") << QStringList{"abc"} << QStringList{"\r\n"};
+        QTest::newRow("NUL inside") << QByteArray("a\0b\nc", 5) << QStringList{QString::fromLatin1("a\0b", 3), "c"}
+                                    << QStringList{"\n", "\n"};
+    }
+    void lineBreaksAndAppendsKeepEveryLine()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, breaks);
+        TLineText text;
+        text.Assign(bytes.toStdString());
+        QCOMPARE(Lines(text), lines);
+        for (int i = 0; i < text.LineCount(); ++i) {
+            QCOMPARE(text.LineLength(i), int(lines[i].size()));
+            QCOMPARE(QString::fromLatin1(text.LineBreak(i).data(), qsizetype(text.LineBreak(i).size())), breaks[i]);
+        }
+        text.AppendLine(QStringLiteral("appended"));
+        text.AppendLine(QString());
+        text.AppendLine(QString::fromUtf8("\u20ac"));
+        text.AppendLine(QStringLiteral("last"));
+        QCOMPARE(Lines(text), (lines + QStringList{"appended", "", QString::fromUtf8("\u20ac"), "last"}));
+        for (int i = 0; i < text.LineCount(); ++i)
+            QCOMPARE(text.LineLength(i), int(Lines(text)[i].size()));
+        // A changed line takes the text's first break.
+        text.ReplaceLines(0, 1, {QStringLiteral("x")});
+        QCOMPARE(QString::fromLatin1(text.LineBreak(0).data(), qsizetype(text.LineBreak(0).size())), breaks.last());
+    }
+
+    void anEmptyTextTakesItsFirstAppendedLine()
+    {
+        TLineText text;
+        text.AppendLine(QStringLiteral("first"));
+        text.AppendLine(QStringLiteral("second"));
+        QCOMPARE(Lines(text), (QStringList{"first", "second"}));
+        text.ReplaceLines(0, 2, {});
+        QCOMPARE(Lines(text), QStringList{""});
+        text.AppendLine(QStringLiteral("again"));
+        QCOMPARE(Lines(text), QStringList{"again"});
+    }
+
     void keysEditTheText_data()
     {
         QTest::addColumn<QString>("text");
