@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "datafiles/datafileu.h"
+#include "datafiles/intermagnetdatafile.h"
 #include "datafiles/filter.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <limits>
 #include <sstream>
 
-#include "datafiles/datetime.h"
+#include "util/datetime.h"
 
 void TDayFileCheck::AddError(std::int64_t line, const std::string& text)
 {
@@ -27,6 +27,15 @@ void TDayFileCheck::AddError(const std::string& text)
 }
 
 namespace daycheck {
+
+TDayFileCheck NewCheck(const std::string& path, const char* format, int decimals)
+{
+    TDayFileCheck check;
+    check.Path = path;
+    check.Format = format;
+    check.Decimals = decimals;
+    return check;
+}
 
 std::vector<TLine> SplitLines(std::string_view bytes)
 {

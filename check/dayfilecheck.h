@@ -74,6 +74,13 @@ std::string FormatValuesCsv(const TDayFileCheck& check);
 
 // Helpers shared by the two readers.
 namespace daycheck {
+// A check of the file at path begun: its format ("IMFV1.22", "IAGA-2002") and its values' decimals.
+TDayFileCheck NewCheck(const std::string& path, const char* format, int decimals);
+// An ASCII digit, whatever the locale.
+constexpr bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 struct TLine {
     std::string_view Text; // without its line end
     std::string_view End;  // "\r\n", "\n", or empty at the end of the file

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "datafiles/asciitext.h"
-#include "datafiles/datetime.h"
+#include "util/asciitext.h"
+#include "util/datetime.h"
 
 namespace fs = std::filesystem;
 

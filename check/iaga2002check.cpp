@@ -5,12 +5,14 @@
 #include <cstdlib>
 
 #include "check/dayfilecheck.h"
-#include "datafiles/asciitext.h"
-#include "datafiles/datetime.h"
 #include "settings/headercheck.h"
 #include "settings/numbertext.h"
+#include "util/asciitext.h"
+#include "util/datetime.h"
 
 namespace {
+
+using daycheck::IsDigit;
 
 constexpr std::size_t RecordLength = 70;
 
@@ -18,11 +20,6 @@ const char* const Labels[] = {"Format",           "Source of Data",    "Station 
                               "Geodetic Latitude", "Geodetic Longitude", "Elevation",       "Reported",
                               "Sensor Orientation", "Digital Sampling",  "Data Interval Type", "Data Type"};
 constexpr std::size_t LabelCount = std::size(Labels);
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 std::string_view TrimEnd(std::string_view text)
 {
@@ -116,11 +113,9 @@ struct TTimedLine {
     std::int64_t Line;
 };
 
-// The spacing of the records against the name's interval, the grid they keep,
-// and every grid time of the day (or, partial, between the first and the last
-// record) having its record: the first missing one is reported, with the count.
-void CheckGrid(const TName& name, const std::vector<TTimedLine>& records, const TCheckOptions& options,
-               TDayFileCheck& check)
+// The spacing of the records against the name's interval: the period of the
+// grid, the closest spacing of the records, or what the name says.
+std::int64_t GridPeriod(const TName& name, const std::vector<TTimedLine>& records, TDayFileCheck& check)
 {
     std::int64_t spacing = 0, spacingLine = 0;
     for (std::size_t i = 1; i < records.size(); ++i) {
@@ -147,6 +142,16 @@ void CheckGrid(const TName& name, const std::vector<TTimedLine>& records, const 
     } else if (name.Day != 0) {
         check.AddError("the file name's interval \"" + name.Interval + "\" is neither min nor sec");
     }
+    return period;
+}
+
+// The grid the records keep, and every grid time of the day (or, partial,
+// between the first and the last record) having its record: the first missing
+// one is reported, with the count.
+void CheckGrid(const TName& name, const std::vector<TTimedLine>& records, const TCheckOptions& options,
+               TDayFileCheck& check)
+{
+    const std::int64_t period = GridPeriod(name, records, check);
     check.Period = static_cast<int>(period);
     if (records.empty()) {
         check.AddError("no data records");
@@ -196,17 +201,10 @@ void CheckGrid(const TName& name, const std::vector<TTimedLine>& records, const 
         check.AddError(text + " (the records end at " + TimeOfDay(onGrid.back().Second) + ")");
 }
 
-} // namespace
-
-TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes, const TCheckOptions& options)
+// Line ends: the format leaves CR LF or LF to the machine, but one file keeps to one.
+// Every line is a record of 70 characters.
+void CheckLines(const std::vector<daycheck::TLine>& lines, TDayFileCheck& check)
 {
-    TDayFileCheck check;
-    check.Path = path;
-    check.Format = "IAGA-2002";
-    check.Decimals = 2;
-    const std::vector<daycheck::TLine> lines = daycheck::SplitLines(bytes);
-
-    // Line ends: the format leaves CR LF or LF to the machine, but one file keeps to one.
     const std::string_view end = lines.empty() ? std::string_view("\r\n") : lines.front().End;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::int64_t number = static_cast<std::int64_t>(i) + 1;
@@ -217,11 +215,24 @@ TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes, con
         if (lines[i].Text.size() != RecordLength)
             check.AddError(number, "is " + std::to_string(lines[i].Text.size()) + " characters long, not 70");
     }
+}
 
-    // Header and comment records up to the data header.
+// The header records, as far as they were found in their order.
+struct THeaderRecords {
+    std::size_t DataHeader = 0; // the line index of the data header, or the count of lines without one
+    std::size_t Found = 0;      // how many of the Labels were found, in order
+    std::array<std::string, LabelCount> Values;
+
+    // The value of Labels[label], when that record was found.
+    const std::string* Value(std::size_t label) const { return label < Found ? &Values[label] : nullptr; }
+};
+
+// Header and comment records up to the data header: each label in its order, its value from column 25.
+THeaderRecords ReadHeaderRecords(const std::vector<daycheck::TLine>& lines, TDayFileCheck& check)
+{
+    THeaderRecords header;
+    std::size_t& label = header.Found;
     std::size_t i = 0;
-    std::size_t label = 0;
-    std::array<std::string, LabelCount> values;
     for (; i < lines.size(); ++i) {
         const std::string_view text = lines[i].Text;
         const std::int64_t number = static_cast<std::int64_t>(i) + 1;
@@ -240,14 +251,15 @@ TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes, con
         if (label < LabelCount && SameLetters(name, Labels[label])) {
             if (text[23] != ' ' || text[24] == ' ')
                 check.AddError(number, "the value of \"" + std::string(name) + "\" does not start in column 25");
-            values[label++] = std::string(value);
+            header.Values[label++] = std::string(value);
         } else if (const std::size_t size = label < LabelCount ? std::string_view(Labels[label]).size() : 0;
                    label < LabelCount && SameLetters(text.substr(1, size), Labels[label]) && text[1 + size] == ' ') {
             // The label is there, its value in another column.
             check.AddError(number, "the value of \"" + std::string(Labels[label]) + "\" does not start in column 25");
-            values[label] = std::string(TrimEnd(text.substr(1 + size, 68 - size)));
-            while (!values[label].empty() && values[label].front() == ' ')
-                values[label].erase(0, 1);
+            std::string& moved = header.Values[label];
+            moved = std::string(TrimEnd(text.substr(1 + size, 68 - size)));
+            while (!moved.empty() && moved.front() == ' ')
+                moved.erase(0, 1);
             ++label;
         } else if (label == LabelCount && SameLetters(name, "Publication Date")) {
             continue;
@@ -258,112 +270,137 @@ TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes, con
     }
     if (label < LabelCount)
         check.AddError("header record \"" + std::string(Labels[label]) + "\" is missing");
+    header.DataHeader = i;
+    return header;
+}
 
-    const std::string& format = values[0];
-    const std::string& code = values[3];
-    const std::string& reported = values[7];
-    check.Components = reported;
-    if (label > 0 && format != "IAGA-2002")
-        check.AddError("Format is \"" + format + "\", not IAGA-2002");
-    if (label > 3 && !IsObservatoryCode(code))
-        check.AddError("IAGA Code \"" + code + "\" is not " + ObservatoryCodeRule);
-    if (label > 4) {
-        const std::optional<double> latitude = ReadNumber(values[4]);
+// The values of the header records that were found.
+void CheckHeaderValues(const THeaderRecords& header, TDayFileCheck& check)
+{
+    if (const std::string* format = header.Value(0); format && *format != "IAGA-2002")
+        check.AddError("Format is \"" + *format + "\", not IAGA-2002");
+    if (const std::string* code = header.Value(3); code && !IsObservatoryCode(*code))
+        check.AddError("IAGA Code \"" + *code + "\" is not " + ObservatoryCodeRule);
+    if (const std::string* text = header.Value(4)) {
+        const std::optional<double> latitude = ReadNumber(*text);
         if (!latitude || *latitude < -90 || *latitude > 90)
-            check.AddError("Geodetic Latitude \"" + values[4] + "\" is not a number from -90 to 90");
+            check.AddError("Geodetic Latitude \"" + *text + "\" is not a number from -90 to 90");
     }
-    if (label > 5) {
-        const std::optional<double> longitude = ReadNumber(values[5]);
+    if (const std::string* text = header.Value(5)) {
+        const std::optional<double> longitude = ReadNumber(*text);
         if (!longitude || *longitude < -180 || *longitude > 360)
-            check.AddError("Geodetic Longitude \"" + values[5] + "\" is not a number from -180 to 360");
+            check.AddError("Geodetic Longitude \"" + *text + "\" is not a number from -180 to 360");
     }
-    if (double metres = 0; label > 6 && !TryTextToNumber(values[6], metres))
-        check.AddError("Elevation \"" + values[6] + "\" is not a number");
-    if (label > 7 && (reported.size() != 4 || reported.find_first_not_of("HDEIVXYZFG") != std::string::npos))
-        check.AddError("Reported \"" + reported + "\" is not four element letters");
-    const std::string& type = values[11];
-    if (label > 11 && !SameLetters(type, "Variation") && !SameLetters(type, "Provisional") &&
-        !SameLetters(type, "Quasi-definitive") && !SameLetters(type, "Definitive"))
-        check.AddError("Data Type \"" + type + "\" is not Variation, Provisional, Quasi-definitive or Definitive");
+    if (double metres = 0; header.Value(6) && !TryTextToNumber(*header.Value(6), metres))
+        check.AddError("Elevation \"" + *header.Value(6) + "\" is not a number");
+    if (const std::string* reported = header.Value(7);
+        reported && (reported->size() != 4 || reported->find_first_not_of("HDEIVXYZFG") != std::string::npos))
+        check.AddError("Reported \"" + *reported + "\" is not four element letters");
+    if (const std::string* type = header.Value(11);
+        type && !SameLetters(*type, "Variation") && !SameLetters(*type, "Provisional") &&
+        !SameLetters(*type, "Quasi-definitive") && !SameLetters(*type, "Definitive"))
+        check.AddError("Data Type \"" + *type + "\" is not Variation, Provisional, Quasi-definitive or Definitive");
+}
 
-    const TName name = ReadName(path);
+// The file name against the header: its code, and its type letter against the data type.
+void CheckName(const std::string& path, const TName& name, const THeaderRecords& header, TDayFileCheck& check)
+{
+    const std::string* code = header.Value(3);
+    const std::string* type = header.Value(11);
     if (name.Day == 0)
         check.AddError("the file name " + daycheck::FileNameOf(path) + " does not start with code and yyyymmdd");
-    else if (label > 3 && !SameLetters(name.Code, code))
-        check.AddError("IAGA Code " + code + " differs from the file name " + daycheck::FileNameOf(path));
-    if (name.Day != 0 && label > 11 && !type.empty() && AsciiLower(type[0]) != name.Type)
-        check.AddError("Data Type " + type + " differs from the type letter of the file name");
+    else if (code && !SameLetters(name.Code, *code))
+        check.AddError("IAGA Code " + *code + " differs from the file name " + daycheck::FileNameOf(path));
+    if (name.Day != 0 && type && !type->empty() && AsciiLower(type->front()) != name.Type)
+        check.AddError("Data Type " + *type + " differs from the type letter of the file name");
+}
 
-    // The data header.
-    if (i == lines.size()) {
-        check.AddError("no data header record");
-        return check;
-    }
-    {
-        const std::string_view text = lines[i].Text;
-        const std::int64_t number = static_cast<std::int64_t>(i) + 1;
-        std::string expected = "DATE       TIME         DOY   ";
-        for (const char element : reported)
-            expected += "  " + (code + element) + std::string(8 - std::min<std::size_t>(8, code.size() + 1), ' ');
-        if (!expected.empty())
-            expected.back() = '|';
-        if (text != expected)
-            check.AddError(number, "data header is not \"" + expected + "\"");
-    }
+// The data header: DATE, TIME, DOY and a column of code + letter for each reported element.
+void CheckDataHeader(std::string_view text, std::int64_t number, const THeaderRecords& header, TDayFileCheck& check)
+{
+    const std::string& code = header.Values[3];
+    std::string expected = "DATE       TIME         DOY   ";
+    for (const char element : header.Values[7])
+        expected += "  " + (code + element) + std::string(8 - std::min<std::size_t>(8, code.size() + 1), ' ');
+    if (!expected.empty())
+        expected.back() = '|';
+    if (text != expected)
+        check.AddError(number, "data header is not \"" + expected + "\"");
+}
 
-    // Data records.
+// One data record's date and time, as whole seconds from day 0; nothing (and
+// an error) when it is not "YYYY-MM-DD hh:mm:ss.000 DOY   " on a whole second.
+std::optional<std::int64_t> ReadRecordTime(std::string_view text, std::int64_t number, const TName& name,
+                                           TDayFileCheck& check)
+{
+    const int year = Digits(text.substr(0, 4)), month = Digits(text.substr(5, 2)), day = Digits(text.substr(8, 2));
+    const int hour = Digits(text.substr(11, 2)), minute = Digits(text.substr(14, 2)),
+              second = Digits(text.substr(17, 2)), millisecond = Digits(text.substr(20, 3));
+    const int dayOfYear = Digits(text.substr(24, 3));
+    if (text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':' ||
+        text[19] != '.' || text[23] != ' ' || text.substr(27, 3) != "   " || year < 0 || month < 1 ||
+        month > 12 || day < 1 || day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 59 || millisecond < 0) {
+        check.AddError(number, "is not a record \"YYYY-MM-DD hh:mm:ss.000 DOY   \" and four elements");
+        return std::nullopt;
+    }
+    if (millisecond != 0) {
+        check.AddError(number, "time " + std::string(text.substr(11, 12)) + " is not on a whole second");
+        return std::nullopt;
+    }
+    const int dayNumber = EncodeDate(year, month, day);
+    if (dayOfYear != DayOfYear(dayNumber))
+        check.AddError(number, "day of the year " + std::string(text.substr(24, 3)) + " is not that of " +
+                                   std::string(text.substr(0, 10)));
+    if (name.Day != 0 && dayNumber != name.Day)
+        check.AddError(number, "date " + std::string(text.substr(0, 10)) + " differs from the file name");
+    return static_cast<std::int64_t>(dayNumber) * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+// A data record's four elements into values (empty for 99999.00 missing and
+// 88888.00 not recorded); false, with an error, when one is not F9.2 after a blank.
+bool ReadElements(std::string_view text, std::int64_t number, std::array<std::optional<std::int64_t>, 4>& values,
+                  TDayFileCheck& check)
+{
+    for (std::size_t c = 0; c < 4; ++c) {
+        const std::optional<std::int64_t> value = ReadElement(text.substr(30 + 10 * c, 10));
+        if (!value) {
+            check.AddError(number, "element " + std::to_string(c + 1) + " is not F9.2 after a blank");
+            return false;
+        }
+        // 99999 is missing, 88888 not recorded: neither is a value. Readers take
+        // anything at or above 88888 for one of them, so no other value may stand there.
+        if (*value >= 8888800 && *value != 9999900 && *value != 8888800)
+            check.AddError(number, "element " + std::to_string(c + 1) + " is " + daycheck::FormatValue(*value, 2) +
+                                       ", at or above 88888 but neither 88888.00 nor 99999.00");
+        else if (*value != 9999900 && *value != 8888800)
+            values[c] = value;
+    }
+    return true;
+}
+
+// The data records from line index first on into check.Records; gives the
+// times of those that follow the record before, for the grid check.
+std::vector<TTimedLine> ReadDataRecords(const std::vector<daycheck::TLine>& lines, std::size_t first,
+                                        const TName& name, TDayFileCheck& check)
+{
     std::int64_t previous = 0;
     bool any = false;
     std::vector<TTimedLine> times;
-    for (++i; i < lines.size(); ++i) {
+    for (std::size_t i = first; i < lines.size(); ++i) {
         const std::string_view text = lines[i].Text;
         const std::int64_t number = static_cast<std::int64_t>(i) + 1;
         if (text.size() != RecordLength)
             continue;
-        const int year = Digits(text.substr(0, 4)), month = Digits(text.substr(5, 2)), day = Digits(text.substr(8, 2));
-        const int hour = Digits(text.substr(11, 2)), minute = Digits(text.substr(14, 2)),
-                  second = Digits(text.substr(17, 2)), millisecond = Digits(text.substr(20, 3));
-        const int dayOfYear = Digits(text.substr(24, 3));
-        if (text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':' ||
-            text[19] != '.' || text[23] != ' ' || text.substr(27, 3) != "   " || year < 0 || month < 1 ||
-            month > 12 || day < 1 || day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 ||
-            minute > 59 || second < 0 || second > 59 || millisecond < 0) {
-            check.AddError(number, "is not a record \"YYYY-MM-DD hh:mm:ss.000 DOY   \" and four elements");
+        const std::optional<std::int64_t> second = ReadRecordTime(text, number, name, check);
+        if (!second)
             continue;
-        }
-        if (millisecond != 0) {
-            check.AddError(number, "time " + std::string(text.substr(11, 12)) + " is not on a whole second");
-            continue;
-        }
-        const int dayNumber = EncodeDate(year, month, day);
-        if (dayOfYear != DayOfYear(dayNumber))
-            check.AddError(number, "day of the year " + std::string(text.substr(24, 3)) + " is not that of " +
-                                       std::string(text.substr(0, 10)));
-        if (name.Day != 0 && dayNumber != name.Day)
-            check.AddError(number, "date " + std::string(text.substr(0, 10)) + " differs from the file name");
         TCheckedRecord record;
-        record.Second = static_cast<std::int64_t>(dayNumber) * 86400 + hour * 3600 + minute * 60 + second;
+        record.Second = *second;
         const bool follows = !any || record.Second > previous;
         if (!follows)
             check.AddError(number, "time does not follow the record before");
-        bool valid = true;
-        for (std::size_t c = 0; c < 4; ++c) {
-            const std::optional<std::int64_t> value = ReadElement(text.substr(30 + 10 * c, 10));
-            if (!value) {
-                check.AddError(number, "element " + std::to_string(c + 1) + " is not F9.2 after a blank");
-                valid = false;
-                break;
-            }
-            // 99999 is missing, 88888 not recorded: neither is a value. Readers take
-            // anything at or above 88888 for one of them, so no other value may stand there.
-            if (*value >= 8888800 && *value != 9999900 && *value != 8888800)
-                check.AddError(number, "element " + std::to_string(c + 1) + " is " +
-                                           daycheck::FormatValue(*value, 2) +
-                                           ", at or above 88888 but neither 88888.00 nor 99999.00");
-            else if (*value != 9999900 && *value != 8888800)
-                record.Values[c] = value;
-        }
-        if (!valid)
+        if (!ReadElements(text, number, record.Values, check))
             continue;
         if (!record.Values[0] && !record.Values[1] && !record.Values[2])
             ++check.MissingRecords;
@@ -374,6 +411,26 @@ TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes, con
             any = true;
         }
     }
-    CheckGrid(name, times, options, check);
+    return times;
+}
+
+} // namespace
+
+TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes, const TCheckOptions& options)
+{
+    TDayFileCheck check = daycheck::NewCheck(path, "IAGA-2002", 2);
+    const std::vector<daycheck::TLine> lines = daycheck::SplitLines(bytes);
+    CheckLines(lines, check);
+    const THeaderRecords header = ReadHeaderRecords(lines, check);
+    check.Components = header.Values[7];
+    CheckHeaderValues(header, check);
+    const TName name = ReadName(path);
+    CheckName(path, name, header, check);
+    if (header.DataHeader == lines.size()) {
+        check.AddError("no data header record");
+        return check;
+    }
+    CheckDataHeader(lines[header.DataHeader].Text, static_cast<std::int64_t>(header.DataHeader) + 1, header, check);
+    CheckGrid(name, ReadDataRecords(lines, header.DataHeader + 1, name, check), options, check);
     return check;
 }

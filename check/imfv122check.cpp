@@ -4,9 +4,9 @@
 #include <map>
 
 #include "check/dayfilecheck.h"
-#include "datafiles/asciitext.h"
-#include "datafiles/datetime.h"
 #include "settings/headercheck.h"
+#include "util/asciitext.h"
+#include "util/datetime.h"
 
 namespace {
 
@@ -20,10 +20,7 @@ struct THeader {
     int Hour = -1;
 };
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+using daycheck::IsDigit;
 
 // A right-aligned integer field: blanks, an optional sign, digits.
 std::optional<std::int64_t> ReadInteger(std::string_view field)
@@ -178,24 +175,19 @@ void CheckFileName(const std::string& path, const THeader& header, TDayFileCheck
         check.AddError("observatory code " + header.Idc + " differs from the file name's extension \"" + ext + "\"");
 }
 
-} // namespace
+// An hour block: the line index of its header and its count of data lines.
+struct TBlock {
+    std::size_t At = 0;
+    std::size_t Count = 0;
+};
 
-TDayFileCheck CheckImfv122(const std::string& path, std::string_view bytes)
+// Every line's end and length, and the blocks the header lines begin. A file of
+// LF lines gets one error, not one a line, and so do data lines before any header.
+std::vector<TBlock> FindBlocks(const std::vector<daycheck::TLine>& lines, TDayFileCheck& check)
 {
-    TDayFileCheck check;
-    check.Path = path;
-    check.Format = "IMFV1.22";
-    check.Decimals = 1;
-    const std::vector<daycheck::TLine> lines = daycheck::SplitLines(bytes);
-    if (lines.empty()) {
-        check.AddError("the file is empty");
-        return check;
-    }
-
-    // Blocks: the line index of each header and its count of data lines.
-    std::vector<std::pair<std::size_t, std::size_t>> blocks;
-    std::int64_t firstLf = 0, lfLines = 0; // a file of LF lines gets one error, not one a line
-    std::int64_t headless = 0;             // and so do data lines before any header
+    std::vector<TBlock> blocks;
+    std::int64_t firstLf = 0, lfLines = 0;
+    std::int64_t headless = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::int64_t number = static_cast<std::int64_t>(i) + 1;
         const daycheck::TLine& line = lines[i];
@@ -209,11 +201,11 @@ TDayFileCheck CheckImfv122(const std::string& path, std::string_view bytes)
             check.AddError(number, "is " + std::to_string(line.Text.size() + line.End.size()) +
                                        " bytes long, not 64 (62 characters and CR LF)");
         if (IsHeader(line.Text))
-            blocks.emplace_back(i, 0);
+            blocks.push_back({i, 0});
         else if (blocks.empty())
             ++headless;
         else
-            ++blocks.back().second;
+            ++blocks.back().Count;
     }
     if (headless > 0)
         check.AddError(1, "data before the first header" +
@@ -221,77 +213,112 @@ TDayFileCheck CheckImfv122(const std::string& path, std::string_view bytes)
     if (lfLines > 0)
         check.AddError(firstLf, "ends with LF, not CR LF" +
                                     (lfLines > 1 ? " (" + std::to_string(lfLines) + " lines do)" : std::string()));
+    return blocks;
+}
+
+// The rate: from the block length most blocks have, 30 data lines for 1-minute, 360 for 5-second.
+int PeriodOf(const std::vector<TBlock>& blocks)
+{
+    std::map<std::size_t, int> lengths;
+    for (const TBlock& block : blocks)
+        ++lengths[block.Count];
+    const std::size_t usual =
+        std::max_element(lengths.begin(), lengths.end(), [](auto& a, auto& b) { return a.second < b.second; })
+            ->first;
+    return usual == 360 ? 5 : 60;
+}
+
+// A later header against the first: one station, one day, one set of components.
+void CheckSameDay(const THeader& header, const THeader& first, std::int64_t number, TDayFileCheck& check)
+{
+    if (header.Idc != first.Idc)
+        check.AddError(number, "observatory code " + header.Idc + " differs from the first header's " + first.Idc);
+    if (header.Date != first.Date)
+        check.AddError(number, "date " + header.Date + " differs from the first header's " + first.Date);
+    if (header.Comp != first.Comp)
+        check.AddError(number, "components " + header.Comp + " differ from the first header's " + first.Comp);
+}
+
+// The hours of a file follow each other.
+void CheckHourFollows(int hour, int previousHour, std::int64_t number, TDayFileCheck& check)
+{
+    if (hour < 0 || previousHour < 0 || hour == previousHour + 1)
+        return;
+    if (hour > previousHour + 1)
+        check.AddError(number, "hour " + std::to_string(hour) + " follows hour " + std::to_string(previousHour) +
+                                   ": the hours between are missing");
+    else
+        check.AddError(number, "hour " + std::to_string(hour) + " follows hour " + std::to_string(previousHour));
+}
+
+// The data lines of a block into check.Records, two records a line, each at its
+// position in the hour (of day firstDay, as the first header names it).
+void ReadBlockRecords(const std::vector<daycheck::TLine>& lines, const TBlock& block, int firstDay, int hour,
+                      TDayFileCheck& check)
+{
+    const std::int64_t number = static_cast<std::int64_t>(block.At) + 1;
+    for (std::size_t k = 0; k < block.Count; ++k) {
+        const std::string_view text = lines[block.At + 1 + k].Text;
+        const std::int64_t lineNumber = number + 1 + static_cast<std::int64_t>(k);
+        if (text.size() != LineLength) {
+            CheckFieldWidths(text, lineNumber, check);
+            continue;
+        }
+        for (std::size_t r = 0; r < 2; ++r) {
+            TCheckedRecord record;
+            const std::int64_t position = static_cast<std::int64_t>(2 * k + r);
+            record.Second = static_cast<std::int64_t>(firstDay) * 86400 + std::max(hour, 0) * 3600 +
+                            position * check.Period;
+            if ((r == 1 && text.substr(30, 2) != "  ") || !ReadRecord(text.substr(r * 32, 30), record.Values)) {
+                check.AddError(lineNumber, "record " + std::to_string(r + 1) + " is not of the form " +
+                                               "\"%7d %7d %7d %6d\"");
+                continue;
+            }
+            if (!record.Values[0] && !record.Values[1] && !record.Values[2])
+                ++check.MissingRecords;
+            check.Records.push_back(record);
+        }
+    }
+}
+
+} // namespace
+
+TDayFileCheck CheckImfv122(const std::string& path, std::string_view bytes)
+{
+    TDayFileCheck check = daycheck::NewCheck(path, "IMFV1.22", 1);
+    const std::vector<daycheck::TLine> lines = daycheck::SplitLines(bytes);
+    if (lines.empty()) {
+        check.AddError("the file is empty");
+        return check;
+    }
+    const std::vector<TBlock> blocks = FindBlocks(lines, check);
     if (blocks.empty()) {
         check.AddError("no header line");
         return check;
     }
-
-    // The rate: the block length most blocks have, 30 data lines for 1-minute, 360 for 5-second.
-    std::map<std::size_t, int> lengths;
-    for (const auto& block : blocks)
-        ++lengths[block.second];
-    const std::size_t usual =
-        std::max_element(lengths.begin(), lengths.end(), [](auto& a, auto& b) { return a.second < b.second; })
-            ->first;
-    check.Period = usual == 360 ? 5 : 60;
+    check.Period = PeriodOf(blocks);
     const std::size_t blockLines = static_cast<std::size_t>(3600 / check.Period / 2);
 
     THeader first;
     int previousHour = -1;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
-        const auto [at, count] = blocks[b];
-        const std::int64_t number = static_cast<std::int64_t>(at) + 1;
-        if (count != blockLines)
-            check.AddError(number, "the block has " + std::to_string(count) + " data lines, not " +
+        const TBlock& block = blocks[b];
+        const std::int64_t number = static_cast<std::int64_t>(block.At) + 1;
+        if (block.Count != blockLines)
+            check.AddError(number, "the block has " + std::to_string(block.Count) + " data lines, not " +
                                        std::to_string(blockLines));
-        if (lines[at].Text.size() != LineLength)
+        if (lines[block.At].Text.size() != LineLength)
             continue;
-        const THeader header = ReadHeader(lines[at].Text, number, check);
+        const THeader header = ReadHeader(lines[block.At].Text, number, check);
         if (b == 0) {
             first = header;
             CheckFileName(path, header, check);
         } else {
-            if (header.Idc != first.Idc)
-                check.AddError(number, "observatory code " + header.Idc + " differs from the first header's " +
-                                           first.Idc);
-            if (header.Date != first.Date)
-                check.AddError(number, "date " + header.Date + " differs from the first header's " + first.Date);
-            if (header.Comp != first.Comp)
-                check.AddError(number, "components " + header.Comp + " differ from the first header's " +
-                                           first.Comp);
+            CheckSameDay(header, first, number, check);
         }
-        if (header.Hour >= 0 && previousHour >= 0 && header.Hour != previousHour + 1) {
-            if (header.Hour > previousHour + 1)
-                check.AddError(number, "hour " + std::to_string(header.Hour) + " follows hour " +
-                                           std::to_string(previousHour) + ": the hours between are missing");
-            else
-                check.AddError(number, "hour " + std::to_string(header.Hour) + " follows hour " +
-                                           std::to_string(previousHour));
-        }
+        CheckHourFollows(header.Hour, previousHour, number, check);
         previousHour = header.Hour;
-
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::string_view text = lines[at + 1 + k].Text;
-            const std::int64_t lineNumber = number + 1 + static_cast<std::int64_t>(k);
-            if (text.size() != LineLength) {
-                CheckFieldWidths(text, lineNumber, check);
-                continue;
-            }
-            for (std::size_t r = 0; r < 2; ++r) {
-                TCheckedRecord record;
-                const std::int64_t position = static_cast<std::int64_t>(2 * k + r);
-                record.Second = static_cast<std::int64_t>(first.Day) * 86400 +
-                                std::max(header.Hour, 0) * 3600 + position * check.Period;
-                if ((r == 1 && text.substr(30, 2) != "  ") || !ReadRecord(text.substr(r * 32, 30), record.Values)) {
-                    check.AddError(lineNumber, "record " + std::to_string(r + 1) + " is not of the form " +
-                                                   "\"%7d %7d %7d %6d\"");
-                    continue;
-                }
-                if (!record.Values[0] && !record.Values[1] && !record.Values[2])
-                    ++check.MissingRecords;
-                check.Records.push_back(record);
-            }
-        }
+        ReadBlockRecords(lines, block, first.Day, header.Hour, check);
     }
     check.Components = first.Comp;
     return check;

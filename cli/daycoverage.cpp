@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "datafiles/datetime.h"
+#include "util/datetime.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "datafiles/datetime.h"
+#include "util/datetime.h"
 
 namespace {
 

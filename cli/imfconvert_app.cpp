@@ -103,21 +103,18 @@ void LoadSettings(const TOptions& options, const TProgramPlaces& places, std::os
     }
     for (const TSettingsWarning& warning : warnings)
         err << "imfconvert: warning: " << warning.FileName << ": " << warning.Message << '\n';
+    OutputFormat = options.Format;
     try {
-        CheckHeaderTexts();
+        CheckBeforeRun(RunSettingsFromGlobals(""), !options.Inputs.empty());
+    } catch (const ENoFilterCoefficients& e) {
+        throw std::runtime_error(std::string(e.what()) + " No filter coefficients in " +
+                                 (options.Filter ? *options.Filter : ini) + "; give a filter file with --filter FILE.");
     } catch (const EHeaderTextError& e) {
         throw std::runtime_error(std::string(e.what()) + " (key " + e.Key + " in " + ini + ")");
-    }
-    if (FilterCoefs.empty())
-        throw std::runtime_error("Intermagnet digital filter not defined! No filter coefficients in " +
-                                 (options.Filter ? *options.Filter : ini) + "; give a filter file with --filter FILE.");
-    OutputFormat = options.Format;
-    if (WritesIaga2002(OutputFormat)) {
-        try {
-            Iaga2002HeaderFromSettings(SamplingMode == 0 ? 60 : 5, FilterCoefs.size());
-        } catch (const std::exception& e) {
-            throw std::runtime_error(std::string(e.what()) + " in " + ini);
-        }
+    } catch (const ENoInput&) {
+        throw EUsage("INPUT is required");
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string(e.what()) + " in " + ini);
     }
 }
 
@@ -213,6 +210,68 @@ public:
     void Run(const std::function<void()>& step) override { step(); }
 };
 
+// The hooks of a followed input's run: each published hour told (unless quiet),
+// a day file that holds values the input lacks kept and named once in keptFiles.
+void ListenToFollowedDays(TFileProcessingThread& run, const TFollowInput& follow, bool tell, TConsolePanes& panes,
+                          std::vector<std::string>& keptFiles)
+{
+    if (tell)
+        run.OnPublish = [&panes](const std::string& fileName, int lastHour) {
+            panes.Notice(PublishedText(fileName, lastHour));
+        };
+    run.MayReplace = [&panes, &keptFiles](const std::string& existing, const std::string& replacement) {
+        if (ReplacementKeepsEveryValue(existing, replacement))
+            return true;
+        if (std::find(keptFiles.begin(), keptFiles.end(), existing) == keptFiles.end()) {
+            keptFiles.push_back(existing);
+            panes.Notice("imfconvert: " + existing + " is left as it is: it holds values that the followed input lacks");
+        }
+        return false;
+    };
+    const std::string waiting = follow.WaitingFor();
+    if (!waiting.empty())
+        panes.Notice("imfconvert: waiting for " + waiting);
+}
+
+// The summary after a run: the counts, the days written in part, the files a followed day left as they were.
+void PrintSummary(const TFileProcessingThread& run, const std::optional<TDayCoverage>& coverage, bool followed,
+                  const std::vector<std::string>& keptFiles, std::ostream& err)
+{
+    err << SummaryText(run.Summary()) << '\n';
+    // A followed run that was stopped published its complete hours only: the days are parts by nature.
+    if (coverage && !(followed && run.RunEnd() != TRunEnd::AllLines))
+        for (const std::string& day : coverage->DaysInPart())
+            err << "imfconvert: " << day << '\n';
+    for (const std::string& kept : keptFiles)
+        err << "imfconvert: " << kept << " was left as it was: it holds values that the followed input lacks\n";
+}
+
+// The exit status of a run that ended, and its reason on err where it did not end well.
+int ExitStatusOf(const TFileProcessingThread& run, const std::string& inputs,
+                 const std::optional<TDayCoverage>& coverage, std::ostream& err)
+{
+    switch (run.RunEnd()) {
+    case TRunEnd::AllLines: {
+        const std::vector<std::string> missing = coverage ? coverage->DaysWithoutFile() : std::vector<std::string>();
+        for (const std::string& day : missing)
+            err << "imfconvert: " << day << " (--days): no file written, the inputs give no value of that day\n";
+        return missing.empty() ? ExitDone : ExitDayMissing;
+    }
+    case TRunEnd::Cancelled:
+    case TRunEnd::Stopped:
+        err << "imfconvert: conversion of " << inputs
+            << (run.RunEnd() == TRunEnd::Stopped ? " stopped\n" : " cancelled\n");
+        return ExitCancelled;
+    case TRunEnd::Failed:
+    case TRunEnd::NotEnded:
+        break;
+    }
+    err << "imfconvert: " << inputs << ": "
+        << (run.FailureWithReason() ? *run.FailureWithReason() : std::string("the conversion ended without finishing"))
+        << '\n';
+    return ExitFailure;
+}
+
 } // namespace
 
 int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDir, const TConsoleStreams& streams,
@@ -295,25 +354,8 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
     TFileProcessingThread run(source, panes, panes, panes, mainThread, std::move(settings));
     // Files that a followed day did not replace, as they held more: named once each, and after the summary.
     std::vector<std::string> keptFiles;
-    if (follow) {
-        if (!options.Quiet)
-            run.OnPublish = [&panes](const std::string& fileName, int lastHour) {
-                panes.Notice(PublishedText(fileName, lastHour));
-            };
-        run.MayReplace = [&panes, &keptFiles](const std::string& existing, const std::string& replacement) {
-            if (ReplacementKeepsEveryValue(existing, replacement))
-                return true;
-            if (std::find(keptFiles.begin(), keptFiles.end(), existing) == keptFiles.end()) {
-                keptFiles.push_back(existing);
-                panes.Notice("imfconvert: " + existing +
-                             " is left as it is: it holds values that the followed input lacks");
-            }
-            return false;
-        };
-        const std::string waiting = follow->WaitingFor();
-        if (!waiting.empty())
-            panes.Notice("imfconvert: waiting for " + waiting);
-    }
+    if (follow)
+        ListenToFollowedDays(run, *follow, !options.Quiet, panes, keptFiles);
     if (coverage)
         run.OnGridValue = [&coverage](const TGridValue& value) { coverage->Take(value); };
     run.OnComponentMissing = [&panes](TDateTime time, int component) {
@@ -340,34 +382,7 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
     if (!panes.FlushEcho())
         streams.Err << "imfconvert: writing standard output failed; the echo was cut there, the conversion went on\n";
 
-    if (!options.Quiet) {
-        streams.Err << SummaryText(run.Summary()) << '\n';
-        // A followed run that was stopped published its complete hours only: the days are parts by nature.
-        if (coverage && !(follow && run.RunEnd() != TRunEnd::AllLines))
-            for (const std::string& day : coverage->DaysInPart())
-                streams.Err << "imfconvert: " << day << '\n';
-        for (const std::string& kept : keptFiles)
-            streams.Err << "imfconvert: " << kept << " was left as it was: it holds values that the followed input lacks\n";
-    }
-
-    const std::string inputs = InputsText(options.Inputs);
-    switch (run.RunEnd()) {
-    case TRunEnd::AllLines: {
-        const std::vector<std::string> missing = coverage ? coverage->DaysWithoutFile() : std::vector<std::string>();
-        for (const std::string& day : missing)
-            streams.Err << "imfconvert: " << day << " (--days): no file written, the inputs give no value of that day\n";
-        return missing.empty() ? ExitDone : ExitDayMissing;
-    }
-    case TRunEnd::Cancelled:
-    case TRunEnd::Stopped:
-        streams.Err << "imfconvert: conversion of " << inputs
-                    << (run.RunEnd() == TRunEnd::Stopped ? " stopped\n" : " cancelled\n");
-        return ExitCancelled;
-    case TRunEnd::Failed:
-    case TRunEnd::NotEnded:
-        break;
-    }
-    streams.Err << "imfconvert: " << inputs << ": "
-                << (run.FailureWithReason() ? *run.FailureWithReason() : std::string("the conversion ended without finishing")) << '\n';
-    return ExitFailure;
+    if (!options.Quiet)
+        PrintSummary(run, coverage, follow.has_value(), keptFiles, streams.Err);
+    return ExitStatusOf(run, InputsText(options.Inputs), coverage, streams.Err);
 }

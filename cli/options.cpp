@@ -5,7 +5,7 @@
 #include <charconv>
 #include <memory>
 
-#include "datafiles/datetime.h"
+#include "util/datetime.h"
 #include "version.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "datafiles/basicexception.h"
-#include "datafiles/datafileu.h"
-#include "datafiles/myutils.h"
+#include "datafiles/datafile.h"
+#include "util/basicexception.h"
+#include "util/pathtext.h"
 
 namespace {
 
@@ -197,13 +197,16 @@ bool RenameNoReplace(const std::string& from, const std::string& to)
 
 } // namespace
 
-std::string PopToken(std::string& text, char delimiter)
+void CheckFileExtension(const std::string& ext)
 {
-    const std::size_t position = text.find(delimiter);
-    const std::size_t length = position == std::string::npos ? text.size() : position + 1;
-    std::string token = text.substr(0, length);
-    text.erase(0, length);
-    return token;
+    bool refused = ext.find('/') != std::string::npos || ext.find('\\') != std::string::npos ||
+                   ext.find("..") != std::string::npos;
+    for (const char c : ext)
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            refused = true;
+    if (refused)
+        throw EBasicException("Observatory code \"" + ext + "\" cannot serve as a file extension", 0,
+                              "TIntermagnetDataFile", "CheckFileExtension");
 }
 
 TDataFile::~TDataFile()
@@ -395,7 +398,7 @@ void TDataFile::CountComponentsMissing(int count)
 
 std::string TDataFile::DiscardFile() noexcept
 {
-    FCloseQuietly();
+    CloseQuietly();
     FOpened = false;
     FFileCounts = {};
     FMark.reset();

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "datafiles/datetime.h"
 #include "datafiles/gridvalue.h"
+#include "util/datetime.h"
 
 struct TFilterValue {
     std::vector<double> Values;

@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "datafiles/asciitext.h"
-#include "datafiles/basicexception.h"
-#include "datafiles/datetime.h"
+#include "util/asciitext.h"
+#include "util/basicexception.h"
+#include "util/datetime.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "datafiles/datafileu.h"
+#include "datafiles/textdatafile.h"
 #include "datafiles/gridvalue.h"
 #include "datafiles/gridvaluesink.h"
 #include "datafiles/writesummary.h"

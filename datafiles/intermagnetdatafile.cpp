@@ -7,10 +7,10 @@
 #include <optional>
 #include <stdexcept>
 
-#include "datafiles/basicexception.h"
-#include "datafiles/datafileu.h"
-#include "datafiles/exactround.h"
 #include "datafiles/filter.h"
+#include "datafiles/intermagnetdatafile.h"
+#include "util/basicexception.h"
+#include "util/exactround.h"
 
 namespace {
 
@@ -44,18 +44,6 @@ std::optional<std::int64_t> Tenths(double value, std::int64_t lowest, std::int64
 }
 
 } // namespace
-
-void CheckFileExtension(const std::string& ext)
-{
-    bool refused = ext.find('/') != std::string::npos || ext.find('\\') != std::string::npos ||
-                   ext.find("..") != std::string::npos;
-    for (const char c : ext)
-        if (static_cast<unsigned char>(c) < 32 || c == 127)
-            refused = true;
-    if (refused)
-        throw EBasicException("Observatory code \"" + ext + "\" cannot serve as a file extension", 0,
-                              "TIntermagnetDataFile", "CheckFileExtension");
-}
 
 TIntermagnetDataFile::TIntermagnetDataFile(int period, const std::string& idc, const std::string& comp,
                                            const std::string& gin, const std::string& cola,
@@ -150,12 +138,12 @@ std::string TIntermagnetDataFile::FormatRecord(const TGridValue& value, int& mis
 void TIntermagnetDataFile::PutRecord(const std::string& record)
 {
     try {
-        if (FLineState == 2) {
+        if (FLineState == TLineState::OneRecord) {
             WriteLine("  " + record);
-            FLineState = 1;
+            FLineState = TLineState::LineStart;
         } else {
             Write(record);
-            FLineState = 2;
+            FLineState = TLineState::OneRecord;
         }
         CountRecord(record != MissingRecord); // three components that cannot be shown make a missing record too
     } catch (const std::exception& e) {
@@ -172,20 +160,15 @@ void TIntermagnetDataFile::WriteMissingRecords(int count)
     }
 }
 
-void TIntermagnetDataFile::WriteHeader(TDateTime t)
+void TIntermagnetDataFile::WriteHeader(std::int64_t second)
 {
-    WriteHeaderAt(SecondsOf(t));
-}
-
-void TIntermagnetDataFile::WriteHeaderAt(std::int64_t second)
-{
-    if (FLineState == 2) {
+    if (FLineState == TLineState::OneRecord) {
         WriteLine(std::string("  ") + MissingRecord);
-        FLineState = 1;
+        FLineState = TLineState::LineStart;
         CountRecord(false);
     }
     WriteLine(HeaderLine(DateTimeOfSeconds(second)));
-    FLineState = 1;
+    FLineState = TLineState::LineStart;
     const int secondOfDay = SecondOfDayOfSeconds(second);
     FBlockDay = DayOfSeconds(second);
     FBlockHour = secondOfDay / SecondsPerHour;
@@ -198,7 +181,7 @@ void TIntermagnetDataFile::CompleteBlock()
     if (FBlockHour < 0)
         return;
     WriteMissingRecords(((FBlockHour + 1) * SecondsPerHour - FNextSecond) / FPeriod);
-    if (FLineState == 2) // an odd number of records a block ends on a lone record
+    if (FLineState == TLineState::OneRecord) // an odd number of records a block ends on a lone record
         PutRecord(MissingRecord);
     FBlockHour = -1;
 }
@@ -277,22 +260,22 @@ void TIntermagnetDataFile::MarkHours()
     // goes on from where it is, as if the hour had not been marked.
     std::string tail;
     int missing = 0;
-    int lineState = FLineState;
+    TLineState lineState = FLineState;
     const auto put = [&] {
-        if (lineState == 2) {
+        if (lineState == TLineState::OneRecord) {
             tail += "  ";
             tail += MissingRecord;
             tail += "\r\n";
-            lineState = 1;
+            lineState = TLineState::LineStart;
         } else {
             tail += MissingRecord;
-            lineState = 2;
+            lineState = TLineState::OneRecord;
         }
         ++missing;
     };
     for (int second = FNextSecond; second < (FBlockHour + 1) * SecondsPerHour; second += FPeriod)
         put();
-    if (lineState == 2)
+    if (lineState == TLineState::OneRecord)
         put();
     MarkCompleteHours(FlushedBytes(), std::move(tail), missing, FBlockHour);
 }
@@ -303,11 +286,11 @@ void TIntermagnetDataFile::OpenDayFile(std::int64_t second)
     const TDateTime t = DateTimeOfSeconds(second);
     const std::string dir = FBaseDir + "INTERMAGNET" + PathDelim + FormatMonthDir(t);
     SetFileName(NewFileName(FExt, dir, t, "MMMDDYY"));
-    FLineState = 0;
+    FLineState = TLineState::Opened;
     FBlockHour = -1;
     OpenFile();
     FRecordCount = 0;
-    WriteHeaderAt(second);
+    WriteHeader(second);
 }
 
 void TIntermagnetDataFile::WriteValue(const TGridValue& value)
@@ -326,16 +309,16 @@ void TIntermagnetDataFile::WriteValue(const TGridValue& value)
     if (!FOpened) {
         OpenDayFile(value.Second);
     } else if (FBlockHour < 0) {
-        WriteHeaderAt(value.Second);
+        WriteHeader(value.Second);
     } else if (s / SecondsPerHour != FBlockHour) {
         // The hours of a file are contiguous: whole missing blocks fill the hours skipped.
         const int lastHour = FBlockHour;
         CompleteBlock();
         for (int hour = lastHour + 1; hour < s / SecondsPerHour; ++hour) {
-            WriteHeaderAt(day * SecondsPerDay + hour * SecondsPerHour);
+            WriteHeader(day * SecondsPerDay + hour * SecondsPerHour);
             CompleteBlock();
         }
-        WriteHeaderAt(value.Second);
+        WriteHeader(value.Second);
     } else {
         WriteMissingRecords((s - FNextSecond) / FPeriod);
     }

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <utility>
 
-#include "datafiles/basicexception.h"
-#include "datafiles/datafileu.h"
+#include "datafiles/textdatafile.h"
+#include "util/basicexception.h"
 
 namespace {
 
@@ -22,10 +22,10 @@ std::string Reason(int error)
 
 TTextDataFile::~TTextDataFile()
 {
-    FCloseQuietly();
+    CloseQuietly();
 }
 
-void TTextDataFile::FCloseQuietly() noexcept
+void TTextDataFile::CloseQuietly() noexcept
 {
     if (FFile)
         std::fclose(std::exchange(FFile, nullptr));
@@ -40,7 +40,7 @@ void TTextDataFile::UseBuffer()
 
 void TTextDataFile::FOpenforWrite()
 {
-    FCloseQuietly();
+    CloseQuietly();
     const std::string name = FullName(); // failures name the final name, whatever is written
     std::FILE* file = std::fopen(WritePath().c_str(), "wb");
     if (!file) {
@@ -100,7 +100,7 @@ void TTextDataFile::OpenForAppend()
         throw EBasicException("Could not open file " + name + " for appending: " + Reason(error), 0,
                               "TTextDateFile", "AppendFile");
     }
-    FCloseQuietly(); // a handle still bound is written out before the buffer is reused
+    CloseQuietly(); // a handle still bound is written out before the buffer is reused
     FFile = file;
     FBoundName = name;
     UseBuffer();

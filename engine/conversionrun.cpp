@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "datafiles/datetime.h"
+#include "util/datetime.h"
 
 TConversionRun::TConversionRun(std::vector<double> coefs, int period)
     : FWindow(std::move(coefs))

@@ -6,10 +6,10 @@
 #include <memory>
 #include <optional>
 
-#include "datafiles/basicexception.h"
-#include "datafiles/datafileu.h"
 #include "datafiles/iaga2002datafile.h"
+#include "datafiles/intermagnetdatafile.h"
 #include "engine/conversionrun.h"
+#include "util/basicexception.h"
 
 namespace {
 
@@ -320,7 +320,7 @@ bool TFileProcessingThread::Prompt(const std::string& message, std::string_view 
         std::min<std::size_t>(line.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
     Synchronize([this] { PromptLineError(); });
     ++FSummary.PromptsAnswered;
-    return FAnswer == mrOk;
+    return FAnswer == TPromptAnswer::Ok;
 }
 
 void TFileProcessingThread::AddOutputLine()
@@ -330,7 +330,8 @@ void TFileProcessingThread::AddOutputLine()
 
 void TFileProcessingThread::PromptLineError()
 {
-    FAnswer = FPrompt.PromptLineError(FLineIndex, FCharPos, FPromptLength, FMessage) ? mrOk : mrCancel;
+    FAnswer = FPrompt.PromptLineError(FLineIndex, FCharPos, FPromptLength, FMessage) ? TPromptAnswer::Ok
+                                                                                      : TPromptAnswer::Cancel;
 }
 
 void TFileProcessingThread::UpdateProgress()

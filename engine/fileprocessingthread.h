@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "datafiles/datetime.h"
 #include "datafiles/gridvalue.h"
 #include "datafiles/writesummary.h"
 #include "engine/inputdecoder.h"
@@ -20,6 +19,7 @@
 #include "engine/runsettings.h"
 #include "engine/seriesjoin.h"
 #include "engine/workerthread.h"
+#include "util/datetime.h"
 
 class TDataFile;
 class TTextDataFile;
@@ -44,9 +44,8 @@ struct TRunSummary {
     std::int64_t OverlapDiffering = 0; // of them, those unlike the sample taken at their time
 };
 
-// Answers to a prompt, as FAnswer holds them.
-constexpr std::int32_t mrOk = 1;
-constexpr std::int32_t mrCancel = 2;
+// The operator's answer to a prompt, as FAnswer holds it.
+enum class TPromptAnswer : std::int32_t { None = 0, Ok = 1, Cancel = 2 };
 
 class TFileProcessingThread : public TWorkerThread {
 public:
@@ -141,7 +140,7 @@ private:
     std::string FMessage;
     std::int32_t FLineIndex = 0;
     std::int32_t FCharPos = 0;
-    std::int32_t FAnswer = 0;
+    TPromptAnswer FAnswer = TPromptAnswer::None;
     std::int32_t FPromptLength = 0; // length of the line a prompt selects
 
     TInputDecoder FDecoder;

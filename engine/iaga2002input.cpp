@@ -1,8 +1,8 @@
 #include "engine/iaga2002input.h"
 
-#include "datafiles/asciitext.h"
-#include "datafiles/datetime.h"
 #include "engine/parseline.h"
+#include "util/asciitext.h"
+#include "util/datetime.h"
 
 namespace {
 

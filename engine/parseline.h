@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "datafiles/datetime.h"
+#include "util/datetime.h"
 
 inline constexpr double ShortDecimalPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};

@@ -1,12 +1,13 @@
 #include "engine/runsettings.h"
 
 #include "datafiles/filter.h"
+#include "settings/headercheck.h"
 #include "settings/stationsettings.h"
 
 TRunSettings RunSettingsFromGlobals(std::string baseDir)
 {
     TRunSettings settings;
-    settings.Period = SamplingMode == 0 ? 60 : 5;
+    settings.Period = OutputPeriod();
     settings.FilterCoefs = FilterCoefs;
     settings.IDC = HeaderIDC;
     settings.COMP = HeaderCOMP;
@@ -24,4 +25,27 @@ TIaga2002Header Iaga2002HeaderOf(const TRunSettings& settings)
 {
     return Iaga2002HeaderFrom(settings.Iaga2002, settings.IDC, settings.COMP, settings.COLA, settings.LONG,
                               settings.Period, settings.FilterCoefs.size());
+}
+
+ENoFilterCoefficients::ENoFilterCoefficients()
+    : EBasicException("Intermagnet digital filter not defined!", 0, "TRunSettings", "CheckBeforeRun")
+{
+}
+
+ENoInput::ENoInput()
+    : EBasicException("No input lines to convert", 0, "TRunSettings", "CheckBeforeRun")
+{
+}
+
+void CheckBeforeRun(const TRunSettings& settings, bool hasInput)
+{
+    if (settings.FilterCoefs.empty())
+        throw ENoFilterCoefficients();
+    if (!hasInput)
+        throw ENoInput();
+    // Header texts that would spoil the day files, and IAGA-2002 station values
+    // that are missing, are refused before any file is opened.
+    CheckHeaderTexts(settings.IDC, settings.COMP, settings.GIN, settings.COLA, settings.LONG, settings.DECBAS);
+    if (WritesIaga2002(settings.Format))
+        Iaga2002HeaderOf(settings);
 }

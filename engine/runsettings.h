@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/iaga2002settings.h"
+#include "util/basicexception.h"
 
 struct TRunSettings {
     int Period = 60;                 // seconds between grid times: 60, or 5
@@ -34,3 +35,24 @@ TRunSettings RunSettingsFromGlobals(std::string baseDir);
 // The IAGA-2002 header of a run with these settings; EBasicException naming
 // the first station value that is unset or unusable.
 TIaga2002Header Iaga2002HeaderOf(const TRunSettings& settings);
+
+// A run without filter coefficients: it could decide no value and write nothing.
+class ENoFilterCoefficients : public EBasicException {
+public:
+    ENoFilterCoefficients();
+};
+
+// A run without a line of input.
+class ENoInput : public EBasicException {
+public:
+    ENoInput();
+};
+
+// Whether a run may start with these settings, and an input when hasInput
+// (a line at least), the one decision of the window's Start and imfconvert.
+// The refusals, in the order they are checked, each of its own type so that
+// each front end words it: no filter coefficients (ENoFilterCoefficients), no
+// input (ENoInput), a header text the day files cannot use (EHeaderTextError),
+// IAGA-2002 station values unset or unusable when the run writes IAGA-2002 files
+// (EBasicException).
+void CheckBeforeRun(const TRunSettings& settings, bool hasInput);

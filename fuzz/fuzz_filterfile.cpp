@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "datafiles/asciitext.h"
 #include "fuzzcheck.h"
 #include "settings/filterfile.h"
 #include "settings/numbertext.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
+#include "util/asciitext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "datafiles/asciitext.h"
 #include "datafiles/filter.h"
 #include "fuzzcheck.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
+#include "util/asciitext.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <string_view>
 #include <vector>
 
-#include "datafiles/asciitext.h"
-#include "datafiles/datafileu.h"
 #include "datafiles/filter.h"
+#include "datafiles/intermagnetdatafile.h"
 #include "engine/parseline.h"
 #include "fuzzcheck.h"
+#include "util/asciitext.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "datafiles/basicexception.h"
+#include "util/basicexception.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "datafiles/basicexception.h"
+#include "util/basicexception.h"
 
 // A header text the day files cannot use. what() names the field, the text and
 // the field's width, e.g. Colatitude "45" is shorter than its field of 4 characters.

@@ -3,12 +3,12 @@
 #include <charconv>
 #include <cmath>
 
-#include "datafiles/asciitext.h"
-#include "datafiles/basicexception.h"
 #include "settings/headercheck.h"
 #include "settings/numbertext.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
+#include "util/asciitext.h"
+#include "util/basicexception.h"
 
 TOutputFormat OutputFormat = TOutputFormat::Imf;
 TIaga2002Settings Iaga2002Settings;

@@ -3,9 +3,9 @@
 #include <unordered_set>
 #include <utility>
 
-#include "datafiles/asciitext.h"
-#include "datafiles/basicexception.h"
 #include "settings/atomicfile.h"
+#include "util/asciitext.h"
+#include "util/basicexception.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "datafiles/basicexception.h"
 #include "installlayout.h"
 #include "settings/atomicfile.h"
+#include "util/basicexception.h"
 
 namespace fs = std::filesystem;
 

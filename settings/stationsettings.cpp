@@ -43,6 +43,11 @@ std::string CoefficientDetail(int index, const std::string& text)
 
 } // namespace
 
+int OutputPeriod()
+{
+    return SamplingMode == 0 ? 60 : 5;
+}
+
 std::string CutText(std::string_view text, std::size_t n)
 {
     return std::string(text.substr(0, n));

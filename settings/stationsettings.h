@@ -6,11 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "datafiles/basicexception.h"
+#include "util/basicexception.h"
 
 class TProfileFile;
 
 extern int SamplingMode; // 0: one value a minute; any other: one every 5 seconds
+// Seconds between the grid times that SamplingMode asks for: 60, or 5.
+int OutputPeriod();
 extern std::string HeaderIDC;
 extern std::string HeaderCOMP;
 extern std::string HeaderGIN;

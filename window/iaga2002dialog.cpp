@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "datafiles/basicexception.h"
 #include "datafiles/filter.h"
 #include "settings/iaga2002settings.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
+#include "util/basicexception.h"
 #include "window/dialogs.h"
 
 namespace {
@@ -47,11 +47,6 @@ std::optional<std::string> Taken(const QString& text)
     if (value.empty())
         return std::nullopt;
     return value;
-}
-
-int RunPeriod()
-{
-    return SamplingMode == 0 ? 60 : 5;
 }
 
 } // namespace
@@ -150,7 +145,7 @@ void TIaga2002Dialog::ShowDerived()
                        .arg(QString::fromUtf8(HeaderIDC.c_str()), QString::fromUtf8(HeaderCOMP.c_str()),
                             QString::fromUtf8(LatitudeFromColatitude(HeaderCOLA).value_or("?").c_str()),
                             QString::fromUtf8(LongitudeFromTenths(HeaderLONG).value_or("?").c_str()),
-                            QString::fromUtf8(Iaga2002DataIntervalType(RunPeriod(), FilterCoefs.size()).c_str()));
+                            QString::fromUtf8(Iaga2002DataIntervalType(OutputPeriod(), FilterCoefs.size()).c_str()));
     Derived->setText(text);
 }
 
@@ -187,7 +182,7 @@ bool TIaga2002Dialog::CheckValues()
     TIaga2002Settings taken = Values();
     try {
         if (WritesIaga2002(Format())) {
-            Iaga2002HeaderFrom(taken, HeaderIDC, HeaderCOMP, HeaderCOLA, HeaderLONG, RunPeriod(),
+            Iaga2002HeaderFrom(taken, HeaderIDC, HeaderCOMP, HeaderCOLA, HeaderLONG, OutputPeriod(),
                                FilterCoefs.size());
         } else {
             // Unset values may wait, but what is given must be usable as it stands.
@@ -199,7 +194,7 @@ bool TIaga2002Dialog::CheckValues()
                 taken.Elevation = "0";
             if (!Iaga2002DataType(*taken.DataType))
                 taken.DataType = "Variation";
-            Iaga2002HeaderFrom(taken, "TST", "XYZF", "0", "0", RunPeriod(), FilterCoefs.size());
+            Iaga2002HeaderFrom(taken, "TST", "XYZF", "0", "0", OutputPeriod(), FilterCoefs.size());
         }
     } catch (const EBasicException& e) {
         MessageDlg(QString::fromUtf8(e.what()), TMessageKind::Error, TMessageButtons::Ok);

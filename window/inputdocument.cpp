@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "datafiles/basicexception.h"
 #include "settings/atomicfile.h"
+#include "util/basicexception.h"
 #include "window/inputloader.h"
 #include "window/intermagnetmainform.h"
 #include "window/plotview.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <numeric>
 
-#include "datafiles/datetime.h"
+#include "util/datetime.h"
 
 namespace {
 

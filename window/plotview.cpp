@@ -18,8 +18,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "datafiles/datetime.h"
 #include "settings/stationsettings.h"
+#include "util/datetime.h"
 #include "window/textpane.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <exception>
 #include <optional>
 
-#include "datafiles/datafileu.h"
+#include "datafiles/intermagnetdatafile.h"
 #include "engine/fileprocessingthread.h"
 #include "engine/iaga2002input.h"
 #include "engine/runsettings.h"
@@ -107,23 +107,19 @@ void TIntermagnetMainForm::Start1Click()
         return;
     }
     ClearRunEnd();
-    if (FilterCoefs.empty()) {
+    TRunSettings settings = RunSettingsFromGlobals(QFile::encodeName(RunBaseDir()).toStdString());
+    const int lineCount = InputLineCount();
+    // Refused here, before any thread starts.
+    try {
+        CheckBeforeRun(settings, lineCount > 0 && FDocState != dsNoFile);
+    } catch (const ENoFilterCoefficients&) {
         MessageDlg(QStringLiteral("Intermagnet digital filter not defined!\r\nUse Options/Load to define filter."),
                    TMessageKind::Error, TMessageButtons::Ok);
         return;
-    }
-    const int lineCount = InputLineCount();
-    if (lineCount == 0 || FDocState == dsNoFile) {
+    } catch (const ENoInput&) {
         MessageDlg(QStringLiteral("You need to open text datafile first."), TMessageKind::Information,
                    TMessageButtons::Ok);
         return;
-    }
-    // Header texts that would spoil the day files, and IAGA-2002 station values that are
-    // missing, are refused here, before any thread starts.
-    try {
-        CheckHeaderTexts();
-        if (WritesIaga2002(OutputFormat))
-            Iaga2002HeaderFromSettings(SamplingMode == 0 ? 60 : 5, FilterCoefs.size());
     } catch (const std::exception& e) {
         MessageDlg(CoreText(e.what()), TMessageKind::Error, TMessageButtons::Ok);
         return;
@@ -143,10 +139,10 @@ void TIntermagnetMainForm::Start1Click()
     FRunPanes = std::make_unique<TWindowRunPanes>(*this, *FMainThread,
                                                   FRunFetchLines > 0 ? FRunFetchLines
                                                                      : TWindowRunPanes::DefaultFetchLines);
-    PlotView->BeginRun(SamplingMode == 0 ? 60 : 5);
+    PlotView->BeginRun(OutputPeriod());
     FThread = std::make_unique<TFileProcessingThread>(*FRunPanes, *FRunPanes, *FRunPanes,
                                                       PlotView->WatchPrompts(*FRunPanes), FRunPanes->Steps(),
-                                                      RunSettingsFromGlobals(QFile::encodeName(RunBaseDir()).toStdString()));
+                                                      std::move(settings));
     // The run's steps happen on the worker; its end is the main thread's business.
     FThread->OnTerminate = [this] { FMainThread->Run([this] { ThreadDone(); }); };
     FThread->OnGridValue = PlotView->GridValueEvent();

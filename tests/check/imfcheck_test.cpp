@@ -12,9 +12,10 @@
 #include "check/dayfilecheck.h"
 #include "check/dayfilefolder.h"
 #include "check/imfcheckcommand.h"
-#include "datafiles/datetime.h"
 #include "datafiles/iaga2002datafile.h"
+#include "iaga2002station.h"
 #include "testhelpers.h"
+#include "util/datetime.h"
 
 namespace fs = std::filesystem;
 
@@ -107,19 +108,7 @@ protected:
     // An IAGA-2002 day file from our own writer: 2024-03-15, 1-minute, two values.
     std::string IagaFile() const
     {
-        TIaga2002Header header;
-        header.SourceOfData = "Test Institute";
-        header.StationName = "Teststation";
-        header.IagaCode = "TST";
-        header.Latitude = "56.100";
-        header.Longitude = "356.700";
-        header.Elevation = "120";
-        header.Reported = "XYZF";
-        header.SensorOrientation = "HDZ";
-        header.DigitalSampling = "1 second";
-        header.DataIntervalType = "Filtered 1-minute (00:15-01:45)";
-        header.DataType = "Variation";
-        TIaga2002DataFile writer(60, header);
+        TIaga2002DataFile writer(60, TestIaga2002Header("56.100", "356.700"));
         writer.SetBaseDir(Dir.Dir());
         const std::int64_t day = EncodeDate(2024, 3, 15);
         TGridValue value;

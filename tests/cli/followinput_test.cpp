@@ -11,7 +11,7 @@
 
 #include "cli/followinput.h"
 #include "cli/growingfile.h"
-#include "datafiles/datetime.h"
+#include "util/datetime.h"
 #include "testhelpers.h"
 
 namespace fs = std::filesystem;

@@ -312,6 +312,19 @@ TEST_F(ImfConvertFiles, HeaderTextsThatWouldSpoilTheFilesEndTheProgramBeforeAnyt
     }
 }
 
+// The window's Start and imfconvert decide alike: a missing filter is named before the header texts.
+TEST_F(ImfConvertFiles, WithoutAFilterTheHeaderTextsAreNotLookedAt)
+{
+    const std::string ini = (Dir.Path() / "station.ini").string();
+    WriteFileBytes(ini, "[Intermagnet]\r\nCOLA=45\r\nIDC=TST\r\n");
+    const TProgramRun run = RunProgram({"--ini", ini, "--out", Out(), Input("in.txt", Samples(1, 36000, 600))},
+                                       Dir.Path());
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Err, "imfconvert: Intermagnet digital filter not defined! No filter coefficients in " + ini +
+                           "; give a filter file with --filter FILE.\n");
+    EXPECT_FALSE(fs::exists(Out()));
+}
+
 TEST_F(ImfConvertFiles, SettingsReadInAnUnexpectedWayAreWarnedAboutOnStandardError)
 {
     const std::string ini = (Dir.Path() / "station.ini").string();

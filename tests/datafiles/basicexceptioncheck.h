@@ -5,8 +5,8 @@
 #include <string>
 #include <system_error>
 
-#include "datafiles/basicexception.h"
 #include "testhelpers.h"
+#include "util/basicexception.h"
 
 #define EXPECT_BASIC_EXCEPTION(statement, message, className, methodName)                                \
     EXPECT_THROW_CHECKED(statement, EBasicException, {                                                   \

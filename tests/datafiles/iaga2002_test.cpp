@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "datafiles/basicexception.h"
-#include "datafiles/datetime.h"
 #include "datafiles/iaga2002datafile.h"
 #include "iaga2002reader.h"
+#include "iaga2002station.h"
 #include "testhelpers.h"
+#include "util/basicexception.h"
+#include "util/datetime.h"
 
 namespace fs = std::filesystem;
 
@@ -21,18 +22,7 @@ namespace {
 
 TIaga2002Header StationHeader()
 {
-    TIaga2002Header header;
-    header.SourceOfData = "Test Institute";
-    header.StationName = "Teststation";
-    header.IagaCode = "TST";
-    header.Latitude = "57.400";
-    header.Longitude = "285.000";
-    header.Elevation = "120";
-    header.Reported = "XYZF";
-    header.SensorOrientation = "HDZ";
-    header.DigitalSampling = "1 second";
-    header.DataIntervalType = "Filtered 1-minute (00:15-01:45)";
-    header.DataType = "Variation";
+    TIaga2002Header header = TestIaga2002Header("57.400", "285.000");
     header.Comments = {"Converted from one-second samples"};
     return header;
 }

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "basicexceptioncheck.h"
-#include "datafiles/datafileu.h"
-#include "datafiles/exactround.h"
 #include "datafiles/filter.h"
+#include "datafiles/intermagnetdatafile.h"
 #include "settings/filterfile.h"
 #include "settings/stationsettings.h"
 #include "testhelpers.h"
+#include "util/exactround.h"
 
 namespace fs = std::filesystem;
 
@@ -341,6 +341,7 @@ TEST_F(IntermagnetTest, The801stRecordReopensTheFileAndItsLineGoesOn)
                   record);
         if (minute == 799) { // 800 records: all of it still in the buffer
             EXPECT_EQ(fs::file_size(unfinished), 0u);
+            EXPECT_EQ(writer->FRecordCount, 800);
         }
         if (minute == 800) {
             // The 801st record (13:20) is the first of its line; the file was closed after it.
@@ -354,6 +355,7 @@ TEST_F(IntermagnetTest, The801stRecordReopensTheFileAndItsLineGoesOn)
             EXPECT_EQ(ReadFileBytes(unfinished), written);
             EXPECT_FALSE(fs::exists(name)) << "still unfinished";
             EXPECT_EQ(writer->FRecordCount, 0);
+            EXPECT_EQ(writer->FLastTime, T(2005, 1, 1, 13, 20));
             EXPECT_TRUE(writer->FOpened);
         }
     }

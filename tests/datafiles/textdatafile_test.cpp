@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "basicexceptioncheck.h"
-#include "datafiles/basicexception.h"
-#include "datafiles/datafileu.h"
-#include "datafiles/myutils.h"
+#include "datafiles/textdatafile.h"
 #include "testhelpers.h"
+#include "util/basicexception.h"
 
 namespace fs = std::filesystem;
 
@@ -43,66 +42,6 @@ public:
 };
 
 } // namespace
-
-TEST(SplitFileName, SplitsAtTheLastSeparatorAndTheLastDot)
-{
-    struct Case {
-        std::string path, dir, name, ext;
-    };
-    const Case cases[] = {
-        {"/out/Jan0105.ABC", "/out/", "Jan0105", "ABC"},
-        {"a.b.c", "", "a.b", "c"},
-        {"/x/readme", "/x/", "readme", ""},
-        {"/x/.cfg", "/x/", "", "cfg"},
-        {"/x.d/readme", "/x.d/", "readme", ""},
-        {"/a/b.c.d", "/a/", "b.c", "d"},
-        {"dir/", "dir/", "", ""},
-        {"name.", "", "name", ""},
-        {"", "", "", ""},
-    };
-    for (const Case& c : cases) {
-        const TFileNameParts parts = SplitFileName(c.path);
-        EXPECT_EQ(parts.Dir, c.dir) << c.path;
-        EXPECT_EQ(parts.Name, c.name) << c.path;
-        EXPECT_EQ(parts.Ext, c.ext) << c.path;
-    }
-}
-
-TEST(PopToken, TakesUpToAndIncludingTheFirstDelimiter)
-{
-    struct Case {
-        std::string text, token, rest;
-    };
-    const Case cases[] = {
-        {"/base/INTERMAGNET/", "/", "base/INTERMAGNET/"},
-        {"base/INTERMAGNET/", "base/", "INTERMAGNET/"},
-        {"tail", "tail", ""},
-        {"", "", ""},
-        {"//", "/", "/"},
-    };
-    for (const Case& c : cases) {
-        std::string text = c.text;
-        EXPECT_EQ(PopToken(text, '/'), c.token) << c.text;
-        EXPECT_EQ(text, c.rest) << c.text;
-    }
-}
-
-TEST(BasicException, CarriesTheContextsAndTakesOverAnotherMessage)
-{
-    const TDateTime before = Now();
-    const EBasicException e("Boom", 7, "TSomeClass", "SomeMethod");
-    EXPECT_EQ(std::string(e.what()), "Boom");
-    EXPECT_EQ(e.ErrorClassName, "TSomeClass");
-    EXPECT_EQ(e.ErrorMethodName, "SomeMethod");
-    EXPECT_EQ(e.ErrorCode, 7);
-    EXPECT_GE(e.ErrorTime, before);
-    EXPECT_LE(e.ErrorTime, Now());
-
-    const EBasicException wrapped(std::runtime_error("Inner"), 0, "TOuter", "Outer");
-    EXPECT_EQ(std::string(wrapped.what()), "Inner");
-    EXPECT_EQ(wrapped.ErrorClassName, "TOuter");
-    EXPECT_EQ(wrapped.ErrorMethodName, "Outer");
-}
 
 TEST(DataFile, SetFileNameAndSetDir)
 {
@@ -227,6 +166,56 @@ TEST(TextDataFile, LongTextPassesTheBufferWhole)
     }
     file.CloseFile();
     EXPECT_EQ(ReadFileBytes(tmp.Path() / "a.txt"), expected);
+}
+
+// Writes at and across the size of the text file's buffer (64 KiB): every byte
+// reaches the file in its order, every line is reported whole, and no more than
+// one buffer's worth waits in memory before the close.
+TEST(TextDataFile, WritesAroundTheBufferSizeReachTheFileWhole)
+{
+    constexpr std::size_t Buffer = 64 * 1024;
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> writes; // Write of this many characters; the last one a WriteLine
+    };
+    const Case cases[] = {
+        {"one line a byte short of the buffer with its CR LF", {Buffer - 3}},
+        {"one line filling the buffer with its CR LF", {Buffer - 2}},
+        {"one line whose CR LF straddles the buffer's end", {Buffer - 1}},
+        {"one line of the buffer's size", {Buffer}},
+        {"one line of three buffers and a bit", {3 * Buffer + 5}},
+        {"a small text, then one larger than the buffer", {10, Buffer + 10, 7}},
+        {"texts that end exactly at the buffer's end, then more", {Buffer / 2, Buffer / 2, 1}},
+    };
+    for (const Case& c : cases) {
+        TempDir tmp;
+        RecordingFile f;
+        f.File.SetFileName(tmp.Dir() + "a.txt");
+        f.File.OpenFile();
+        const std::string unfinished = (tmp.Path() / ".a.part").string();
+        std::string expected;
+        std::string line;
+        char next = 'a';
+        for (std::size_t w = 0; w < c.writes.size(); ++w) {
+            std::string text(c.writes[w], next);
+            text.back() = '|'; // each text's end shows in the file
+            next = next == 'z' ? 'a' : static_cast<char>(next + 1);
+            line += text;
+            if (w + 1 < c.writes.size()) {
+                f.File.Write(text);
+                expected += text;
+            } else {
+                f.File.WriteLine(text);
+                expected += text + "\r\n";
+            }
+            const std::uintmax_t onDisk = fs::file_size(unfinished);
+            EXPECT_LE(onDisk, expected.size()) << c.name;
+            EXPECT_LT(expected.size() - onDisk, Buffer + 1) << c.name << ": at most a buffer waits";
+        }
+        f.File.CloseFile();
+        EXPECT_EQ(ReadFileBytes(tmp.Path() / "a.txt"), expected) << c.name;
+        EXPECT_EQ(f.Lines, std::vector<std::string>{line}) << c.name;
+    }
 }
 
 TEST(DataFile, OpenCreatesMissingDirectoriesOutermostFirst)

@@ -7,7 +7,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "datafiles/datafileu.h"
+#include "datafiles/intermagnetdatafile.h"
 #include "engine/fileprocessingthread.h"
 #include "datafiles/filter.h"
 #include "fakepanes.h"
@@ -83,27 +83,30 @@ struct TRunResult {
     int StepsOffMainThread;
 };
 
-// Counts the termination notifications and wakes a test waiting for one.
-struct TNotifications {
-    std::mutex Mutex;
-    std::condition_variable Changed;
-    int Count = 0;
-    bool OnMainThread = true;
+// A run of 120 lines from 10:00:00 that the test pauses while line 5 is in progress.
+struct TPausedRun {
+    explicit TPausedRun(const std::string& baseDir)
+        : Panes(Seconds(10, 0, 0, 120)),
+          Thread(Panes, Panes, Panes, Panes, Main, baseDir)
+    {
+        Panes.CloseGateAt(5);
+        Thread.OnTerminate = Notes.Handler(Main);
+        Thread.Start();
+    }
+    // Pauses while line 5 is in progress; true once the run rests after it.
+    bool Pause()
+    {
+        if (!Panes.WaitForRead(5, Patience))
+            return false;
+        Thread.Pause();
+        Panes.OpenGate();
+        return Thread.WaitUntilPaused(Patience);
+    }
 
-    void Attach(TFileProcessingThread& thread, const TServingThread& main)
-    {
-        thread.OnTerminate = [this, &main] {
-            std::lock_guard lock(Mutex);
-            ++Count;
-            OnMainThread = OnMainThread && std::this_thread::get_id() == main.Id();
-            Changed.notify_all();
-        };
-    }
-    bool WaitForOne()
-    {
-        std::unique_lock lock(Mutex);
-        return Changed.wait_for(lock, Patience, [&] { return Count > 0; });
-    }
+    TFakePanes Panes;
+    TServingThread Main;
+    TNotifications Notes;
+    TFileProcessingThread Thread;
 };
 
 class FileProcessingThreadTest : public ::testing::Test {
@@ -129,7 +132,7 @@ protected:
         TServingThread main;
         TNotifications notes;
         TFileProcessingThread thread(panes, panes, panes, panes, main, baseDir);
-        notes.Attach(thread, main);
+        thread.OnTerminate = notes.Handler(main);
         thread.Start();
         EXPECT_TRUE(notes.WaitForOne());
         thread.WaitFor();
@@ -313,50 +316,32 @@ TEST_F(FileProcessingThreadTest, ProgressMovesOnlyWhenTheRoundedPercentageChange
 
 TEST_F(FileProcessingThreadTest, PauseHoldsTheRunBeforeTheNextLineAndResumeGoesOn)
 {
-    TFakePanes panes(Seconds(10, 0, 0, 120));
-    panes.CloseGateAt(5);
-    TServingThread main;
-    TNotifications notes;
-    TFileProcessingThread thread(panes, panes, panes, panes, main, Out.Dir());
-    notes.Attach(thread, main);
-    thread.Start();
-    ASSERT_TRUE(panes.WaitForRead(5, Patience));
-    thread.Pause(); // while line 5 is in progress
-    panes.OpenGate();
-    ASSERT_TRUE(thread.WaitUntilPaused(Patience));
-    EXPECT_EQ(panes.Reads(), (std::vector<int>{0, 1, 2, 3, 4, 5})) << "line 5 finished first";
-    EXPECT_FALSE(panes.WaitForRead(6, 200ms)) << "a paused run reads no further line";
-    thread.Resume();
-    ASSERT_TRUE(notes.WaitForOne());
-    thread.WaitFor();
-    EXPECT_EQ(thread.RunEnd(), TRunEnd::AllLines);
-    EXPECT_EQ(panes.Reads().size(), 120u);
-    EXPECT_EQ(notes.Count, 1);
+    TPausedRun run(Out.Dir());
+    ASSERT_TRUE(run.Pause());
+    EXPECT_EQ(run.Panes.Reads(), (std::vector<int>{0, 1, 2, 3, 4, 5})) << "line 5 finished first";
+    EXPECT_FALSE(run.Panes.WaitForRead(6, 200ms)) << "a paused run reads no further line";
+    run.Thread.Resume();
+    ASSERT_TRUE(run.Notes.WaitForOne());
+    run.Thread.WaitFor();
+    EXPECT_EQ(run.Thread.RunEnd(), TRunEnd::AllLines);
+    EXPECT_EQ(run.Panes.Reads().size(), 120u);
+    EXPECT_EQ(run.Notes.Count, 1);
     EXPECT_EQ(ReadFileBytes(FilePath("Jan0105.TST")),
               FileBytes(BlockLines(Header10, {{0, Record(0, -50, 400000)}, {1, Record(100, -50, 400000)}})));
 }
 
 TEST_F(FileProcessingThreadTest, StopWakesAPausedRunWhichEndsInOrder)
 {
-    TFakePanes panes(Seconds(10, 0, 0, 120));
-    panes.CloseGateAt(5);
-    TServingThread main;
-    TNotifications notes;
-    TFileProcessingThread thread(panes, panes, panes, panes, main, Out.Dir());
-    notes.Attach(thread, main);
-    thread.Start();
-    ASSERT_TRUE(panes.WaitForRead(5, Patience));
-    thread.Pause();
-    panes.OpenGate();
-    ASSERT_TRUE(thread.WaitUntilPaused(Patience));
-    thread.Terminate();
-    ASSERT_TRUE(notes.WaitForOne());
-    thread.WaitFor();
-    EXPECT_EQ(thread.RunEnd(), TRunEnd::Stopped);
-    EXPECT_FALSE(thread.Failure());
-    EXPECT_EQ(panes.Reads(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
-    EXPECT_EQ(notes.Count, 1);
-    EXPECT_TRUE(notes.OnMainThread);
+    TPausedRun run(Out.Dir());
+    ASSERT_TRUE(run.Pause());
+    run.Thread.Terminate();
+    ASSERT_TRUE(run.Notes.WaitForOne());
+    run.Thread.WaitFor();
+    EXPECT_EQ(run.Thread.RunEnd(), TRunEnd::Stopped);
+    EXPECT_FALSE(run.Thread.Failure());
+    EXPECT_EQ(run.Panes.Reads(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(run.Notes.Count, 1);
+    EXPECT_TRUE(run.Notes.OnMainThread);
     EXPECT_EQ(ReadFileBytes(FilePath("Jan0105.TST")), FileBytes(BlockLines(Header10, {{0, Record(0, -50, 400000)}})));
 }
 
@@ -370,7 +355,7 @@ TEST_F(FileProcessingThreadTest, AStopDuringAPromptFinishesThatLineFirst)
     TNotifications notes;
     TFileProcessingThread thread(panes, panes, panes, panes, main, Out.Dir());
     panes.OnPrompt = [&] { thread.Terminate(); };
-    notes.Attach(thread, main);
+    thread.OnTerminate = notes.Handler(main);
     thread.Start();
     ASSERT_TRUE(notes.WaitForOne());
     thread.WaitFor();
@@ -412,7 +397,7 @@ TEST_F(FileProcessingThreadTest, AFailureInAMainThreadStepEndsTheRunAndDiscardsT
     TServingThread main;
     TNotifications notes;
     TFileProcessingThread thread(panes, output, panes, panes, main, Out.Dir());
-    notes.Attach(thread, main);
+    thread.OnTerminate = notes.Handler(main);
     thread.Start();
     ASSERT_TRUE(notes.WaitForOne());
     thread.WaitFor();
@@ -496,7 +481,7 @@ TEST_F(FileProcessingThreadTest, TheSummaryCountsLinesPromptsAndWhatWasWritten)
         onWorker = onWorker && std::this_thread::get_id() != main.Id();
         grid.emplace_back(v.Second, v.Present);
     };
-    notes.Attach(thread, main);
+    thread.OnTerminate = notes.Handler(main);
     thread.Start();
     ASSERT_TRUE(notes.WaitForOne());
     thread.WaitFor();
@@ -526,7 +511,7 @@ TEST_F(FileProcessingThreadTest, TheSummaryOfACancelledRun)
     TServingThread main;
     TNotifications notes;
     TFileProcessingThread thread(panes, panes, panes, panes, main, Out.Dir());
-    notes.Attach(thread, main);
+    thread.OnTerminate = notes.Handler(main);
     thread.Start();
     ASSERT_TRUE(notes.WaitForOne());
     thread.WaitFor();
@@ -543,7 +528,7 @@ TEST_F(FileProcessingThreadTest, ADayRangeWritesOnlyThatDaysFile)
     TNotifications notes;
     TFileProcessingThread thread(panes, panes, panes, panes, main, Out.Dir());
     thread.SetDayRange(EncodeDate(2005, 1, 2), EncodeDate(2005, 1, 2));
-    notes.Attach(thread, main);
+    thread.OnTerminate = notes.Handler(main);
     thread.Start();
     ASSERT_TRUE(notes.WaitForOne());
     thread.WaitFor();
@@ -565,7 +550,7 @@ TEST_F(FileProcessingThreadTest, ASourceOfUnknownLengthNumbersLinesWithinItsFile
     TServingThread main;
     TNotifications notes;
     TFileProcessingThread thread(source, panes, panes, panes, main, Out.Dir());
-    notes.Attach(thread, main);
+    thread.OnTerminate = notes.Handler(main);
     thread.Start();
     ASSERT_TRUE(notes.WaitForOne());
     thread.WaitFor();

@@ -12,6 +12,7 @@
 #include "datafiles/filter.h"
 #include "engine/fileprocessingthread.h"
 #include "fakepanes.h"
+#include "iaga2002station.h"
 #include "servingthread.h"
 #include "settings/iaga2002settings.h"
 #include "settings/stationsettings.h"
@@ -41,14 +42,7 @@ protected:
         SetHeaderTexts("TST", "XYZF", "EDI", "0339", "3567", "000000");
         FilterCoefTexts = {"1"};
         FilterCoefs = {1.0};
-        TIaga2002Settings settings;
-        settings.SourceOfData = "Test Institute";
-        settings.StationName = "Teststation";
-        settings.Elevation = "120";
-        settings.SensorOrientation = "HDZ";
-        settings.DigitalSampling = "1 second";
-        settings.DataType = "Variation";
-        SetIaga2002Settings(settings, TOutputFormat::Both);
+        SetIaga2002Settings(TestIaga2002Station(), TOutputFormat::Both);
     }
     void TearDown() override
     {

@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
-#include "datafiles/datetime.h"
 #include "engine/parseline.h"
 #include "settings/numbertext.h"
+#include "util/datetime.h"
 
 namespace {
 

@@ -3,8 +3,12 @@
 // steps of workers through a TMainThreadQueue, so that the test's thread is free
 // to pause, resume and stop them and to wait on conditions.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "mainthreadqueue.h"
@@ -50,4 +54,29 @@ private:
     std::atomic<bool> FQuit{false};
     std::atomic<int> FSteps{0};
     std::atomic<int> FStepsOffThread{0};
+};
+
+// Counts a worker's termination notifications, checks that each came on the
+// serving thread, and wakes a test waiting for one.
+struct TNotifications {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    int Count = 0;
+    bool OnMainThread = true;
+
+    // The worker's OnTerminate.
+    std::function<void()> Handler(const TServingThread& main)
+    {
+        return [this, &main] {
+            std::lock_guard lock(Mutex);
+            ++Count;
+            OnMainThread = OnMainThread && std::this_thread::get_id() == main.Id();
+            Changed.notify_all();
+        };
+    }
+    bool WaitForOne(std::chrono::seconds patience = std::chrono::seconds(20))
+    {
+        std::unique_lock lock(Mutex);
+        return Changed.wait_for(lock, patience, [&] { return Count > 0; });
+    }
 };

@@ -70,29 +70,6 @@ private:
     std::condition_variable FPassedChanged;
 };
 
-// Counts the termination notifications and wakes a test waiting for one.
-struct TNotifications {
-    std::mutex Mutex;
-    std::condition_variable Changed;
-    int Count = 0;
-    bool AllOnMainThread = true;
-
-    std::function<void()> Handler(const TServingThread& main)
-    {
-        return [this, &main] {
-            std::lock_guard lock(Mutex);
-            ++Count;
-            AllOnMainThread = AllOnMainThread && std::this_thread::get_id() == main.Id();
-            Changed.notify_all();
-        };
-    }
-    bool WaitForOne()
-    {
-        std::unique_lock lock(Mutex);
-        return Changed.wait_for(lock, Patience, [&] { return Count > 0; });
-    }
-};
-
 double CpuSeconds(clockid_t clock)
 {
     timespec ts{};
@@ -116,7 +93,7 @@ TEST(WorkerThread, StepsRunOnTheMainThreadAndTheNotificationComesOnce)
     EXPECT_EQ(main.StepsOffThread(), 0);
     EXPECT_TRUE(worker.Finished());
     EXPECT_EQ(notes.Count, 1);
-    EXPECT_TRUE(notes.AllOnMainThread);
+    EXPECT_TRUE(notes.OnMainThread);
     EXPECT_FALSE(worker.FatalException());
 }
 

@@ -4,11 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "datafiles/basicexception.h"
+#include "iaga2002station.h"
 #include "settings/iaga2002settings.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
 #include "testhelpers.h"
+#include "util/basicexception.h"
 
 namespace {
 
@@ -28,12 +29,7 @@ protected:
     static void SetStation()
     {
         SetHeaderTexts("TST", "xyzf", "GIN", "0326", "2850", "000000");
-        TIaga2002Settings settings;
-        settings.SourceOfData = "Test Institute";
-        settings.StationName = "Teststation";
-        settings.Elevation = "120";
-        settings.SensorOrientation = "HDZ";
-        settings.DigitalSampling = "1 second";
+        TIaga2002Settings settings = TestIaga2002Station();
         settings.DataType = "variation";
         settings.Comments = {"first", "second"};
         SetIaga2002Settings(settings, TOutputFormat::Both);

@@ -8,10 +8,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "datafiles/basicexception.h"
 #include "settings/profilefile.h"
 #include "settings/settingstesthelpers.h"
 #include "testhelpers.h"
+#include "util/basicexception.h"
 
 namespace {
 

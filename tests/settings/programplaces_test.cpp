@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <map>
 
-#include "datafiles/basicexception.h"
 #include "installlayout.h"
 #include "settings/programplaces.h"
 #include "testhelpers.h"
+#include "util/basicexception.h"
 
 namespace fs = std::filesystem;
 

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "datafiles/filter.h"
+#include "iaga2002station.h"
 #include "qttestmain.h"
 #include "settings/iaga2002settings.h"
 #include "settings/stationsettings.h"
@@ -28,12 +29,7 @@ private:
     {
         SetHeaderTexts("TST", "XYZF", "EDI", "0339", "3567", "000000");
         SetFilterCoefficients({"0.25", "0.5", "0.25"});
-        TIaga2002Settings settings;
-        settings.SourceOfData = "Test Institute";
-        settings.StationName = "Teststation";
-        settings.Elevation = "120";
-        settings.SensorOrientation = "HDZ";
-        settings.DigitalSampling = "1 second";
+        TIaga2002Settings settings = TestIaga2002Station();
         settings.DataType = "Provisional";
         settings.Comments = {"first", "second"};
         SetIaga2002Settings(settings, TOutputFormat::Both);

@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "datafiles/datetime.h"
 #include "datafiles/filter.h"
 #include "qttestmain.h"
 #include "scripteddialogs.h"
-#include "window/intermagnetform.h"
 #include "settings/stationsettings.h"
+#include "util/datetime.h"
+#include "window/intermagnetform.h"
 #include "window/intermagnetmainform.h"
 #include "window/startup.h"
 #include "windowtesthelpers.h"

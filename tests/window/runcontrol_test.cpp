@@ -18,6 +18,8 @@
 #include "cli/imfconvert_app.h"
 #include "engine/fileprocessingthread.h"
 #include "datafiles/filter.h"
+#include "datafiles/intermagnetdatafile.h"
+#include "iaga2002station.h"
 #include "qttestmain.h"
 #include "scripteddialogs.h"
 #include "settings/iaga2002settings.h"
@@ -193,6 +195,19 @@ private:
             if (FDialogs->Boxes.size() == 1)
                 Form().Pause1->trigger();
         };
+    }
+
+    // Starts a run of 300 lines whose line 100 cannot be decoded, pauses it at
+    // that prompt (answered OK) and waits until it rests; gives the lines.
+    QStringList StartPausedAtFirstPrompt()
+    {
+        QStringList lines = SampleLines(0, 300);
+        lines[100] = QStringLiteral("not a sample");
+        Ready(lines);
+        PauseAtFirstPrompt();
+        Form().Start1->trigger();
+        WaitUntilPaused();
+        return lines;
     }
 
 private slots:
@@ -382,14 +397,7 @@ private slots:
     {
         // Five minutes of samples: one IAGA-2002 file of 1440 records, four of them with a value.
         Ready(SampleLines(0, 300));
-        TIaga2002Settings station;
-        station.SourceOfData = "Test Institute";
-        station.StationName = "Teststation";
-        station.Elevation = "120";
-        station.SensorOrientation = "HDZ";
-        station.DigitalSampling = "1 second";
-        station.DataType = "Variation";
-        SetIaga2002Settings(station, TOutputFormat::Iaga2002);
+        SetIaga2002Settings(TestIaga2002Station(), TOutputFormat::Iaga2002);
         Form().Start1->trigger();
         WaitForIdle();
         const std::map<QString, QByteArray> written = FilesUnder(OutDir());
@@ -469,12 +477,7 @@ private slots:
 
     void pauseThenResumeGoesOnWithTheNextLine()
     {
-        QStringList lines = SampleLines(0, 300);
-        lines[100] = QStringLiteral("not a sample");
-        Ready(lines);
-        PauseAtFirstPrompt();
-        Form().Start1->trigger();
-        WaitUntilPaused();
+        const QStringList lines = StartPausedAtFirstPrompt();
         QCOMPARE(Form().Pause1->text(), QStringLiteral("&Resume"));
         QVERIFY(Form().Running());
         QCOMPARE(FDialogs->Texts(), QStringList{DecodePrompt(lines[100], 100)});
@@ -493,12 +496,7 @@ private slots:
 
     void pauseThenStopEndsTheRun()
     {
-        QStringList lines = SampleLines(0, 300);
-        lines[100] = QStringLiteral("not a sample");
-        Ready(lines);
-        PauseAtFirstPrompt();
-        Form().Start1->trigger();
-        WaitUntilPaused();
+        StartPausedAtFirstPrompt();
         const QStringList echoed = OutputLines();
 
         Form().Stop1->trigger();
@@ -523,12 +521,7 @@ private slots:
 
     void closingTheWindowDuringARunStopsIt()
     {
-        QStringList lines = SampleLines(0, 300);
-        lines[100] = QStringLiteral("not a sample");
-        Ready(lines);
-        PauseAtFirstPrompt();
-        Form().Start1->trigger();
-        WaitUntilPaused();
+        const QStringList lines = StartPausedAtFirstPrompt();
         ReplaceLine(200, QStringLiteral("edited"));
         FDialogs->Answers = {TDialogAnswer::No};
 

@@ -1,6 +1,9 @@
 #pragma once
-// Small text helpers for file names.
+// Small text helpers for paths and file names (the units myutils and DataFileU
+// of the original design: SplitFileName and PopToken).
 #include <string>
+
+constexpr char PathDelim = '/';
 
 struct TFileNameParts {
     std::string Dir;  // up to and including the last separator; empty when there is none
@@ -11,3 +14,7 @@ struct TFileNameParts {
 // Splits a path at its last directory separator ('/' here) and the name at its
 // last dot: /out/Jan0105.ABC gives /out/, Jan0105 and ABC; a.b.c gives "", a.b and c.
 TFileNameParts SplitFileName(const std::string& path);
+
+// Takes the first p characters off text, p being the position of the first
+// delimiter (delimiter included) or the whole text when there is none.
+std::string PopToken(std::string& text, char delimiter);

@@ -1,4 +1,4 @@
-#include "datafiles/datetime.h"
+#include "util/datetime.h"
 
 #include <array>
 #include <chrono>
@@ -7,8 +7,8 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "datafiles/asciitext.h"
-#include "datafiles/exactround.h"
+#include "util/asciitext.h"
+#include "util/exactround.h"
 
 namespace {
 

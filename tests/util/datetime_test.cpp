@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "datafiles/datetime.h"
-#include "datafiles/exactround.h"
+#include "util/datetime.h"
+#include "util/exactround.h"
 
 TEST(ExactRound, HalfEvenOnTheExactProduct)
 {

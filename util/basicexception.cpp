@@ -1,4 +1,4 @@
-#include "datafiles/basicexception.h"
+#include "util/basicexception.h"
 
 #include <cstring>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "datafiles/exactround.h"
+#include "util/exactround.h"
 
 #include <cmath>
 #include <stdexcept>

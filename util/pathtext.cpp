@@ -1,6 +1,4 @@
-#include "datafiles/myutils.h"
-
-#include "datafiles/datetime.h"
+#include "util/pathtext.h"
 
 TFileNameParts SplitFileName(const std::string& path)
 {
@@ -16,4 +14,13 @@ TFileNameParts SplitFileName(const std::string& path)
         parts.Ext = path.substr(dot + 1);
     }
     return parts;
+}
+
+std::string PopToken(std::string& text, char delimiter)
+{
+    const std::size_t position = text.find(delimiter);
+    const std::size_t length = position == std::string::npos ? text.size() : position + 1;
+    std::string token = text.substr(0, length);
+    text.erase(0, length);
+    return token;
 }

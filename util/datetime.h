@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-using TDateTime = double;
+#include "util/pathtext.h"
 
-constexpr char PathDelim = '/';
+using TDateTime = double;
 
 struct TDateParts {
     int Year = 0;

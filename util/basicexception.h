@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "datafiles/datetime.h"
+#include "util/datetime.h"
 
 class EBasicException : public std::runtime_error {
 public:
