@@ -81,7 +81,7 @@ void TIntermagnetMainForm::SavePlotAs1Click()
     if (!Dialogs().ExecuteSave(SavePlotDialog))
         return;
     SavePlotDialog.InitialDir = QFileInfo(SavePlotDialog.FileName).absolutePath();
-    if (!PlotView->SaveImage(SavePlotDialog.FileName, PlotView->ImageTitle(FInputFileName)))
+    if (!PlotView->SaveImage(SavePlotDialog.FileName, PlotView->ImageTitle(InputFileName())))
         MessageDlg(QStringLiteral("Could not save ") + SavePlotDialog.FileName, TMessageKind::Error,
                    TMessageButtons::Ok);
 }
