@@ -27,6 +27,7 @@
 #include "settings/stationsettings.h"
 #include "window/iaga2002dialog.h"
 #include "window/inputdocument.h"
+#include "window/plotside.h"
 #include "window/plotview.h"
 #include "window/qtmainthread.h"
 #include "window/textpane.h"
@@ -755,4 +756,44 @@ bool TIntermagnetMainForm::AskSaveChanges()
 void TIntermagnetMainForm::SaveInputFile()
 {
     FInputDocument->Save();
+}
+
+void TIntermagnetMainForm::BuildPlot()
+{
+    TPlotSide::TWindowLinks links;
+    links.Loading = [this] { return FLoading; };
+    links.SelectInputLine = [this](int line) { SelectInputLine(line); };
+    links.SplitMoved = [this] { FKeepStoredSplits = false; };
+    links.DefaultFolder = [this] { return DefaultFolder(); };
+    links.InputFileName = [this] { return InputFileName(); };
+    FPlotSide = new TPlotSide(*Splitter1, *Panel2, *InputMemo, std::move(links), this);
+    Splitter2 = FPlotSide->Splitter();
+    PlotView = FPlotSide->View();
+    SavePlotAs1 = FPlotSide->SaveAction();
+    connect(SavePlotAs1, &QAction::triggered, this, &TIntermagnetMainForm::SavePlotAs1Click);
+
+    FormStorage1.AddStoredProp(
+        "PlotView_Width", [this] { return std::to_string(PlotViewWidth()); },
+        [this](const std::string& value) {
+            try {
+                FStoredPlotWidth = std::stoi(value);
+                SetPlotViewWidth(FStoredPlotWidth);
+            } catch (const std::exception&) {
+            }
+        });
+}
+
+int TIntermagnetMainForm::PlotViewWidth() const
+{
+    return FPlotSide->Width();
+}
+
+void TIntermagnetMainForm::SetPlotViewWidth(int width)
+{
+    FPlotSide->SetWidth(width);
+}
+
+void TIntermagnetMainForm::SavePlotAs1Click()
+{
+    FPlotSide->SaveAs();
 }

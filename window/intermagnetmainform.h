@@ -24,6 +24,7 @@ class QSplitter;
 class QStatusBar;
 class TIntermagnetForm;
 class TFileProcessingThread;
+class TPlotSide;
 class TPlotView;
 class TProfileFile;
 class TQtMainThread;
@@ -141,11 +142,10 @@ public:
     TFileDialog OpenDialogDATA;
     TFileDialog SaveDialog1;
     TFileDialog OutputFolderDialog;
-    // The plot beside the output pane (plotwindow.cpp).
+    // The plot beside the output pane: the plot side's widgets.
     QSplitter* Splitter2;
     TPlotView* PlotView;
     QAction* SavePlotAs1;
-    TFileDialog SavePlotDialog;
     TIntermagnetForm* IntermagnetForm = nullptr;
 
 public slots:
@@ -232,6 +232,7 @@ private:
     };
 
     TInputDocument* FInputDocument = nullptr; // a child: the text, its file and its state
+    TPlotSide* FPlotSide = nullptr;           // a child: the plot's splitter, width and image
     QStringList FCommandLine;
     TRecentFiles MRU_Data;
     TFormStorage FormStorage1;
