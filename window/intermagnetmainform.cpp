@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QEventLoop>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFont>
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
@@ -24,6 +26,8 @@
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
 #include "window/iaga2002dialog.h"
+#include "window/inputdocument.h"
+#include "window/plotside.h"
 #include "window/plotview.h"
 #include "window/qtmainthread.h"
 #include "window/textpane.h"
@@ -96,6 +100,21 @@ QAction* MakeAction(QObject* parent, const char* name, const QString& caption)
     return action;
 }
 
+// Files larger than this show the gauge as they come in.
+constexpr qint64 LoadStepBytes = qint64(4) << 20;
+
+bool IsExistingFolder(const QString& dir)
+{
+    return !dir.isEmpty() && QFileInfo(dir).isDir();
+}
+
+// The caption of recent entry index: "&1" ... "&9", "&A", a tab, the full name.
+QString RecentCaption(std::size_t index, const QString& fileName)
+{
+    const QString position = index < 9 ? QString::number(index + 1) : QStringLiteral("A");
+    return QStringLiteral("&") + position + QLatin1Char('\t') + fileName;
+}
+
 } // namespace
 
 TIntermagnetMainForm::TIntermagnetMainForm(const QString& iniFileName, const QStringList& arguments)
@@ -105,6 +124,7 @@ TIntermagnetMainForm::TIntermagnetMainForm(const QString& iniFileName, const QSt
     setObjectName(QStringLiteral("IntermagnetMainForm"));
     setWindowTitle(QStringLiteral("Text datafile to Intermagnet format encoder"));
     BuildPanes();
+    FInputDocument = new TInputDocument(*InputMemo, *InputLabel, [this](int state) { ShowDocState(state); }, this);
     BuildMenus();
     // Until the window is on the screen; with no placement stored, FirstPlacement then sizes
     // it for its screen and frame.
@@ -492,4 +512,288 @@ void TIntermagnetMainForm::Options1Click()
     IntermagnetForm->LoadFromSettings();
     if (IntermagnetForm->exec() == QDialog::Accepted)
         IntermagnetForm->TakeOver();
+}
+
+void TIntermagnetMainForm::SetDocState(int state)
+{
+    FInputDocument->SetState(state);
+}
+
+void TIntermagnetMainForm::ShowDocState(int state)
+{
+    // While a file comes in, the status says so and nothing can be saved.
+    const bool canSave = !FLoading && state == dsModified;
+    const bool canSaveAs = !FLoading && (state == dsUnchanged || state == dsModified);
+    StatusPanel1->setText(FLoading              ? QStringLiteral("loading")
+                          : state == dsNoFile   ? QStringLiteral("no file")
+                          : state == dsModified ? QStringLiteral("file modified")
+                                                : QString());
+    Save1->setEnabled(canSave);
+    Save2->setEnabled(canSave);
+    Saveas1->setEnabled(canSaveAs);
+    Saveas2->setEnabled(canSaveAs);
+}
+
+void TIntermagnetMainForm::InputMemo1Change()
+{
+    if (!FLoading)
+        ClearRunEnd();
+    if (FInputDocument->State() == dsUnchanged)
+        SetDocState(dsModified);
+}
+
+void TIntermagnetMainForm::RebuildRecentMenu()
+{
+    // The old entries may be the one being chosen: they go once its signal has returned.
+    for (QAction* entry : Recentfiles1->actions()) {
+        Recentfiles1->removeAction(entry);
+        entry->deleteLater();
+    }
+    const std::vector<std::string>& items = MRU_Data.Items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const QString fileName = QString::fromStdString(items[i]);
+        QAction* entry = Recentfiles1->addAction(RecentCaption(i, fileName));
+        entry->setData(fileName);
+        connect(entry, &QAction::triggered, this, [this, fileName] { MRU_DataClick(fileName); });
+    }
+    Recentfiles1->menuAction()->setEnabled(!items.empty());
+}
+
+void TIntermagnetMainForm::Open1Click()
+{
+    ClearRunEnd();
+    if (!IsExistingFolder(OpenDialogDATA.InitialDir))
+        OpenDialogDATA.InitialDir = DefaultFolder();
+    if (!Dialogs().ExecuteOpen(OpenDialogDATA))
+        return;
+    OpenDialogDATA.InitialDir = QFileInfo(OpenDialogDATA.FileName).absolutePath();
+    LoadInputFile(OpenDialogDATA.FileName);
+}
+
+void TIntermagnetMainForm::MRU_DataClick(const QString& recentName)
+{
+    ClearRunEnd();
+    const QFileInfo info(recentName);
+    if (info.exists() && !info.isDir()) {
+        const QString fileName = recentName;
+        MRU_Data.Remove(fileName.toStdString());
+        RebuildRecentMenu();
+        LoadInputFile(fileName);
+        return;
+    }
+    MessageDlg(QStringLiteral("File \r\n") + recentName + QStringLiteral("\r\n") + QStringLiteral(" not found :-( !"),
+               TMessageKind::Error, TMessageButtons::Ok);
+    MRU_Data.Remove(recentName.toStdString());
+    RebuildRecentMenu();
+}
+
+void TIntermagnetMainForm::LoadInputFile(const QString& fileName)
+{
+    if (FLoading)
+        return; // Open and the recent files wait for the file coming in
+    if (!AskSaveChanges())
+        return;
+    TLoadResult result;
+    {
+        // From here the window is loading: the old text and its samples go as a whole.
+        BeginLoading(fileName);
+        struct TLoadEnd {
+            TIntermagnetMainForm& Form;
+            ~TLoadEnd()
+            {
+                Form.FreeGauge();
+                Form.EndLoading();
+            }
+        } loadEnd{*this};
+        InputMemo->Clear();
+        PlotView->DropRun();
+        FInputDocument->SetFileName(QString());
+        SetDocState(dsNoFile);
+        result = ReadInputText(fileName);
+    }
+    if (result == TLoadResult::Abandoned)
+        return;
+    if (result == TLoadResult::Failed) {
+        MessageDlg(QStringLiteral("File ") + fileName + QStringLiteral(" is too big to be loaded:") +
+                       QStringLiteral("\r\n") + QStringLiteral("probably you using Windows98.") +
+                       QStringLiteral("\r\n") + QStringLiteral("Upgrade your operating system to process this file"),
+                   TMessageKind::Error, TMessageButtons::Ok);
+    } else {
+        FInputDocument->SetFileName(fileName);
+        SetDocState(dsUnchanged);
+        MRU_Data.Add(fileName.toStdString());
+        RebuildRecentMenu();
+    }
+    DoWhatWaitedForTheLoad();
+}
+
+void TIntermagnetMainForm::DoWhatWaitedForTheLoad()
+{
+    if (FCloseAfterLoad) {
+        FCloseAfterLoad = false;
+        FStartAfterLoad = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    if (FStartAfterLoad) {
+        FStartAfterLoad = false;
+        Start1Click();
+    }
+}
+
+void TIntermagnetMainForm::BeginLoading(const QString& fileName)
+{
+    FLoading = true;
+    for (QAction* action : {Open1, Open2, Start1, Recentfiles1->menuAction()})
+        action->setEnabled(false);
+    SetDocState(FInputDocument->State());
+    // The text comes in whole at the end: nothing typed meanwhile would survive it.
+    InputMemo->SetReadOnly(true);
+    FLoadingText = QStringLiteral("Loading ") + fileName;
+    RunEndPanel->setText(FLoadingText);
+    RunEndPanel->setToolTip(FLoadingText);
+}
+
+void TIntermagnetMainForm::EndLoading()
+{
+    FLoading = false;
+    InputMemo->SetReadOnly(false);
+    Open1->setEnabled(true);
+    Open2->setEnabled(true);
+    Recentfiles1->menuAction()->setEnabled(!MRU_Data.Items().empty());
+    Start1->setEnabled(!FRunning);
+    SetDocState(FInputDocument->State()); // the save items and the status as the state says
+    if (RunEndPanel->text() == FLoadingText)
+        ClearRunEnd();
+}
+
+void TIntermagnetMainForm::Save1Click()
+{
+    ClearRunEnd();
+    if (FInputDocument->State() == dsModified)
+        SaveInputFile();
+}
+
+void TIntermagnetMainForm::Saveas1Click()
+{
+    ClearRunEnd();
+    SaveDialog1.FileName = FInputDocument->FileName();
+    if (!IsExistingFolder(SaveDialog1.InitialDir))
+        SaveDialog1.InitialDir = DefaultFolder();
+    if (!Dialogs().ExecuteSave(SaveDialog1))
+        return;
+    FInputDocument->SetFileName(SaveDialog1.FileName);
+    SaveInputFile();
+}
+
+void TIntermagnetMainForm::SelectInputLine(int lineIndex)
+{
+    InputMemo->SelectLine(lineIndex);
+}
+
+void TIntermagnetMainForm::FormCloseQuery(bool& canClose)
+{
+    canClose = AskSaveChanges();
+}
+
+void TIntermagnetMainForm::Exit1Click()
+{
+    close();
+}
+
+TIntermagnetMainForm::TLoadResult TIntermagnetMainForm::ReadInputText(const QString& fileName)
+{
+    // Large files show the gauge; the window answers meanwhile, with the items that must wait disabled.
+    if (QFileInfo(fileName).size() > LoadStepBytes)
+        CreateGauge(100);
+    TPlotData samples;
+    const TInputDocument::TReadResult result = FInputDocument->Read(
+        fileName,
+        [this](int percent) {
+            if (FProgressGauge && FLoading)
+                FProgressGauge->setValue(percent);
+            emit LoadProgress(percent);
+        },
+        samples);
+    if (result == TInputDocument::TReadResult::Abandoned)
+        return TLoadResult::Abandoned;
+    if (result == TInputDocument::TReadResult::Failed)
+        return TLoadResult::Failed;
+    PlotView->TakeSamples(std::move(samples));
+    return TLoadResult::Loaded;
+}
+
+int TIntermagnetMainForm::DocState() const
+{
+    return FInputDocument->State();
+}
+
+const QString& TIntermagnetMainForm::InputFileName() const
+{
+    return FInputDocument->FileName();
+}
+
+QStringList TIntermagnetMainForm::InputLines() const
+{
+    return FInputDocument->Lines();
+}
+
+int TIntermagnetMainForm::InputLineCount() const
+{
+    return FInputDocument->LineCount();
+}
+
+QString TIntermagnetMainForm::InputLine(int lineIndex) const
+{
+    return FInputDocument->Line(lineIndex);
+}
+
+bool TIntermagnetMainForm::AskSaveChanges()
+{
+    return FInputDocument->AskSaveChanges();
+}
+
+void TIntermagnetMainForm::SaveInputFile()
+{
+    FInputDocument->Save();
+}
+
+void TIntermagnetMainForm::BuildPlot()
+{
+    TPlotSide::TWindowLinks links;
+    links.Loading = [this] { return FLoading; };
+    links.SelectInputLine = [this](int line) { SelectInputLine(line); };
+    links.SplitMoved = [this] { FKeepStoredSplits = false; };
+    links.DefaultFolder = [this] { return DefaultFolder(); };
+    links.InputFileName = [this] { return InputFileName(); };
+    FPlotSide = new TPlotSide(*Splitter1, *Panel2, *InputMemo, std::move(links), this);
+    Splitter2 = FPlotSide->Splitter();
+    PlotView = FPlotSide->View();
+    SavePlotAs1 = FPlotSide->SaveAction();
+    connect(SavePlotAs1, &QAction::triggered, this, &TIntermagnetMainForm::SavePlotAs1Click);
+
+    FormStorage1.AddStoredProp(
+        "PlotView_Width", [this] { return std::to_string(PlotViewWidth()); },
+        [this](const std::string& value) {
+            try {
+                FStoredPlotWidth = std::stoi(value);
+                SetPlotViewWidth(FStoredPlotWidth);
+            } catch (const std::exception&) {
+            }
+        });
+}
+
+int TIntermagnetMainForm::PlotViewWidth() const
+{
+    return FPlotSide->Width();
+}
+
+void TIntermagnetMainForm::SetPlotViewWidth(int width)
+{
+    FPlotSide->SetWidth(width);
+}
+
+void TIntermagnetMainForm::SavePlotAs1Click()
+{
+    FPlotSide->SaveAs();
 }

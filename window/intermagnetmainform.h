@@ -14,6 +14,7 @@
 #include "settings/recentfiles.h"
 #include "window/dialogs.h"
 #include "window/formstorage.h"
+#include "window/inputdocument.h"
 
 class QAction;
 class QLabel;
@@ -23,17 +24,13 @@ class QSplitter;
 class QStatusBar;
 class TIntermagnetForm;
 class TFileProcessingThread;
+class TPlotSide;
 class TPlotView;
 class TProfileFile;
 class TQtMainThread;
 class TTextPane;
 class TWindowRunPanes;
 
-// The input label's caption before the file name.
-inline constexpr const char* InputCaption = "INPUT (Text datafile): ";
-
-// Document states.
-constexpr int dsNoFile = 100, dsUnchanged = 200, dsModified = 300;
 
 class TIntermagnetMainForm : public QMainWindow {
     Q_OBJECT
@@ -45,12 +42,12 @@ public:
     // The parameters dialog, created after this window; owned as a child.
     void SetParametersDialog(TIntermagnetForm* form) { IntermagnetForm = form; }
 
-    int DocState() const { return FDocState; }
+    int DocState() const;
     // No placement came from the settings file, and the window has not been placed for its screen yet.
     bool AwaitsFirstPlacement() const { return FFirstPlacement; }
     // A file is coming in (LoadInputFile has not returned yet).
     bool Loading() const { return FLoading; }
-    const QString& InputFileName() const { return FInputFileName; }
+    const QString& InputFileName() const;
     const TRecentFiles& RecentFiles() const { return MRU_Data; }
     const QStringList& CommandLine() const { return FCommandLine; }
 
@@ -62,6 +59,7 @@ public:
     // Selects the whole text of input line lineIndex and scrolls it into view.
     void SelectInputLine(int lineIndex);
 
+    // The input document's state, shown in the status bar and the save items.
     void SetDocState(int state);
     void LoadInputFile(const QString& fileName);
     void SaveInputFile();
@@ -144,11 +142,10 @@ public:
     TFileDialog OpenDialogDATA;
     TFileDialog SaveDialog1;
     TFileDialog OutputFolderDialog;
-    // The plot beside the output pane (plotwindow.cpp).
+    // The plot beside the output pane: the plot side's widgets.
     QSplitter* Splitter2;
     TPlotView* PlotView;
     QAction* SavePlotAs1;
-    TFileDialog SavePlotDialog;
     TIntermagnetForm* IntermagnetForm = nullptr;
 
 public slots:
@@ -203,8 +200,7 @@ private:
     // Start's check of an IAGA-2002 input's header against the settings: false (after
     // an Error box naming both codes) for another station; a box, and true, for other elements.
     bool CheckInputStation(int lineCount);
-    void SetInputCaption();
-    bool WriteInputText(const QString& fileName);
+    void ShowDocState(int state);
     int Panel1Height() const;
     void SetPanel1Height(int height);
 
@@ -235,8 +231,8 @@ private:
         std::unique_ptr<TFileProcessingThread> Thread;
     };
 
-    int FDocState = 0;
-    QString FInputFileName;
+    TInputDocument* FInputDocument = nullptr; // a child: the text, its file and its state
+    TPlotSide* FPlotSide = nullptr;           // a child: the plot's splitter, width and image
     QStringList FCommandLine;
     TRecentFiles MRU_Data;
     TFormStorage FormStorage1;

@@ -111,7 +111,7 @@ void TIntermagnetMainForm::Start1Click()
     const int lineCount = InputLineCount();
     // Refused here, before any thread starts.
     try {
-        CheckBeforeRun(settings, lineCount > 0 && FDocState != dsNoFile);
+        CheckBeforeRun(settings, lineCount > 0 && DocState() != dsNoFile);
     } catch (const ENoFilterCoefficients&) {
         MessageDlg(QStringLiteral("Intermagnet digital filter not defined!\r\nUse Options/Load to define filter."),
                    TMessageKind::Error, TMessageButtons::Ok);
@@ -170,8 +170,8 @@ bool TIntermagnetMainForm::CheckInputStation(int lineCount)
     });
     if (!header)
         return true;
-    const std::string name = FInputFileName.isEmpty() ? std::string("The input")
-                                                      : QFile::encodeName(FInputFileName).toStdString();
+    const std::string name = InputFileName().isEmpty() ? std::string("The input")
+                                                      : QFile::encodeName(InputFileName()).toStdString();
     const std::string refusal = StationMismatch(*header, HeaderIDC, name);
     if (!refusal.empty()) {
         MessageDlg(CoreText(refusal), TMessageKind::Error, TMessageButtons::Ok);
