@@ -118,7 +118,28 @@ void TIntermagnetForm::BuildControls()
 {
     GroupBox1 = new QGroupBox(QStringLiteral("  Filter coefficients  "), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    BuildCoefficientGrid();
+    QVBoxLayout* buttons = BuildFilterButtons();
+    auto* group1 = new QHBoxLayout(GroupBox1);
+    group1->addWidget(CGrid, 1);
+    group1->addLayout(buttons);
 
+    QHBoxLayout* rate = BuildRateChoice();
+    BuildFilterHint();
+    BuildHeaderGroup();
+
+    auto* form = new QVBoxLayout(this);
+    form->addWidget(GroupBox1, 1);
+    form->addLayout(rate);
+    form->addWidget(FilterHint);
+    form->addWidget(GroupBox2);
+
+    OrderTabs();
+    ConnectControls();
+}
+
+void TIntermagnetForm::BuildCoefficientGrid()
+{
     CGrid = new QTableWidget(1, 2, GroupBox1);
     CGrid->setObjectName(QStringLiteral("CGrid"));
     // The header row is where the operator widens a column.
@@ -142,7 +163,11 @@ void TIntermagnetForm::BuildControls()
         focusNextPrevChild(forward);
     }));
     connect(CGrid, &QTableWidget::itemChanged, this, &TIntermagnetForm::GridItemChanged);
+}
 
+// The buttons beside the grid, in a column; the layout is the caller's to place.
+QVBoxLayout* TIntermagnetForm::BuildFilterButtons()
+{
     OKBtn = MakeButton(GroupBox1, "OKBtn", QStringLiteral("OK"));
     OKBtn->setDefault(true);
     CancelBtn = MakeButton(GroupBox1, "CancelBtn", QStringLiteral("Cancel"));
@@ -177,10 +202,12 @@ void TIntermagnetForm::BuildControls()
     buttons->addWidget(LoadFilterBtn);
     buttons->addWidget(SaveFilterBtn);
     buttons->addStretch(1);
-    auto* group1 = new QHBoxLayout(GroupBox1);
-    group1->addWidget(CGrid, 1);
-    group1->addLayout(buttons);
+    return buttons;
+}
 
+// The choice of the output rate, with its label, in a row; the layout is the caller's to place.
+QHBoxLayout* TIntermagnetForm::BuildRateChoice()
+{
     auto* rateLabel = new QLabel(QStringLiteral("INTERMAGNET file format"), this);
     rateLabel->setObjectName(QStringLiteral("RateLabel"));
     MinuteOR5seconds = new QComboBox(this);
@@ -190,6 +217,12 @@ void TIntermagnetForm::BuildControls()
     rate->addWidget(rateLabel);
     rate->addWidget(MinuteOR5seconds);
     rate->addStretch(1);
+    return rate;
+}
+
+// Shown only while the filter's length does not suit the rate (UpdateFilterHint).
+void TIntermagnetForm::BuildFilterHint()
+{
     FilterHint = new QLabel(this);
     FilterHint->setObjectName(QStringLiteral("FilterHint"));
     FilterHint->setTextFormat(Qt::PlainText);
@@ -198,12 +231,22 @@ void TIntermagnetForm::BuildControls()
     hintPalette.setColor(QPalette::WindowText, QColor(160, 80, 0));
     FilterHint->setPalette(hintPalette);
     FilterHint->hide();
+}
 
+void TIntermagnetForm::BuildHeaderGroup()
+{
     GroupBox2 = new QGroupBox(QStringLiteral("  IMFV1.22 format:  Header parameters  "), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     GroupBox2->setToolTip(QStringLiteral("IMFV1.22 INTERMAGNET GIN DISSEMINATION FORMAT FOR MINUTE VALUES"));
     auto* rows = new QGridLayout(GroupBox2);
+    BuildHeaderFields();
+    AddHeaderRows(rows);
+    rows->setColumnStretch(0, 1);
+}
 
+// Each field holds no more than its header record has room for.
+void TIntermagnetForm::BuildHeaderFields()
+{
     auto makeEdit = [this](const char* name, int maxLength) {
         auto* edit = new QLineEdit(GroupBox2);
         edit->setObjectName(QLatin1String(name));
@@ -221,7 +264,11 @@ void TIntermagnetForm::BuildControls()
     COLA = makeEdit("COLA", static_cast<int>(COLALength));
     LONG = makeEdit("LONG", static_cast<int>(LONGLength));
     DECBAS = makeEdit("DECBAS", static_cast<int>(DECBASLength));
+}
 
+// One row a field: what it is, its short name (with the access key) and the field.
+void TIntermagnetForm::AddHeaderRows(QGridLayout* rows)
+{
     struct TRow {
         const char* Name;
         const char* Text;
@@ -248,19 +295,19 @@ void TIntermagnetForm::BuildControls()
         rows->addWidget(r.Field, row, 2);
         ++row;
     }
-    rows->setColumnStretch(0, 1);
+}
 
-    auto* form = new QVBoxLayout(this);
-    form->addWidget(GroupBox1, 1);
-    form->addLayout(rate);
-    form->addWidget(FilterHint);
-    form->addWidget(GroupBox2);
-
+// Tab runs down the buttons, then the rate and the header fields, the grid last.
+void TIntermagnetForm::OrderTabs()
+{
     const QList<QWidget*> tabOrder = {OKBtn, CancelBtn, AddCoefBtn, DeleteCoefBtn, LoadFilterBtn, SaveFilterBtn,
                                       MinuteOR5seconds, IDC, COMP, GIN, COLA, LONG, DECBAS, CGrid};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
 
+void TIntermagnetForm::ConnectControls()
+{
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(AddCoefBtn, &QPushButton::clicked, this, &TIntermagnetForm::AddCoefBtnClick);

@@ -9,12 +9,15 @@
 #include "window/formstorage.h"
 
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
+class QVBoxLayout;
 
 // The hint for a filter of coefficients (one a second) that makes a value every periodSeconds;
 // empty when its length suits that rate.
@@ -76,6 +79,16 @@ protected:
 
 private:
     void BuildControls();
+    // The steps of BuildControls, in the order the controls are made.
+    void BuildCoefficientGrid();
+    QVBoxLayout* BuildFilterButtons();
+    QHBoxLayout* BuildRateChoice();
+    void BuildFilterHint();
+    void BuildHeaderGroup();
+    void BuildHeaderFields();
+    void AddHeaderRows(QGridLayout* rows);
+    void OrderTabs();
+    void ConnectControls();
     void SetGridTag(int tag);
     // n rows labelled C0..Cn-1 with the given values; none: one empty row, marked as holding none.
     void FillGrid(const QStringList& texts);

@@ -226,106 +226,159 @@ std::size_t FirstFrom(const TSeries& series, std::int64_t second)
     return low;
 }
 
+// The samples a drawing of [start, end] needs: those inside and one just outside each end.
 template <class TSeries>
-TPlotTrace Decimate(const TSeries& series, int component, double start, double end, int columns)
+std::pair<std::size_t, std::size_t> IndicesToDraw(const TSeries& series, double start, double end)
 {
-    TPlotTrace trace;
-    if (series.Size() == 0 || !(end > start) || columns <= 0)
-        return trace;
     std::size_t from = FirstFrom(series, static_cast<std::int64_t>(std::ceil(start)));
     if (from > 0)
         --from;
     std::size_t to = FirstFrom(series, static_cast<std::int64_t>(std::floor(end)) + 1);
     if (to < series.Size())
         ++to;
-    TTraceBuilder builder(trace, start, end);
+    return {from, to};
+}
 
-    if (to - from <= 2 * static_cast<std::size_t>(columns)) {
-        trace.Points.reserve(to - from);
-        std::int64_t previous = 0;
-        for (std::size_t i = from; i < to; ++i) {
-            const float value = series.Value(component, i);
-            if (std::isnan(value)) {
-                builder.EndStroke();
-                continue;
-            }
-            const std::int64_t second = series.Second(i);
-            if (i > from && second - previous > series.Step)
-                builder.EndStroke();
-            builder.Point(static_cast<double>(second), value);
-            previous = second;
-        }
-        builder.EndStroke();
-        return trace;
-    }
-
-    // Zoomed out: each pixel column draws its values as one vertical part of the stroke.
-    const double width = (end - start) / columns;
-    trace.Points.reserve(4 * static_cast<std::size_t>(columns) + 8);
-    bool have = false; // a column is being gathered
-    std::int64_t column = 0;
-    float firstValue = 0, least = 0, greatest = 0, lastValue = 0;
-    const auto flush = [&] {
-        if (!have)
-            return;
-        const double middle = start + (static_cast<double>(column) + 0.5) * width;
-        builder.Column(middle, firstValue, least, greatest, lastValue);
-        have = false;
-    };
-    const std::size_t blockSize = TPlotSeries::BlockSize;
-    const bool blocks = series.BlocksFor == series.Size() &&
-                        width >= static_cast<double>(static_cast<std::int64_t>(blockSize) * series.Step);
-    const auto columnOf = [&](std::int64_t second) {
-        return static_cast<std::int64_t>(std::floor((static_cast<double>(second) - start) / width));
-    };
+// Zoomed in: every value a point, a stroke ending at each gap or missing value.
+template <class TSeries>
+void DrawEveryValue(const TSeries& series, int component, std::size_t from, std::size_t to, TTraceBuilder& builder)
+{
     std::int64_t previous = 0;
     for (std::size_t i = from; i < to; ++i) {
-        // A whole block without gaps inside the open column: its summary stands for its values.
-        if (blocks && have && i % blockSize == 0 && i + blockSize <= to && column >= 0 && column < columns) {
-            const TPlotSeries::TBlock& block = series.Blocks[i / blockSize];
-            const std::size_t c = static_cast<std::size_t>(component);
-            const std::size_t last = i + blockSize - 1;
-            const std::int64_t first = series.Second(i), lastSecond = series.Second(last);
-            if (block.Continuous && block.AllValues[c] && first - previous <= series.Step &&
-                columnOf(lastSecond) == column) {
-                least = std::min(least, block.Min[c]);
-                greatest = std::max(greatest, block.Max[c]);
-                lastValue = series.Value(component, last);
-                builder.Range(static_cast<double>(first), block.Min[c]);
-                builder.Range(static_cast<double>(first), block.Max[c]);
-                previous = lastSecond;
-                i = last;
-                continue;
-            }
-        }
         const float value = series.Value(component, i);
         if (std::isnan(value)) {
-            flush();
             builder.EndStroke();
             continue;
         }
         const std::int64_t second = series.Second(i);
-        if (i > from && second - previous > series.Step) {
-            flush();
+        if (i > from && second - previous > series.Step)
             builder.EndStroke();
-        }
+        builder.Point(static_cast<double>(second), value);
         previous = second;
-        const std::int64_t at = columnOf(second);
-        if (have && at != column)
-            flush();
-        if (!have) {
-            column = at;
-            firstValue = least = greatest = value;
-            have = true;
-        } else {
-            least = std::min(least, value);
-            greatest = std::max(greatest, value);
-        }
-        lastValue = value;
-        builder.Range(static_cast<double>(second), value);
     }
-    flush();
     builder.EndStroke();
+}
+
+// Zoomed out: each pixel column draws its values as one vertical part of the stroke, its
+// first, least, greatest and last value at the column's middle time.
+template <class TSeries>
+class TColumnReducer {
+public:
+    TColumnReducer(const TSeries& series, int component, double start, double end, int columns,
+                   TTraceBuilder& builder)
+        : FSeries(series), FComponent(component), FStart(start), FWidth((end - start) / columns), FColumns(columns),
+          FBuilder(builder),
+          FBlocks(series.BlocksFor == series.Size() &&
+                  FWidth >= static_cast<double>(static_cast<std::int64_t>(BlockSize) * series.Step))
+    {
+    }
+
+    void Reduce(std::size_t from, std::size_t to)
+    {
+        for (std::size_t i = from; i < to; ++i)
+            if (!TakeBlock(i, to))
+                TakeValue(i, from);
+        Flush();
+        FBuilder.EndStroke();
+    }
+
+private:
+    static constexpr std::size_t BlockSize = TPlotSeries::BlockSize;
+
+    std::int64_t ColumnOf(std::int64_t second) const
+    {
+        return static_cast<std::int64_t>(std::floor((static_cast<double>(second) - FStart) / FWidth));
+    }
+
+    // A whole block without gaps inside the open column: its summary stands for its values
+    // (a month then costs its blocks, not its seconds). On success i is the block's last sample.
+    bool TakeBlock(std::size_t& i, std::size_t to)
+    {
+        if (!(FBlocks && FOpen && i % BlockSize == 0 && i + BlockSize <= to && FColumn >= 0 && FColumn < FColumns))
+            return false;
+        const TPlotSeries::TBlock& block = FSeries.Blocks[i / BlockSize];
+        const std::size_t c = static_cast<std::size_t>(FComponent);
+        const std::size_t last = i + BlockSize - 1;
+        const std::int64_t first = FSeries.Second(i), lastSecond = FSeries.Second(last);
+        if (!(block.Continuous && block.AllValues[c] && first - FPrevious <= FSeries.Step &&
+              ColumnOf(lastSecond) == FColumn))
+            return false;
+        FLeast = std::min(FLeast, block.Min[c]);
+        FGreatest = std::max(FGreatest, block.Max[c]);
+        FLast = FSeries.Value(FComponent, last);
+        FBuilder.Range(static_cast<double>(first), block.Min[c]);
+        FBuilder.Range(static_cast<double>(first), block.Max[c]);
+        FPrevious = lastSecond;
+        i = last;
+        return true;
+    }
+
+    void TakeValue(std::size_t i, std::size_t from)
+    {
+        const float value = FSeries.Value(FComponent, i);
+        if (std::isnan(value)) {
+            Flush();
+            FBuilder.EndStroke();
+            return;
+        }
+        const std::int64_t second = FSeries.Second(i);
+        if (i > from && second - FPrevious > FSeries.Step) {
+            Flush();
+            FBuilder.EndStroke();
+        }
+        FPrevious = second;
+        const std::int64_t at = ColumnOf(second);
+        if (FOpen && at != FColumn)
+            Flush();
+        if (!FOpen) {
+            FColumn = at;
+            FFirst = FLeast = FGreatest = value;
+            FOpen = true;
+        } else {
+            FLeast = std::min(FLeast, value);
+            FGreatest = std::max(FGreatest, value);
+        }
+        FLast = value;
+        FBuilder.Range(static_cast<double>(second), value);
+    }
+
+    // Draws the open column, if any.
+    void Flush()
+    {
+        if (!FOpen)
+            return;
+        const double middle = FStart + (static_cast<double>(FColumn) + 0.5) * FWidth;
+        FBuilder.Column(middle, FFirst, FLeast, FGreatest, FLast);
+        FOpen = false;
+    }
+
+    const TSeries& FSeries;
+    const int FComponent;
+    const double FStart, FWidth;
+    const int FColumns;
+    TTraceBuilder& FBuilder;
+    const bool FBlocks; // block summaries are there and narrower than a column
+    bool FOpen = false; // a column is being gathered
+    std::int64_t FColumn = 0;
+    float FFirst = 0, FLeast = 0, FGreatest = 0, FLast = 0;
+    std::int64_t FPrevious = 0; // the second of the value before
+};
+
+template <class TSeries>
+TPlotTrace Decimate(const TSeries& series, int component, double start, double end, int columns)
+{
+    TPlotTrace trace;
+    if (series.Size() == 0 || !(end > start) || columns <= 0)
+        return trace;
+    const auto [from, to] = IndicesToDraw(series, start, end);
+    TTraceBuilder builder(trace, start, end);
+    if (to - from <= 2 * static_cast<std::size_t>(columns)) {
+        trace.Points.reserve(to - from);
+        DrawEveryValue(series, component, from, to, builder);
+    } else {
+        trace.Points.reserve(4 * static_cast<std::size_t>(columns) + 8);
+        TColumnReducer<TSeries>(series, component, start, end, columns, builder).Reduce(from, to);
+    }
     return trace;
 }
 

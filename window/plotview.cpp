@@ -141,6 +141,242 @@ std::pair<double, double> ScaleOf(const TPlotTrace& raw, const TPlotTrace& grid)
     return {low - margin, high + margin};
 }
 
+// Where a second lies on the time axis the three panels share.
+struct TTimeScale {
+    double Start = 0, Left = 0, PerSecond = 1;
+    double XOf(double second) const { return Left + (second - Start) * PerSecond; }
+};
+
+// Where a value lies in one panel, whose range is [Low, High].
+struct TValueScale {
+    double Low = 0, High = 1, Bottom = 0, PerValue = 1;
+    TValueScale(const QRectF& panel, double low, double high)
+        : Low(low), High(high), Bottom(panel.bottom()), PerValue(panel.height() / (high - low))
+    {
+    }
+    double YOf(double value) const { return Bottom - (value - Low) * PerValue; }
+};
+
+// A saved picture's title, whole however narrow the picture: on as many lines as it takes
+// (a long file name broken anywhere). Drawn when draw is set; either way the room above
+// the first panel, which both layers must agree on.
+double DrawTitle(QPainter& painter, const QSize& size, const QString& title, bool draw)
+{
+    if (title.isEmpty())
+        return TopRoom;
+    painter.save();
+    QFont font = painter.font();
+    font.setPixelSize(FontPixels + 2);
+    font.setBold(true);
+    painter.setFont(font);
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const QRectF room(LeftRoom, TopRoom + 3, std::max(1.0, size.width() - LeftRoom - RightRoom), size.height());
+    const QRectF used = painter.boundingRect(room, title, option);
+    if (draw) {
+        painter.setPen(Qt::black);
+        painter.drawText(room, title, option);
+    }
+    painter.restore();
+    return std::max(TopRoom + TitleRoom, used.bottom() + 4);
+}
+
+// Nothing to draw: a short hint instead of axes over no time at all.
+void DrawHint(QPainter& painter, const QSize& size, double top, const QString& hint)
+{
+    QFont font = painter.font();
+    font.setPixelSize(FontPixels + 1);
+    font.setBold(false);
+    painter.setFont(font);
+    painter.setPen(FrameColour);
+    painter.drawText(QRectF(0, top, size.width(), size.height() - top), Qt::AlignCenter | Qt::TextWordWrap, hint);
+}
+
+// The time ticks every step over [start, end], shared by the three panels.
+std::vector<std::int64_t> TimeTicks(double start, double end, double step)
+{
+    std::vector<std::int64_t> ticks;
+    for (double t = std::ceil(start / step) * step; t <= end && ticks.size() < 400; t += step)
+        ticks.push_back(static_cast<std::int64_t>(t));
+    return ticks;
+}
+
+// Stretches of missing grid times as bars on the time axis, at least a pixel or two wide;
+// bars that touch are drawn as one.
+std::vector<std::pair<double, double>> MissingBars(const std::vector<TPlotStretch>& stretches,
+                                                   const TTimeScale& time, double end)
+{
+    std::vector<std::pair<double, double>> bars;
+    for (const TPlotStretch& stretch : stretches) {
+        if (double(stretch.Last) < time.Start || double(stretch.First) > end)
+            continue;
+        const double from = time.XOf(double(stretch.First)) - 1, to = time.XOf(double(stretch.Last)) + 1;
+        if (!bars.empty() && from <= bars.back().second)
+            bars.back().second = std::max(bars.back().second, to);
+        else
+            bars.emplace_back(from, to);
+    }
+    return bars;
+}
+
+// The x of each mark in view, one of each kind a pixel column: a month of marks costs
+// no more to draw than the columns.
+std::vector<std::pair<double, TPlotMarkKind>> MarkPlaces(const std::vector<TPlotMark>& marks,
+                                                         const TTimeScale& time, double end, int columns)
+{
+    std::vector<std::pair<double, TPlotMarkKind>> places;
+    std::vector<char> taken(static_cast<std::size_t>(columns) * 2, 0);
+    for (const TPlotMark& mark : marks) {
+        const double second = static_cast<double>(mark.Second);
+        if (second < time.Start || second > end)
+            continue;
+        const std::size_t column = std::min<std::size_t>(
+            static_cast<std::size_t>((second - time.Start) * time.PerSecond), static_cast<std::size_t>(columns - 1));
+        char& seen = taken[column * 2 + (mark.Kind == TPlotMarkKind::SkippedLine ? 0 : 1)];
+        if (!seen)
+            places.emplace_back(time.XOf(second), mark.Kind);
+        seen = 1;
+    }
+    return places;
+}
+
+// A panel's rules at the time ticks and at round values, the values labelled on the left.
+// Only the samples' layer draws them; both layers leave the painter in the same state.
+void DrawRules(QPainter& painter, const QRectF& panel, const std::vector<std::int64_t>& ticks,
+               const TTimeScale& time, const TValueScale& value, bool samples)
+{
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(RuleColour, 0));
+    if (!samples)
+        return;
+    for (const std::int64_t tick : ticks)
+        painter.drawLine(QPointF(time.XOf(double(tick)), panel.top()), QPointF(time.XOf(double(tick)), panel.bottom()));
+    const double valueStep = NiceStep((value.High - value.Low) / std::max(2.0, panel.height() / 28.0));
+    const int decimals = valueStep >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(valueStep) - 1e-9));
+    for (double v = std::ceil(value.Low / valueStep) * valueStep; v <= value.High; v += valueStep) {
+        const double y = value.YOf(v);
+        painter.setPen(QPen(RuleColour, 0));
+        painter.drawLine(QPointF(panel.left(), y), QPointF(panel.right(), y));
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(0, y - FontPixels, LeftRoom - 6, 2 * FontPixels), Qt::AlignRight | Qt::AlignVCenter,
+                         QString::number(std::fabs(v) < valueStep / 2 ? 0.0 : v, 'f', decimals));
+    }
+}
+
+// The strokes of one trace with the painter's pen; doubled: each drawn again a pixel to the right.
+// polyline is storage kept from stroke to stroke.
+void DrawStrokes(QPainter& painter, const TPlotTrace& trace, bool doubled, const TTimeScale& time,
+                 const TValueScale& value, QPolygonF& polyline)
+{
+    for (std::size_t k = 0; k < trace.StrokeCount(); ++k) {
+        const std::size_t from = trace.StrokeBegin(k), to = trace.StrokeEnds[k];
+        polyline.resize(static_cast<qsizetype>(to - from));
+        for (std::size_t i = from; i < to; ++i)
+            polyline[static_cast<qsizetype>(i - from)] =
+                QPointF(time.XOf(trace.Points[i].Second), value.YOf(trace.Points[i].Value));
+        for (int pass = 0; pass < (doubled ? 2 : 1); ++pass) {
+            if (pass == 1)
+                polyline.translate(1, 0);
+            if (polyline.size() == 1)
+                painter.drawPoint(polyline.front());
+            else
+                painter.drawPolyline(polyline);
+        }
+    }
+}
+
+// The samples, thin and light (samples' layer); then the grid values, bold (run's layer).
+// Leaves smoothing off.
+void DrawTraces(QPainter& painter, const TPlotTrace& rawTrace, const TPlotTrace& gridTrace, const TTimeScale& time,
+                const TValueScale& value, int columns, bool samples, bool run, QPolygonF& polyline)
+{
+    for (const auto& [trace, pen] :
+         {std::pair<const TPlotTrace*, QPen>{&rawTrace, QPen(RawColour, 1)},
+          std::pair<const TPlotTrace*, QPen>{&gridTrace, QPen(GridColour, 2.2)}}) {
+        if (trace == &rawTrace ? !samples : !run)
+            continue;
+        // Smoothing costs a third of a day's drawing; it only shows where the points lie apart.
+        const bool sparse = trace->Points.size() * 3 < std::size_t(columns);
+        painter.setRenderHint(QPainter::Antialiasing, trace == &gridTrace && sparse);
+        // A wide pen over thousands of points costs twenty times a thin one: a dense bold
+        // line is a thin one drawn twice, a pixel apart.
+        const bool doubled = trace == &gridTrace && !sparse;
+        painter.setPen(doubled ? QPen(GridColour, 1) : pen);
+        DrawStrokes(painter, *trace, doubled, time, value, polyline);
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+// Where the run went on after a break or skipped a line, and the grid times it wrote as
+// missing, on the time axis.
+void DrawRunMarks(QPainter& painter, const QRectF& panel, const std::vector<std::pair<double, TPlotMarkKind>>& marks,
+                  const std::vector<std::pair<double, double>>& missing)
+{
+    for (const auto& [x, kind] : marks) {
+        if (kind == TPlotMarkKind::AnsweredBreak) {
+            painter.setPen(QPen(BreakColour, 1, Qt::DashLine));
+            painter.drawLine(QPointF(x, panel.top()), QPointF(x, panel.bottom()));
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(SkippedColour);
+            painter.drawPolygon(QPolygonF({QPointF(x - 4, panel.top()), QPointF(x + 4, panel.top()),
+                                           QPointF(x, panel.top() + 7)}));
+            painter.setBrush(Qt::NoBrush);
+        }
+    }
+    for (const auto& [from, to] : missing)
+        painter.fillRect(QRectF(from, panel.bottom() - 5, to - from, 5), MissingColour);
+}
+
+// The panel's frame and its component's name; font is put back after the bold name.
+void DrawPanelFrame(QPainter& painter, const QRectF& panel, int component, const QFont& font, const QFont& bold)
+{
+    painter.setPen(QPen(FrameColour, 0));
+    painter.drawRect(panel);
+    painter.setFont(bold);
+    painter.setPen(Qt::black);
+    painter.drawText(panel.adjusted(5, 2, -5, -2), Qt::AlignLeft | Qt::AlignTop, ComponentName(component));
+    painter.setFont(font);
+}
+
+// The time axis under the last panel: clock times in UT and the date where a day begins.
+// The ticks go over the frame, with the run's layer; their labels with the samples'.
+void DrawTimeAxis(QPainter& painter, const QSize& size, const QRectF& last, const std::vector<std::int64_t>& ticks,
+                  double step, const TTimeScale& time, const QFontMetricsF& metrics, bool samples, bool run)
+{
+    painter.setPen(Qt::black);
+    const bool withSeconds = step < 60;
+    const bool daysOnly = step >= 86400;
+    bool firstTick = true;
+    // A label centred under its tick, moved inside the drawing at either end, clear of the
+    // frame that shows the keys. A label that would run into the one before it on its row is
+    // left out (a narrow plot).
+    const auto label = [&](double x, double top, const QString& text, double& rowEnd) {
+        const double width = metrics.horizontalAdvance(text) + 4;
+        const double edge = FocusFrame + 2;
+        const double left = std::clamp(x - width / 2, edge, std::max(edge, double(size.width()) - edge - width));
+        if (left < rowEnd)
+            return;
+        painter.drawText(QRectF(left, top, width, FontPixels + 3), Qt::AlignCenter, text);
+        rowEnd = left + width + 2;
+    };
+    const double clockTop = last.bottom() + 3, dateTop = last.bottom() + 4 + FontPixels;
+    double clockEnd = -1, dateEnd = -1;
+    for (const std::int64_t tick : ticks) {
+        const double x = time.XOf(double(tick));
+        if (run)
+            painter.drawLine(QPointF(x, last.bottom()), QPointF(x, last.bottom() + 3));
+        if (!samples)
+            continue;
+        // The first clock time says that the times are UT.
+        const QString clock = daysOnly ? DateText(tick) : ClockText(tick, withSeconds);
+        label(x, clockTop, firstTick ? clock + QStringLiteral(" UT") : clock, clockEnd);
+        if (!daysOnly && (firstTick || tick % 86400 == 0))
+            label(x, dateTop, DateText(tick), dateEnd);
+        firstTick = false;
+    }
+}
+
 } // namespace
 
 bool TPlotView::TPromptWatch::PromptLineError(int lineIndex, int charPos, int length, const std::string& message)
@@ -539,45 +775,17 @@ void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts, 
     const bool samples = parts != TParts::Run, run = parts != TParts::Samples;
     if (samples)
         painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    double top = TopRoom;
-    if (!title.isEmpty()) {
-        // Whole however narrow the picture: on as many lines as it takes (a long file name
-        // broken anywhere), the panels below it.
-        painter.save();
-        QFont font = painter.font();
-        font.setPixelSize(FontPixels + 2);
-        font.setBold(true);
-        painter.setFont(font);
-        QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        const QRectF room(LeftRoom, TopRoom + 3, std::max(1.0, size.width() - LeftRoom - RightRoom), size.height());
-        const QRectF used = painter.boundingRect(room, title, option);
-        if (samples) {
-            painter.setPen(Qt::black);
-            painter.drawText(room, title, option);
-        }
-        painter.restore();
-        top = std::max(TopRoom + TitleRoom, used.bottom() + 4);
-    }
-    // Nothing to draw: a short hint instead of axes over no time at all.
+    const double top = DrawTitle(painter, size, title, samples);
     const QString hint = Hint();
     if (!hint.isEmpty()) {
-        if (samples) {
-            QFont font = painter.font();
-            font.setPixelSize(FontPixels + 1);
-            font.setBold(false);
-            painter.setFont(font);
-            painter.setPen(FrameColour);
-            painter.drawText(QRectF(0, top, size.width(), size.height() - top), Qt::AlignCenter | Qt::TextWordWrap,
-                             hint);
-        }
+        if (samples)
+            DrawHint(painter, size, top, hint);
         return;
     }
     const TLayout layout = LayoutFor(QSizeF(size), top);
     const int columns = ColumnsOf(layout);
     const double start = ViewStart(), end = ViewEnd();
-    const double perSecond = layout.Width / (end - start);
-    const auto xOf = [&](double second) { return layout.Left + (second - start) * perSecond; };
+    const TTimeScale time{start, layout.Left, layout.Width / (end - start)};
     const TTraceCache& raw = Traces(FRawCache, FData.Samples(), FData.SamplesGeneration(), start, end, columns);
     const TTraceCache& grid = Traces(FGridCache, FData.Grid(), FData.RunGeneration(), start, end, columns);
 
@@ -588,39 +796,11 @@ void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts, 
     bold.setBold(true);
     const QFontMetricsF metrics(font);
 
-    // Time ticks, shared by the three panels.
+    // What does not depend on the panel is placed once.
     const double step = TimeStep(end - start, layout.Width);
-    std::vector<std::int64_t> ticks;
-    for (double t = std::ceil(start / step) * step; t <= end && ticks.size() < 400; t += step)
-        ticks.push_back(static_cast<std::int64_t>(t));
-
-    // Marks that do not depend on the panel: positions once.
-    // Stretches of missing grid times: a bar on the time axis, at least a pixel or two wide.
-    std::vector<std::pair<double, double>> missing;
-    for (const TPlotStretch& stretch : FData.MissingStretches()) {
-        if (double(stretch.Last) < start || double(stretch.First) > end)
-            continue;
-        const double from = xOf(double(stretch.First)) - 1, to = xOf(double(stretch.Last)) + 1;
-        if (!missing.empty() && from <= missing.back().second)
-            missing.back().second = std::max(missing.back().second, to);
-        else
-            missing.emplace_back(from, to);
-    }
-    std::vector<std::pair<double, TPlotMarkKind>> marks;
-    {
-        std::vector<char> taken(static_cast<std::size_t>(columns) * 2, 0);
-        for (const TPlotMark& mark : FData.Marks()) {
-            const double second = static_cast<double>(mark.Second);
-            if (second < start || second > end)
-                continue;
-            const std::size_t column = std::min<std::size_t>(
-                static_cast<std::size_t>((second - start) * perSecond), static_cast<std::size_t>(columns - 1));
-            char& seen = taken[column * 2 + (mark.Kind == TPlotMarkKind::SkippedLine ? 0 : 1)];
-            if (!seen)
-                marks.emplace_back(xOf(second), mark.Kind);
-            seen = 1;
-        }
-    }
+    const std::vector<std::int64_t> ticks = TimeTicks(start, end, step);
+    const auto missing = MissingBars(FData.MissingStretches(), time, end);
+    const auto marks = MarkPlaces(FData.Marks(), time, end, columns);
 
     QPolygonF polyline;
     for (int c = 0; c < PlotComponents; ++c) {
@@ -629,122 +809,20 @@ void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts, 
         const TPlotTrace& rawTrace = raw.Traces[ci];
         const TPlotTrace& gridTrace = grid.Traces[ci];
         const auto [low, high] = ScaleOf(rawTrace, gridTrace);
-        const double perValue = panel.height() / (high - low);
-        const auto yOf = [&](double value) { return panel.bottom() - (value - low) * perValue; };
-
-        // Rules and value labels.
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(QPen(RuleColour, 0));
-        for (std::size_t t = 0; samples && t < ticks.size(); ++t)
-            painter.drawLine(QPointF(xOf(double(ticks[t])), panel.top()), QPointF(xOf(double(ticks[t])), panel.bottom()));
-        const double valueStep = NiceStep((high - low) / std::max(2.0, panel.height() / 28.0));
-        const int decimals = valueStep >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(valueStep) - 1e-9));
-        for (double v = std::ceil(low / valueStep) * valueStep; samples && v <= high; v += valueStep) {
-            const double y = yOf(v);
-            painter.setPen(QPen(RuleColour, 0));
-            painter.drawLine(QPointF(panel.left(), y), QPointF(panel.right(), y));
-            painter.setPen(Qt::black);
-            painter.drawText(QRectF(0, y - FontPixels, LeftRoom - 6, 2 * FontPixels), Qt::AlignRight | Qt::AlignVCenter,
-                             QString::number(std::fabs(v) < valueStep / 2 ? 0.0 : v, 'f', decimals));
-        }
-
+        const TValueScale value(panel, low, high);
+        DrawRules(painter, panel, ticks, time, value, samples);
         painter.save();
         painter.setClipRect(panel);
-        // The samples, thin and light; then the grid values, bold.
-        for (const auto& [trace, pen] :
-             {std::pair<const TPlotTrace*, QPen>{&rawTrace, QPen(RawColour, 1)},
-              std::pair<const TPlotTrace*, QPen>{&gridTrace, QPen(GridColour, 2.2)}}) {
-            if (trace == &rawTrace ? !samples : !run)
-                continue;
-            // Smoothing costs a third of a day's drawing; it only shows where the points lie apart.
-            const bool sparse = trace->Points.size() * 3 < std::size_t(columns);
-            painter.setRenderHint(QPainter::Antialiasing, trace == &gridTrace && sparse);
-            // A wide pen over thousands of points costs twenty times a thin one: a dense bold
-            // line is a thin one drawn twice, a pixel apart.
-            const bool doubled = trace == &gridTrace && !sparse;
-            painter.setPen(doubled ? QPen(GridColour, 1) : pen);
-            for (std::size_t k = 0; k < trace->StrokeCount(); ++k) {
-                const std::size_t from = trace->StrokeBegin(k), to = trace->StrokeEnds[k];
-                polyline.resize(static_cast<qsizetype>(to - from));
-                for (std::size_t i = from; i < to; ++i)
-                    polyline[static_cast<qsizetype>(i - from)] =
-                        QPointF(xOf(trace->Points[i].Second), yOf(trace->Points[i].Value));
-                for (int pass = 0; pass < (doubled ? 2 : 1); ++pass) {
-                    if (pass == 1)
-                        polyline.translate(1, 0);
-                    if (polyline.size() == 1)
-                        painter.drawPoint(polyline.front());
-                    else
-                        painter.drawPolyline(polyline);
-                }
-            }
-        }
-        painter.setRenderHint(QPainter::Antialiasing, false);
+        DrawTraces(painter, rawTrace, gridTrace, time, value, columns, samples, run, polyline);
         if (!run) {
             painter.restore();
             continue;
         }
-        // Where the run went on after a break, and where it skipped a line.
-        for (const auto& [x, kind] : marks) {
-            if (kind == TPlotMarkKind::AnsweredBreak) {
-                painter.setPen(QPen(BreakColour, 1, Qt::DashLine));
-                painter.drawLine(QPointF(x, panel.top()), QPointF(x, panel.bottom()));
-            } else {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(SkippedColour);
-                painter.drawPolygon(QPolygonF({QPointF(x - 4, panel.top()), QPointF(x + 4, panel.top()),
-                                               QPointF(x, panel.top() + 7)}));
-                painter.setBrush(Qt::NoBrush);
-            }
-        }
-        // Grid times written as missing, on the time axis.
-        for (const auto& [from, to] : missing)
-            painter.fillRect(QRectF(from, panel.bottom() - 5, to - from, 5), MissingColour);
+        DrawRunMarks(painter, panel, marks, missing);
         painter.restore();
-
-        painter.setPen(QPen(FrameColour, 0));
-        painter.drawRect(panel);
-        painter.setFont(bold);
-        painter.setPen(Qt::black);
-        painter.drawText(panel.adjusted(5, 2, -5, -2), Qt::AlignLeft | Qt::AlignTop, ComponentName(c));
-        painter.setFont(font);
+        DrawPanelFrame(painter, panel, c, font, bold);
     }
-
-    // The time axis under the last panel: clock times in UT and the date where a day begins.
-    const QRectF last = layout.Panels[PlotComponents - 1];
-    painter.setPen(Qt::black);
-    const bool withSeconds = step < 60;
-    const bool daysOnly = step >= 86400;
-    bool firstTick = true;
-    // A label centred under its tick, moved inside the drawing at either end, clear of the
-    // frame that shows the keys. A label that would run into the one before it on its row is
-    // left out (a narrow plot).
-    const auto label = [&](double x, double top, const QString& text, double& rowEnd) {
-        const double width = metrics.horizontalAdvance(text) + 4;
-        const double edge = FocusFrame + 2;
-        const double left = std::clamp(x - width / 2, edge, std::max(edge, double(size.width()) - edge - width));
-        if (left < rowEnd)
-            return;
-        painter.drawText(QRectF(left, top, width, FontPixels + 3), Qt::AlignCenter, text);
-        rowEnd = left + width + 2;
-    };
-    const double clockTop = last.bottom() + 3, dateTop = last.bottom() + 4 + FontPixels;
-    double clockEnd = -1, dateEnd = -1;
-    for (const std::int64_t tick : ticks) {
-        const double x = xOf(double(tick));
-        // The tick goes over the frame, with the run's layer; its labels with the samples'.
-        if (run)
-            painter.drawLine(QPointF(x, last.bottom()), QPointF(x, last.bottom() + 3));
-        if (!samples)
-            continue;
-        // The first clock time says that the times are UT.
-        const QString clock = daysOnly ? DateText(tick) : ClockText(tick, withSeconds);
-        label(x, clockTop, firstTick ? clock + QStringLiteral(" UT") : clock, clockEnd);
-        if (!daysOnly && (firstTick || tick % 86400 == 0))
-            label(x, dateTop, DateText(tick), dateEnd);
-        firstTick = false;
-    }
-
+    DrawTimeAxis(painter, size, layout.Panels[PlotComponents - 1], ticks, step, time, metrics, samples, run);
 }
 
 void TPlotView::paintEvent(QPaintEvent*)

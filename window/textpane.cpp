@@ -403,27 +403,46 @@ bool TTextPane::event(QEvent* event)
 
 void TTextPane::keyPressEvent(QKeyEvent* event)
 {
-    if (event == QKeySequence::SelectAll) {
-        SelectAll();
+    if (ClipboardKey(event) || MoveKey(event))
+        return;
+    // A read-only pane leaves every other key to the window.
+    if (FReadOnly) {
+        event->ignore();
         return;
     }
+    if (EditKey(event) || TypeKey(event))
+        return;
+    event->ignore();
+}
+
+bool TTextPane::ClipboardKey(QKeyEvent* event)
+{
+    if (event == QKeySequence::SelectAll) {
+        SelectAll();
+        return true;
+    }
+    // Cut in a read-only pane copies, as the pane cannot give the text up.
     if (event == QKeySequence::Copy || (FReadOnly && event == QKeySequence::Cut)) {
         if (HasSelection())
             QGuiApplication::clipboard()->setText(SelectedText());
-        return;
+        return true;
     }
     if (!FReadOnly && event == QKeySequence::Cut) {
         if (HasSelection()) {
             QGuiApplication::clipboard()->setText(SelectedText());
             RemoveSelection();
         }
-        return;
+        return true;
     }
     if (!FReadOnly && event == QKeySequence::Paste) {
         InsertText(QGuiApplication::clipboard()->text());
-        return;
+        return true;
     }
+    return false;
+}
 
+bool TTextPane::MoveKey(QKeyEvent* event)
+{
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const bool control = event->modifiers() & Qt::ControlModifier;
     const TTextPos from = std::min(FCursor, FAnchor), to = std::max(FCursor, FAnchor);
@@ -436,7 +455,7 @@ void TTextPane::keyPressEvent(QKeyEvent* event)
             SetCursor({FCursor.Line, FCursor.Pos - 1}, shift);
         else if (FCursor.Line > 0)
             SetCursor({FCursor.Line - 1, FText.LineLength(FCursor.Line - 1)}, shift);
-        return;
+        return true;
     case Qt::Key_Right:
         if (HasSelection() && !shift)
             SetCursor(to);
@@ -444,38 +463,44 @@ void TTextPane::keyPressEvent(QKeyEvent* event)
             SetCursor({FCursor.Line, FCursor.Pos + 1}, shift);
         else if (FCursor.Line + 1 < LineCount())
             SetCursor({FCursor.Line + 1, 0}, shift);
-        return;
+        return true;
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
-    case Qt::Key_PageDown: {
-        const int page = VisibleLines();
-        const int lines = event->key() == Qt::Key_Up     ? -1
-                          : event->key() == Qt::Key_Down ? 1
-                          : event->key() == Qt::Key_PageUp ? -page
-                                                           : page;
-        const int wanted = FWantedCell >= 0 ? FWantedCell : CellOf(FText.Line(FCursor.Line), FCursor.Pos);
-        if (lines == -page || lines == page)
-            verticalScrollBar()->setValue(verticalScrollBar()->value() + lines);
-        SetCursor(MovedVertically(lines), shift);
-        FWantedCell = wanted;
-        return;
-    }
+    case Qt::Key_PageDown:
+        MoveByLines(event->key(), shift);
+        return true;
     case Qt::Key_Home:
         SetCursor(control ? TTextPos{} : TTextPos{FCursor.Line, 0}, shift);
-        return;
+        return true;
     case Qt::Key_End:
         SetCursor(control ? TTextPos{LineCount() - 1, FText.LineLength(LineCount() - 1)}
                           : TTextPos{FCursor.Line, lineLength},
                   shift);
-        return;
+        return true;
     default:
-        break;
+        return false;
     }
-    if (FReadOnly) {
-        event->ignore();
-        return;
-    }
+}
+
+void TTextPane::MoveByLines(int key, bool shift)
+{
+    const int page = VisibleLines();
+    const int lines = key == Qt::Key_Up       ? -1
+                      : key == Qt::Key_Down   ? 1
+                      : key == Qt::Key_PageUp ? -page
+                                              : page;
+    // A run of up and down keys keeps to the cell it began in, across shorter lines.
+    const int wanted = FWantedCell >= 0 ? FWantedCell : CellOf(FText.Line(FCursor.Line), FCursor.Pos);
+    if (lines == -page || lines == page)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + lines);
+    SetCursor(MovedVertically(lines), shift);
+    FWantedCell = wanted;
+}
+
+bool TTextPane::EditKey(QKeyEvent* event)
+{
+    const int lineLength = FText.LineLength(FCursor.Line);
     switch (event->key()) {
     case Qt::Key_Backspace:
         if (HasSelection())
@@ -484,7 +509,7 @@ void TTextPane::keyPressEvent(QKeyEvent* event)
             ReplaceRange({FCursor.Line, FCursor.Pos - 1}, FCursor, QString());
         else if (FCursor.Line > 0)
             ReplaceRange({FCursor.Line - 1, FText.LineLength(FCursor.Line - 1)}, FCursor, QString());
-        return;
+        return true;
     case Qt::Key_Delete:
         if (HasSelection())
             RemoveSelection();
@@ -492,27 +517,30 @@ void TTextPane::keyPressEvent(QKeyEvent* event)
             ReplaceRange(FCursor, {FCursor.Line, FCursor.Pos + 1}, QString());
         else if (FCursor.Line + 1 < LineCount())
             ReplaceRange(FCursor, {FCursor.Line + 1, 0}, QString());
-        return;
+        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         InsertText(QStringLiteral("\n"));
-        return;
+        return true;
     case Qt::Key_Tab:
         InsertText(QStringLiteral("\t"));
-        return;
+        return true;
     default:
-        break;
+        return false;
     }
+}
+
+bool TTextPane::TypeKey(QKeyEvent* event)
+{
     const QString typed = event->text();
     const bool printable =
         !typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint(); });
     // Control with a letter is a command, unless AltGr (Control with Alt) made the character.
-    const bool command = control && !(event->modifiers() & Qt::AltModifier);
-    if (printable && !command) {
-        InsertText(typed);
-        return;
-    }
-    event->ignore();
+    const bool command = (event->modifiers() & Qt::ControlModifier) && !(event->modifiers() & Qt::AltModifier);
+    if (!printable || command)
+        return false;
+    InsertText(typed);
+    return true;
 }
 
 void TTextPane::mousePressEvent(QMouseEvent* event)

@@ -99,6 +99,13 @@ private:
     int CellOf(const QString& line, int pos) const;
     int PosOfCell(const QString& line, int cell) const;
     TTextPos MovedVertically(int lines) const;
+    // The key groups of keyPressEvent; each says whether the key was its own.
+    bool ClipboardKey(QKeyEvent* event);
+    bool MoveKey(QKeyEvent* event);
+    bool EditKey(QKeyEvent* event);
+    bool TypeKey(QKeyEvent* event);
+    // Up, Down, Page Up or Page Down.
+    void MoveByLines(int key, bool shift);
     void RemoveSelection();
     void RestartCaret();
 
