@@ -415,14 +415,7 @@ private slots:
     void statusBarNamesTheImfFileWhenBothFormatsAreWritten()
     {
         Ready(SampleLines(0, 300));
-        TIaga2002Settings station;
-        station.SourceOfData = "Test Institute";
-        station.StationName = "Teststation";
-        station.Elevation = "120";
-        station.SensorOrientation = "HDZ";
-        station.DigitalSampling = "1 second";
-        station.DataType = "Variation";
-        SetIaga2002Settings(station, TOutputFormat::Both);
+        SetIaga2002Settings(TestIaga2002Station(), TOutputFormat::Both);
         Form().Start1->trigger();
         WaitForIdle();
         QCOMPARE(FilesUnder(OutDir()).size(), std::size_t(2));
