@@ -177,6 +177,20 @@ std::vector<std::string> TemporaryFiles(const fs::path& folder)
     return found;
 }
 
+// The logger's whole day converted at once under dir/batch, as the daily job
+// would: the IMFV1.22 and IAGA-2002 files that a followed day must end as.
+const std::string imfName = "INTERMAGNET/2024/03/Mar1624.TST", iagaName = "IAGA2002/2024/03/tst20240316vmin.min";
+void BatchDay(const TempDir& dir, const TLogger& logger, std::string& imf, std::string& iaga)
+{
+    WriteFileBytes(dir.Path() / "day.txt", logger.All());
+    ASSERT_EQ(Batch({"--out", (dir.Path() / "batch").string(), "--on-error", "skip", "--format", "both",
+                     (dir.Path() / "day.txt").string()})
+                  .Status,
+              0);
+    imf = ReadFileBytes(dir.Path() / "batch" / imfName);
+    iaga = ReadFileBytes(dir.Path() / "batch" / iagaName);
+}
+
 } // namespace
 
 TEST(ImfConvertFollow, WhatFollowingCannotDoIsRefusedBeforeItStarts)
@@ -207,14 +221,8 @@ TEST(ImfConvertFollow, EveryCompleteHourIsPublishedAndTheDayEndsAsTheBatchRunWri
     TempDir dir;
     const fs::path raw = dir.Path() / "raw.txt";
     TLogger logger(raw);
-    WriteFileBytes(dir.Path() / "day.txt", logger.All());
-    ASSERT_EQ(Batch({"--out", (dir.Path() / "batch").string(), "--on-error", "skip", "--format", "both",
-                     (dir.Path() / "day.txt").string()})
-                  .Status,
-              0);
-    const std::string imfName = "INTERMAGNET/2024/03/Mar1624.TST", iagaName = "IAGA2002/2024/03/tst20240316vmin.min";
-    const std::string batchImf = ReadFileBytes(dir.Path() / "batch" / imfName);
-    const std::string batchIaga = ReadFileBytes(dir.Path() / "batch" / iagaName);
+    std::string batchImf, batchIaga;
+    ASSERT_NO_FATAL_FAILURE(BatchDay(dir, logger, batchImf, batchIaga));
     ASSERT_EQ(batchImf.size(), 24 * ImfBlockBytes);
 
     const fs::path out = dir.Path() / "out";
@@ -259,14 +267,8 @@ TEST(ImfConvertFollow, AStopLeavesTheCompleteHoursAndARestartRepublishesWithoutL
     TempDir dir;
     const fs::path raw = dir.Path() / "raw.txt";
     TLogger logger(raw);
-    WriteFileBytes(dir.Path() / "day.txt", logger.All());
-    ASSERT_EQ(Batch({"--out", (dir.Path() / "batch").string(), "--on-error", "skip", "--format", "both",
-                     (dir.Path() / "day.txt").string()})
-                  .Status,
-              0);
-    const std::string imfName = "INTERMAGNET/2024/03/Mar1624.TST", iagaName = "IAGA2002/2024/03/tst20240316vmin.min";
-    const std::string batchImf = ReadFileBytes(dir.Path() / "batch" / imfName);
-    const std::string batchIaga = ReadFileBytes(dir.Path() / "batch" / iagaName);
+    std::string batchImf, batchIaga;
+    ASSERT_NO_FATAL_FAILURE(BatchDay(dir, logger, batchImf, batchIaga));
     const fs::path out = dir.Path() / "out";
     const std::string imf = (out / imfName).string(), iaga = (out / iagaName).string();
     const std::vector<std::string> args{"--follow", "--out",  out.string(), "--on-error", "skip", "--format",
