@@ -46,6 +46,7 @@ extern char** environ;
 #include "window/application.h"
 #include "window/dialogs.h"
 #include "window/intermagnetmainform.h"
+#include "window/runcontrol.h"
 #include "engine/fileprocessingthread.h"
 #include "window/plotview.h"
 #include "window/qtmainthread.h"
@@ -262,9 +263,9 @@ public:
         const double cpuStart = ProcessCpuSeconds();
         const auto start = Clock::now();
         Form().Start1Click();
-        if (!Form().Running())
+        if (!Form().RunControl().Running())
             throw std::runtime_error("The run did not start");
-        while (Form().Running() || Form().PendingReleases() > 0)
+        while (Form().RunControl().Running() || Form().RunControl().PendingReleases() > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         RunCpuSeconds = ProcessCpuSeconds() - cpuStart;
@@ -401,14 +402,14 @@ void BM_RunDay(benchmark::State& state)
 {
     TBenchWindow& window = Window();
     window.Load(window.Input(1));
-    window.Form().SetRunFetchLines(static_cast<int>(state.range(0)));
-    const unsigned long stepsBefore = window.Form().MainThreadExecutor().StepsRun();
+    window.Form().RunControl().SetFetchLines(static_cast<int>(state.range(0)));
+    const unsigned long stepsBefore = window.Form().RunControl().MainThreadExecutor().StepsRun();
     window.LongestStallMs = window.LongestStallCpuMs = 0;
     for (auto _ : state)
         state.SetIterationTime(window.Run());
-    window.Form().SetRunFetchLines(0);
+    window.Form().RunControl().SetFetchLines(0);
     state.counters["steps"] = benchmark::Counter(
-        static_cast<double>(window.Form().MainThreadExecutor().StepsRun() - stepsBefore),
+        static_cast<double>(window.Form().RunControl().MainThreadExecutor().StepsRun() - stepsBefore),
         benchmark::Counter::kAvgIterations);
     state.counters["boxes"] = window.Dialogs.Boxes;
     state.counters["stall_ms"] = window.LongestStallMs;
@@ -636,15 +637,15 @@ void BM_PauseStopMonth(benchmark::State& state)
     for (auto _ : state) {
         QDir(window.OutDir()).removeRecursively();
         form.Start1Click();
-        while (form.Running() && form.ProgressGauge() && form.ProgressGauge()->value() < form.InputLineCount() / 4)
+        while (form.RunControl().Running() && form.ProgressGauge() && form.ProgressGauge()->value() < form.InputLineCount() / 4)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        if (!form.Running()) {
+        if (!form.RunControl().Running()) {
             state.SkipWithError("the run ended too soon");
             break;
         }
         auto start = Clock::now();
         form.Pause1Click();
-        while (!form.RunThread()->WaitUntilPaused(std::chrono::milliseconds(0)))
+        while (!form.RunControl().RunThread()->WaitUntilPaused(std::chrono::milliseconds(0)))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         pauseMs = std::max(pauseMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         form.Pause1Click();
@@ -653,7 +654,7 @@ void BM_PauseStopMonth(benchmark::State& state)
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         stopMs = std::max(stopMs, seconds * 1000);
         state.SetIterationTime(seconds);
-        while (form.PendingReleases() > 0)
+        while (form.RunControl().PendingReleases() > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     state.counters["pause_ms"] = pauseMs;

@@ -1,6 +1,8 @@
 #include "window/gauge.h"
 
+#include <QLabel>
 #include <QPainter>
+#include <QStatusBar>
 #include <algorithm>
 
 TGauge::TGauge(QWidget* parent) : QProgressBar(parent)
@@ -31,4 +33,25 @@ void TGauge::paintEvent(QPaintEvent*)
     painter.setClipRect(bar);
     painter.setPen(BackColour());
     painter.drawText(area, Qt::AlignCenter, label);
+}
+
+void TStatusGauge::Create(int maxValue)
+{
+    Free();
+    FBar = new TGauge(&FStatusBar);
+    FBar->setObjectName(QStringLiteral("ProgressGauge"));
+    FBar->setRange(0, maxValue);
+    FBar->setValue(0);
+    // The part done, cut to a whole percentage, as QProgressBar's %p gives it.
+    FBar->setFormat(QStringLiteral("%p%"));
+    // Over status panel 0: left 2, top 2, the panel's width less 2, the bar's height less 3.
+    FBar->setGeometry(2, 2, FFirstPanel.width() - 2, FStatusBar.height() - 3);
+    FBar->raise();
+    FBar->show();
+}
+
+void TStatusGauge::Free()
+{
+    delete FBar;
+    FBar = nullptr;
 }

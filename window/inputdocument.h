@@ -27,6 +27,8 @@ public:
     TInputDocument(TTextPane& memo, QLabel& caption, std::function<void(int)> stateShown,
                    QObject* parent = nullptr);
 
+    // The pane that holds the text.
+    TTextPane& Pane() const { return FMemo; }
     int State() const { return FState; }
     void SetState(int state);
     const QString& FileName() const { return FFileName; }

@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QLabel>
@@ -20,18 +22,18 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "engine/fileprocessingthread.h"
-#include "version.h"
-#include "window/intermagnetform.h"
 #include "settings/profilefile.h"
+#include "settings/programplaces.h"
 #include "settings/stationsettings.h"
+#include "version.h"
+#include "window/gauge.h"
 #include "window/iaga2002dialog.h"
 #include "window/inputdocument.h"
+#include "window/intermagnetform.h"
 #include "window/plotside.h"
 #include "window/plotview.h"
-#include "window/qtmainthread.h"
+#include "window/runcontrol.h"
 #include "window/textpane.h"
-#include "window/windowrunpanes.h"
 
 namespace {
 
@@ -118,8 +120,7 @@ QString RecentCaption(std::size_t index, const QString& fileName)
 } // namespace
 
 TIntermagnetMainForm::TIntermagnetMainForm(const QString& iniFileName, const QStringList& arguments)
-    : FCommandLine(arguments), FormStorage1(*this, "TIntermagnetMainForm", true),
-      FMainThread(std::make_unique<TQtMainThread>(*this))
+    : FCommandLine(arguments), FormStorage1(*this, "TIntermagnetMainForm", true)
 {
     setObjectName(QStringLiteral("IntermagnetMainForm"));
     setWindowTitle(QStringLiteral("Text datafile to Intermagnet format encoder"));
@@ -156,11 +157,13 @@ TIntermagnetMainForm::TIntermagnetMainForm(const QString& iniFileName, const QSt
         "OutputFolder", [this] { return FRunBaseDir.toStdString(); },
         [this](const std::string& value) { FRunBaseDir = QString::fromStdString(value); });
     BuildPlot();
+    BuildRunControl();
 }
 
 TIntermagnetMainForm::~TIntermagnetMainForm()
 {
-    StopRunOnDestroy();
+    // A run still going stops, and its worker is joined, while the widgets it uses stand.
+    FRunControl.reset();
     // An end without an accepted close (AppException): the storage saves as the window goes.
     if (FRestoreStarted && !FStorageSaved) {
         try {
@@ -489,9 +492,10 @@ void TIntermagnetMainForm::About1Click()
 
 void TIntermagnetMainForm::ShowOutputFolder1Click()
 {
-    if (FLastRunFiles.isEmpty())
+    const QStringList& written = FRunControl->LastRunFiles();
+    if (written.isEmpty())
         return;
-    const QString folder = QFileInfo(FLastRunFiles.constLast()).absolutePath();
+    const QString folder = QFileInfo(written.constLast()).absolutePath();
     if (!QFileInfo(folder).isDir() || !Dialogs().OpenFolder(folder))
         MessageDlg(QStringLiteral("Could not open the folder ") + folder, TMessageKind::Error, TMessageButtons::Ok);
 }
@@ -601,7 +605,7 @@ void TIntermagnetMainForm::LoadInputFile(const QString& fileName)
             TIntermagnetMainForm& Form;
             ~TLoadEnd()
             {
-                Form.FreeGauge();
+                Form.FGauge->Free();
                 Form.EndLoading();
             }
         } loadEnd{*this};
@@ -661,7 +665,7 @@ void TIntermagnetMainForm::EndLoading()
     Open1->setEnabled(true);
     Open2->setEnabled(true);
     Recentfiles1->menuAction()->setEnabled(!MRU_Data.Items().empty());
-    Start1->setEnabled(!FRunning);
+    Start1->setEnabled(!FRunControl->Running());
     SetDocState(FInputDocument->State()); // the save items and the status as the state says
     if (RunEndPanel->text() == FLoadingText)
         ClearRunEnd();
@@ -705,13 +709,13 @@ TIntermagnetMainForm::TLoadResult TIntermagnetMainForm::ReadInputText(const QStr
 {
     // Large files show the gauge; the window answers meanwhile, with the items that must wait disabled.
     if (QFileInfo(fileName).size() > LoadStepBytes)
-        CreateGauge(100);
+        FGauge->Create(100);
     TPlotData samples;
     const TInputDocument::TReadResult result = FInputDocument->Read(
         fileName,
         [this](int percent) {
-            if (FProgressGauge && FLoading)
-                FProgressGauge->setValue(percent);
+            if (FLoading)
+                FGauge->SetValue(percent);
             emit LoadProgress(percent);
         },
         samples);
@@ -796,4 +800,100 @@ void TIntermagnetMainForm::SetPlotViewWidth(int width)
 void TIntermagnetMainForm::SavePlotAs1Click()
 {
     FPlotSide->SaveAs();
+}
+
+void TIntermagnetMainForm::BuildRunControl()
+{
+    FGauge = std::make_unique<TStatusGauge>(*StatusBar1, *StatusPanel0);
+    TRunControl::TWidgets widgets;
+    widgets.Start = Start1;
+    widgets.Pause = Pause1;
+    widgets.Stop = Stop1;
+    widgets.FileMenu = File1;
+    widgets.Options = Options1;
+    widgets.ShowOutputFolder = ShowOutputFolder1;
+    widgets.Output = OutputMemo;
+    widgets.Plot = PlotView;
+    widgets.RunEndPanel = RunEndPanel;
+    FRunControl = std::make_unique<TRunControl>(*FInputDocument, *FGauge, widgets);
+    connect(FRunControl.get(), &TRunControl::RunStarted, this, &TIntermagnetMainForm::RunStarted);
+}
+
+QProgressBar* TIntermagnetMainForm::ProgressGauge() const
+{
+    return FGauge->Bar();
+}
+
+QString TIntermagnetMainForm::DefaultFolder() const
+{
+    return FDefaultFolder.isEmpty() ? QCoreApplication::applicationDirPath() : FDefaultFolder;
+}
+
+QString TIntermagnetMainForm::RunBaseDir() const
+{
+    const QString dir = FRunBaseDir.isEmpty() ? DefaultFolder() : FRunBaseDir;
+    return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
+}
+
+void TIntermagnetMainForm::OutputFolder1Click()
+{
+    ClearRunEnd();
+    OutputFolderDialog.InitialDir = RunBaseDir();
+    if (!Dialogs().ExecuteFolder(OutputFolderDialog))
+        return;
+    const QString chosen = OutputFolderDialog.FileName;
+    if (!FolderCanBeWritten(QFile::encodeName(chosen).toStdString())) {
+        MessageDlg(QStringLiteral("The folder ") + chosen + QStringLiteral(" cannot be written."),
+                   TMessageKind::Error, TMessageButtons::Ok);
+        return;
+    }
+    FRunBaseDir = chosen;
+}
+
+void TIntermagnetMainForm::Start1Click()
+{
+    if (FRunControl->Running())
+        return;
+    // A file coming in is converted once it is whole, never a part of it.
+    if (FLoading) {
+        FStartAfterLoad = true;
+        return;
+    }
+    FRunControl->Start(RunBaseDir());
+}
+
+void TIntermagnetMainForm::Pause1Click()
+{
+    FRunControl->PauseOrResume();
+}
+
+void TIntermagnetMainForm::Stop1Click()
+{
+    FRunControl->Stop();
+}
+
+void TIntermagnetMainForm::FormClose()
+{
+    Stop1Click();
+}
+
+QString TIntermagnetMainForm::RunEndText() const
+{
+    return RunEndPanel->text();
+}
+
+void TIntermagnetMainForm::ClearRunEnd()
+{
+    FRunControl->ClearRunEnd();
+}
+
+void TIntermagnetMainForm::CommandLineRun()
+{
+    if (FCommandLine.isEmpty())
+        return;
+    const QFileInfo file(FCommandLine.constFirst());
+    if (!file.isFile())
+        return;
+    LoadInputFile(file.absoluteFilePath());
+    Start1Click();
 }

@@ -5,12 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "settings/iaga2002settings.h"
 #include "settings/recentfiles.h"
 #include "window/dialogs.h"
 #include "window/formstorage.h"
@@ -23,13 +19,12 @@ class QProgressBar;
 class QSplitter;
 class QStatusBar;
 class TIntermagnetForm;
-class TFileProcessingThread;
 class TPlotSide;
 class TPlotView;
 class TProfileFile;
-class TQtMainThread;
+class TRunControl;
+class TStatusGauge;
 class TTextPane;
-class TWindowRunPanes;
 
 
 class TIntermagnetMainForm : public QMainWindow {
@@ -68,16 +63,10 @@ public:
     bool AskSaveChanges();
     void FormCloseQuery(bool& canClose);
 
-    // Run control (runcontrol.cpp).
-    bool Running() const { return FRunning; }
-    // The worker of the current run; none while idle.
-    TFileProcessingThread* RunThread() const { return FThread.get(); }
-    // Workers whose runs have ended and that wait for their release.
-    std::size_t PendingReleases() const { return FFinishedRuns.size(); }
-    // The progress gauge; exists only during a run.
-    QProgressBar* ProgressGauge() const { return FProgressGauge; }
-    // The main thread as the run's workers see it.
-    TQtMainThread& MainThreadExecutor() const { return *FMainThread; }
+    // The run control: the conversion of the input document and its account.
+    TRunControl& RunControl() const { return *FRunControl; }
+    // The progress gauge; exists only during a run or a large file's load.
+    QProgressBar* ProgressGauge() const;
     // Where a run puts its INTERMAGNET tree: the folder chosen under File, Output folder,
     // or else the default folder; with a trailing separator.
     QString RunBaseDir() const;
@@ -87,14 +76,8 @@ public:
     // itself (the default), otherwise the user's home.
     void SetDefaultFolder(const QString& dir) { FDefaultFolder = dir; }
     QString DefaultFolder() const;
-    // Input lines a run fetches in one main-thread step (1: every line is a step of its own).
-    void SetRunFetchLines(int lines) { FRunFetchLines = lines; }
-    void CreateGauge(int maxValue);
-    void FreeGauge();
     // The status bar's account of how the last run ended; empty once the operator acts again.
     QString RunEndText() const;
-    // The files the last run wrote, full names in the order opened.
-    const QStringList& LastRunFiles() const { return FLastRunFiles; }
     // The About box's text: the program and its version, what it writes, where its settings are.
     QString AboutText() const;
     void ClearRunEnd();
@@ -161,7 +144,7 @@ public slots:
     void Iaga20021Click();
     void InputMemo1Change();
     void Panel1Resize();
-    // Run control.
+    // Run control: handed to the run control.
     void Start1Click();
     void Pause1Click();
     void Stop1Click();
@@ -177,6 +160,7 @@ private:
     void BuildMenus();
     void BuildPanes();
     void BuildPlot();
+    void BuildRunControl();
     int PlotViewWidth() const;
     void SetPlotViewWidth(int width);
     void RebuildRecentMenu();
@@ -210,26 +194,9 @@ private:
     void FormStorage1RestorePlacement(const TProfileFile& ini);
     void FormStorage1SavePlacement(TProfileFile& ini);
 
-    // Steps of run control, in runcontrol.cpp: the command-line run at the end of the restore,
-    // the worker's termination handler, the release of ended workers, and the end of the window.
+    // The command-line run at the end of the restore, and the end of the window.
     void CommandLineRun();
     void FormClose();
-    void ThreadDone();
-    void ReleaseFinishedRuns();
-    void StopAndWait();
-    void StopRunOnDestroy();
-
-    // The names of the day files a run opens and their formats, gathered on its worker.
-    struct TRunFiles {
-        std::mutex Lock;
-        std::vector<std::pair<std::string, TOutputFormat>> Names;
-    };
-
-    // A run's worker with the panes it reads and writes; the worker goes first.
-    struct TFinishedRun {
-        std::unique_ptr<TWindowRunPanes> Panes;
-        std::unique_ptr<TFileProcessingThread> Thread;
-    };
 
     TInputDocument* FInputDocument = nullptr; // a child: the text, its file and its state
     TPlotSide* FPlotSide = nullptr;           // a child: the plot's splitter, width and image
@@ -250,17 +217,8 @@ private:
     QString FLoadingText;         // the status bar's text during the load
     bool FStorageSaved = false;
 
-    // Run control.
-    bool FRunning = false;
-    std::unique_ptr<TQtMainThread> FMainThread;
-    std::unique_ptr<TWindowRunPanes> FRunPanes; // outlives FThread
-    std::unique_ptr<TFileProcessingThread> FThread;
-    std::vector<TFinishedRun> FFinishedRuns;
-    QProgressBar* FProgressGauge = nullptr; // a child of StatusBar1 during a run
-    int FStopWaits = 0;                     // Stop waits in progress: ended workers stay until they return
+    std::unique_ptr<TStatusGauge> FGauge;   // over status panel 0 during a run or a large load
+    std::unique_ptr<TRunControl> FRunControl; // goes first as the window goes, while its widgets stand
     QString FRunBaseDir;    // the chosen output folder; empty: the default folder
     QString FDefaultFolder; // empty: the program's folder
-    int FRunFetchLines = 0; // 0: the panes' default
-    std::shared_ptr<TRunFiles> FRunFiles; // the current run's
-    QStringList FLastRunFiles;
 };

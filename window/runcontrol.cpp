@@ -1,28 +1,24 @@
-// Run control: starting, pausing and stopping a conversion, the worker's end,
-// and the run of a file named on the command line.
+#include "window/runcontrol.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QProgressBar>
-#include <QStatusBar>
 #include <QTimer>
 #include <exception>
 #include <optional>
+#include <string_view>
 
-#include "datafiles/intermagnetdatafile.h"
 #include "engine/fileprocessingthread.h"
 #include "engine/iaga2002input.h"
 #include "engine/runsettings.h"
-#include "datafiles/filter.h"
-#include "settings/headercheck.h"
 #include "settings/iaga2002settings.h"
-#include "settings/programplaces.h"
 #include "settings/stationsettings.h"
+#include "window/dialogs.h"
 #include "window/gauge.h"
-#include "window/intermagnetmainform.h"
+#include "window/inputdocument.h"
 #include "window/plotview.h"
 #include "window/qtmainthread.h"
 #include "window/runend.h"
@@ -71,47 +67,43 @@ void ServeUntilFinished(TFileProcessingThread& thread)
 
 } // namespace
 
-QString TIntermagnetMainForm::DefaultFolder() const
+TRunControl::TRunControl(const TInputDocument& input, TStatusGauge& gauge, const TWidgets& widgets, QObject* parent)
+    : QObject(parent), FInput(input), FGauge(gauge), FWidgets(widgets),
+      FMainThread(std::make_unique<TQtMainThread>(*this))
 {
-    return FDefaultFolder.isEmpty() ? QCoreApplication::applicationDirPath() : FDefaultFolder;
 }
 
-QString TIntermagnetMainForm::RunBaseDir() const
+TRunControl::~TRunControl()
 {
-    const QString dir = FRunBaseDir.isEmpty() ? DefaultFolder() : FRunBaseDir;
-    return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
-}
-
-void TIntermagnetMainForm::OutputFolder1Click()
-{
-    ClearRunEnd();
-    OutputFolderDialog.InitialDir = RunBaseDir();
-    if (!Dialogs().ExecuteFolder(OutputFolderDialog))
-        return;
-    const QString chosen = OutputFolderDialog.FileName;
-    if (!FolderCanBeWritten(QFile::encodeName(chosen).toStdString())) {
-        MessageDlg(QStringLiteral("The folder ") + chosen + QStringLiteral(" cannot be written."),
-                   TMessageKind::Error, TMessageButtons::Ok);
-        return;
+    try {
+        if (FRunning && FThread) {
+            ++FStopWaits;
+            StopAndWait();
+            --FStopWaits;
+        }
+        // A worker whose end could not reach this thread never ran ThreadDone.
+        if (FThread) {
+            FThread->WaitFor();
+            FFinishedRuns.push_back({std::move(FRunPanes), std::move(FThread)});
+            FRunning = false;
+            FGauge.Free();
+        }
+        ReleaseFinishedRuns();
+    } catch (...) {
+        // The window goes in any case; whatever is left joins its worker as it is destroyed.
     }
-    FRunBaseDir = chosen;
 }
 
-void TIntermagnetMainForm::Start1Click()
+void TRunControl::Start(const QString& baseDir)
 {
     if (FRunning)
         return;
-    // A file coming in is converted once it is whole, never a part of it.
-    if (FLoading) {
-        FStartAfterLoad = true;
-        return;
-    }
     ClearRunEnd();
-    TRunSettings settings = RunSettingsFromGlobals(QFile::encodeName(RunBaseDir()).toStdString());
-    const int lineCount = InputLineCount();
+    TRunSettings settings = RunSettingsFromGlobals(QFile::encodeName(baseDir).toStdString());
+    const int lineCount = FInput.LineCount();
     // Refused here, before any thread starts.
     try {
-        CheckBeforeRun(settings, lineCount > 0 && DocState() != dsNoFile);
+        CheckBeforeRun(settings, lineCount > 0 && FInput.State() != dsNoFile);
     } catch (const ENoFilterCoefficients&) {
         MessageDlg(QStringLiteral("Intermagnet digital filter not defined!\r\nUse Options/Load to define filter."),
                    TMessageKind::Error, TMessageButtons::Ok);
@@ -127,25 +119,19 @@ void TIntermagnetMainForm::Start1Click()
     if (!CheckInputStation(lineCount))
         return;
 
-    FRunning = true;
-    Start1->setEnabled(false);
-    Pause1->setEnabled(true);
-    Stop1->setEnabled(true);
-    File1->setEnabled(false);
-    Options1->setEnabled(false);
-    CreateGauge(lineCount);
-    OutputMemo->Clear();
+    SetRunningState(true);
+    FGauge.Create(lineCount);
+    FWidgets.Output->Clear();
 
-    FRunPanes = std::make_unique<TWindowRunPanes>(*this, *FMainThread,
-                                                  FRunFetchLines > 0 ? FRunFetchLines
-                                                                     : TWindowRunPanes::DefaultFetchLines);
-    PlotView->BeginRun(OutputPeriod());
-    FThread = std::make_unique<TFileProcessingThread>(*FRunPanes, *FRunPanes, *FRunPanes,
-                                                      PlotView->WatchPrompts(*FRunPanes), FRunPanes->Steps(),
-                                                      std::move(settings));
+    FRunPanes = std::make_unique<TWindowRunPanes>(FInput, *FWidgets.Output, FGauge, *FMainThread,
+                                                  FFetchLines > 0 ? FFetchLines : TWindowRunPanes::DefaultFetchLines);
+    TPlotView& plot = *FWidgets.Plot;
+    plot.BeginRun(OutputPeriod());
+    FThread = std::make_unique<TFileProcessingThread>(*FRunPanes, *FRunPanes, *FRunPanes, plot.WatchPrompts(*FRunPanes),
+                                                      FRunPanes->Steps(), std::move(settings));
     // The run's steps happen on the worker; its end is the main thread's business.
     FThread->OnTerminate = [this] { FMainThread->Run([this] { ThreadDone(); }); };
-    FThread->OnGridValue = PlotView->GridValueEvent();
+    FThread->OnGridValue = plot.GridValueEvent();
     FRunFiles = std::make_shared<TRunFiles>();
     FThread->OnNewFile = [files = FRunFiles](const std::string& fileName, TOutputFormat format) {
         const std::lock_guard<std::mutex> lock(files->Lock);
@@ -155,23 +141,36 @@ void TIntermagnetMainForm::Start1Click()
     emit RunStarted();
 }
 
-bool TIntermagnetMainForm::CheckInputStation(int lineCount)
+void TRunControl::SetRunningState(bool running)
+{
+    FRunning = running;
+    FWidgets.Start->setEnabled(!running);
+    FWidgets.Pause->setEnabled(running);
+    FWidgets.Stop->setEnabled(running);
+    FWidgets.FileMenu->setEnabled(!running);
+    FWidgets.Options->setEnabled(!running);
+    if (!running)
+        FWidgets.Pause->setText(PauseCaption); // an ended run is not paused, however it ended
+}
+
+bool TRunControl::CheckInputStation(int lineCount)
 {
     // The header records lie at the top of an IAGA-2002 text: read from the pane as it stands.
     int next = 0;
     std::string text;
+    const TLineText& lines = FInput.Pane().Text();
     const std::optional<TIaga2002InputHeader> header = ReadIaga2002InputHeader([&](std::string_view& line) {
         if (next >= lineCount)
             return false;
         text.clear();
-        InputMemo->Text().AppendLatin1(next++, text);
+        lines.AppendLatin1(next++, text);
         line = text;
         return true;
     });
     if (!header)
         return true;
-    const std::string name = InputFileName().isEmpty() ? std::string("The input")
-                                                      : QFile::encodeName(InputFileName()).toStdString();
+    const std::string name =
+        FInput.FileName().isEmpty() ? std::string("The input") : QFile::encodeName(FInput.FileName()).toStdString();
     const std::string refusal = StationMismatch(*header, HeaderIDC, name);
     if (!refusal.empty()) {
         MessageDlg(CoreText(refusal), TMessageKind::Error, TMessageButtons::Ok);
@@ -183,34 +182,34 @@ bool TIntermagnetMainForm::CheckInputStation(int lineCount)
     return true;
 }
 
-void TIntermagnetMainForm::Pause1Click()
+void TRunControl::PauseOrResume()
 {
     if (!FRunning)
         return;
-    if (Pause1->text() == PauseCaption) {
+    if (FWidgets.Pause->text() == PauseCaption) {
         FThread->Pause();
-        Pause1->setText(ResumeCaption);
+        FWidgets.Pause->setText(ResumeCaption);
     } else {
         FThread->Resume();
-        Pause1->setText(PauseCaption);
+        FWidgets.Pause->setText(PauseCaption);
     }
 }
 
-void TIntermagnetMainForm::Stop1Click()
+void TRunControl::Stop()
 {
     if (!FRunning)
         return;
     StopAndWait();
 }
 
-void TIntermagnetMainForm::StopAndWait()
+void TRunControl::StopAndWait()
 {
     TFileProcessingThread& thread = *FThread;
     // The stop request goes first: a paused worker that wakes then ends before another line.
     thread.Terminate();
-    if (Pause1->text() != PauseCaption) {
+    if (FWidgets.Pause->text() != PauseCaption) {
         thread.Resume();
-        Pause1->setText(PauseCaption);
+        FWidgets.Pause->setText(PauseCaption);
     }
     // ThreadDone runs during the wait; the worker stays until the wait has returned.
     ++FStopWaits;
@@ -222,38 +221,27 @@ void TIntermagnetMainForm::StopAndWait()
     }
     --FStopWaits;
     if (FStopWaits == 0 && !FFinishedRuns.empty())
-        QMetaObject::invokeMethod(this, &TIntermagnetMainForm::ReleaseFinishedRuns, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TRunControl::ReleaseFinishedRuns, Qt::QueuedConnection);
 }
 
-void TIntermagnetMainForm::FormClose()
+void TRunControl::ThreadDone()
 {
-    Stop1Click();
-}
-
-void TIntermagnetMainForm::ThreadDone()
-{
-    File1->setEnabled(true);
-    Options1->setEnabled(true);
-    Start1->setEnabled(true);
-    Pause1->setEnabled(false);
-    Stop1->setEnabled(false);
-    Pause1->setText(PauseCaption); // an ended run is not paused, however it ended
-    FRunning = false;
-    PlotView->EndRun();
+    SetRunningState(false);
+    FWidgets.Plot->EndRun();
 
     // The worker has left its run: what it reports is final.
     FRunPanes->FlushOutput();
     if (const std::optional<QString> failure = FailureOf(*FThread))
-        OutputMemo->AppendLine(*failure);
+        FWidgets.Output->AppendLine(*failure);
     ShowRunEnd();
     // Released from the event queue: the worker still waits for this handler to return,
     // and a Stop wait may still look at it.
     FFinishedRuns.push_back({std::move(FRunPanes), std::move(FThread)});
-    QMetaObject::invokeMethod(this, &TIntermagnetMainForm::ReleaseFinishedRuns, Qt::QueuedConnection);
-    FreeGauge();
+    QMetaObject::invokeMethod(this, &TRunControl::ReleaseFinishedRuns, Qt::QueuedConnection);
+    FGauge.Free();
 }
 
-void TIntermagnetMainForm::ShowRunEnd()
+void TRunControl::ShowRunEnd()
 {
     const TFileProcessingThread& thread = *FThread;
     const std::optional<QString> failure = FailureOf(thread);
@@ -284,26 +272,21 @@ void TIntermagnetMainForm::ShowRunEnd()
     }
     if (end != TRunEnd::Failed)
         figures.Files = countedFiles;
-    ShowOutputFolder1->setEnabled(!FLastRunFiles.isEmpty());
+    FWidgets.ShowOutputFolder->setEnabled(!FLastRunFiles.isEmpty());
     const QString text = ::RunEndText(end, figures, failure.value_or(QString()));
-    RunEndPanel->setText(text);
-    RunEndPanel->setToolTip(FLastRunFiles.isEmpty() ? text
-                                                    : text + QStringLiteral("\n\nFiles written:\n") +
-                                                          FLastRunFiles.join(QLatin1Char('\n')));
+    FWidgets.RunEndPanel->setText(text);
+    FWidgets.RunEndPanel->setToolTip(FLastRunFiles.isEmpty() ? text
+                                                             : text + QStringLiteral("\n\nFiles written:\n") +
+                                                                   FLastRunFiles.join(QLatin1Char('\n')));
 }
 
-QString TIntermagnetMainForm::RunEndText() const
+void TRunControl::ClearRunEnd()
 {
-    return RunEndPanel->text();
+    FWidgets.RunEndPanel->clear();
+    FWidgets.RunEndPanel->setToolTip(QString());
 }
 
-void TIntermagnetMainForm::ClearRunEnd()
-{
-    RunEndPanel->clear();
-    RunEndPanel->setToolTip(QString());
-}
-
-void TIntermagnetMainForm::ReleaseFinishedRuns()
+void TRunControl::ReleaseFinishedRuns()
 {
     if (FStopWaits > 0)
         return; // posted again when the last wait returns
@@ -320,57 +303,4 @@ void TIntermagnetMainForm::ReleaseFinishedRuns()
     // The operator learns of a failed run once the window is idle again.
     for (const QString& failure : failures)
         MessageDlg(failure, TMessageKind::Error, TMessageButtons::Ok);
-}
-
-void TIntermagnetMainForm::CreateGauge(int maxValue)
-{
-    FreeGauge();
-    FProgressGauge = new TGauge(StatusBar1);
-    FProgressGauge->setObjectName(QStringLiteral("ProgressGauge"));
-    FProgressGauge->setRange(0, maxValue);
-    FProgressGauge->setValue(0);
-    // The part done, cut to a whole percentage, as QProgressBar's %p gives it.
-    FProgressGauge->setFormat(QStringLiteral("%p%"));
-    // Over status panel 0: left 2, top 2, the panel's width less 2, the bar's height less 3.
-    FProgressGauge->setGeometry(2, 2, StatusPanel0->width() - 2, StatusBar1->height() - 3);
-    FProgressGauge->raise();
-    FProgressGauge->show();
-}
-
-void TIntermagnetMainForm::FreeGauge()
-{
-    delete FProgressGauge;
-    FProgressGauge = nullptr;
-}
-
-void TIntermagnetMainForm::CommandLineRun()
-{
-    if (FCommandLine.isEmpty())
-        return;
-    const QFileInfo file(FCommandLine.constFirst());
-    if (!file.isFile())
-        return;
-    LoadInputFile(file.absoluteFilePath());
-    Start1Click();
-}
-
-void TIntermagnetMainForm::StopRunOnDestroy()
-{
-    try {
-        if (FRunning && FThread) {
-            ++FStopWaits;
-            StopAndWait();
-            --FStopWaits;
-        }
-        // A worker whose end could not reach this thread never ran ThreadDone.
-        if (FThread) {
-            FThread->WaitFor();
-            FFinishedRuns.push_back({std::move(FRunPanes), std::move(FThread)});
-            FRunning = false;
-            FreeGauge();
-        }
-        ReleaseFinishedRuns();
-    } catch (...) {
-        // The window goes in any case; whatever is left joins its worker as it is destroyed.
-    }
 }

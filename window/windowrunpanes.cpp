@@ -1,11 +1,11 @@
 #include "window/windowrunpanes.h"
 
-#include <QProgressBar>
 #include <QThread>
 #include <QUtf8StringView>
 
 #include "window/dialogs.h"
-#include "window/intermagnetmainform.h"
+#include "window/gauge.h"
+#include "window/inputdocument.h"
 #include "window/textpane.h"
 
 QString CoreText(const std::string& text)
@@ -16,14 +16,17 @@ QString CoreText(const std::string& text)
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-TWindowRunPanes::TWindowRunPanes(TIntermagnetMainForm& form, IMainThread& mainThread, int fetchLines)
-    : FForm(form)
+TWindowRunPanes::TWindowRunPanes(const TInputDocument& input, TTextPane& output, TStatusGauge& gauge,
+                                 IMainThread& mainThread, int fetchLines)
+    : FInput(input)
+    , FOutput(output)
+    , FGauge(gauge)
     , FMainThread(mainThread)
     , FFetchLines(fetchLines > 0 ? fetchLines : 1)
 {
-    FChangeConnection = QObject::connect(FForm.InputMemo, &TTextPane::TextChanged, [this] { ++FGeneration; });
-    FOutputCount = FForm.OutputMemo->LineCount();
-    FOutputEmpty = FOutputCount == 1 && FForm.OutputMemo->Text().LineLength(0) == 0;
+    FChangeConnection = QObject::connect(&FInput.Pane(), &TTextPane::TextChanged, [this] { ++FGeneration; });
+    FOutputCount = FOutput.LineCount();
+    FOutputEmpty = FOutputCount == 1 && FOutput.Text().LineLength(0) == 0;
     FFlushTimer.setSingleShot(true);
     FFlushTimer.setInterval(FlushIntervalMs);
     QObject::connect(&FFlushTimer, &QTimer::timeout, &FPostContext, [this] { FlushOutput(); });
@@ -31,7 +34,7 @@ TWindowRunPanes::TWindowRunPanes(TIntermagnetMainForm& form, IMainThread& mainTh
 
 bool TWindowRunPanes::OnMainThread() const
 {
-    return QThread::currentThread() == FForm.thread();
+    return QThread::currentThread() == FOutput.thread();
 }
 
 TWindowRunPanes::~TWindowRunPanes()
@@ -42,7 +45,7 @@ TWindowRunPanes::~TWindowRunPanes()
 int TWindowRunPanes::InputLineCount()
 {
     int count = 0;
-    FMainThread.Run([&] { count = FForm.InputLineCount(); });
+    FMainThread.Run([&] { count = FInput.LineCount(); });
     return count;
 }
 
@@ -68,7 +71,7 @@ void TWindowRunPanes::Fetch(int index)
     FCacheText.clear();
     FCacheEnds.clear();
     FCacheValid = true;
-    const TLineText& text = FForm.InputMemo->Text();
+    const TLineText& text = FInput.Pane().Text();
     int line = index;
     do {
         if (line < text.LineCount())
@@ -128,19 +131,18 @@ void TWindowRunPanes::FlushOutput()
     shown.reserve(static_cast<qsizetype>(lines.size()));
     for (const std::string& line : lines)
         shown << CoreText(line);
-    FForm.OutputMemo->AppendLines(shown);
+    FOutput.AppendLines(shown);
 }
 
 void TWindowRunPanes::ShowOutputLine(const std::string& line)
 {
-    FForm.OutputMemo->AppendLine(CoreText(line));
+    FOutput.AppendLine(CoreText(line));
 }
 
 void TWindowRunPanes::SetProgress(int position)
 {
     if (OnMainThread()) {
-        if (QProgressBar* gauge = FForm.ProgressGauge())
-            gauge->setValue(position);
+        FGauge.SetValue(position);
         return;
     }
     FProgress = position;
@@ -149,8 +151,7 @@ void TWindowRunPanes::SetProgress(int position)
             &FPostContext,
             [this] {
                 FProgressPosted = false;
-                if (QProgressBar* gauge = FForm.ProgressGauge())
-                    gauge->setValue(FProgress.load());
+                FGauge.SetValue(FProgress.load());
             },
             Qt::QueuedConnection);
 }
@@ -163,7 +164,7 @@ bool TWindowRunPanes::PromptLineError(int lineIndex, int charPos, int length, co
         return ok;
     }
     FlushOutput();
-    FForm.SelectInputLine(lineIndex);
+    FInput.Pane().SelectLine(lineIndex);
     // The message carries the input line as its single-byte text.
     const QString text = QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size()));
     return MessageDlg(text, TMessageKind::Error, TMessageButtons::OkCancel) == TDialogAnswer::Ok;

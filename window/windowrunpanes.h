@@ -1,5 +1,5 @@
 #pragma once
-// What a conversion run sees of the main window: the input pane's lines, the
+// What a conversion run sees of the window: the input document's lines, the
 // output pane, the progress gauge and the go-on-or-abort box.
 //
 // The worker never touches a widget. It reads the input pane in blocks of
@@ -28,7 +28,9 @@
 #include "engine/mainthread.h"
 #include "engine/runpanes.h"
 
-class TIntermagnetMainForm;
+class TInputDocument;
+class TStatusGauge;
+class TTextPane;
 
 class TWindowRunPanes final : public ILineSource, public IOutputSink, public IProgressGauge, public IRunPrompt {
 public:
@@ -38,8 +40,9 @@ public:
     // Lines queued by the worker wait at most this long to be shown.
     static constexpr int FlushIntervalMs = 100;
 
-    // On the main thread. The window and the executor outlive this object.
-    TWindowRunPanes(TIntermagnetMainForm& form, IMainThread& mainThread, int fetchLines = DefaultFetchLines);
+    // On the main thread. The document, the output pane, the gauge and the executor outlive this object.
+    TWindowRunPanes(const TInputDocument& input, TTextPane& output, TStatusGauge& gauge, IMainThread& mainThread,
+                    int fetchLines = DefaultFetchLines);
     ~TWindowRunPanes() override;
     TWindowRunPanes(const TWindowRunPanes&) = delete;
     TWindowRunPanes& operator=(const TWindowRunPanes&) = delete;
@@ -79,7 +82,9 @@ private:
     void CountOutputLine(const std::string& line); // under FOutputLock
     void ShowOutputLine(const std::string& line);  // on the main thread
 
-    TIntermagnetMainForm& FForm;
+    const TInputDocument& FInput;
+    TTextPane& FOutput;
+    TStatusGauge& FGauge;
     IMainThread& FMainThread;
     TAtOnce FSteps;
     const int FFetchLines;

@@ -20,6 +20,7 @@
 #include "settings/stationsettings.h"
 #include "window/intermagnetform.h"
 #include "window/intermagnetmainform.h"
+#include "window/runcontrol.h"
 #include "window/startup.h"
 
 namespace {
@@ -167,7 +168,7 @@ private slots:
             // A run writes its tree there.
             form.LoadInputFile(input);
             form.Start1->trigger();
-            QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), RunTimeout);
+            QTRY_VERIFY_WITH_TIMEOUT(!form.RunControl().Running(), RunTimeout);
             QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
             QCOMPARE(Tree(out), (QStringList{QStringLiteral("INTERMAGNET"), QStringLiteral("INTERMAGNET/2024"),
                                              QStringLiteral("INTERMAGNET/2024/03"),

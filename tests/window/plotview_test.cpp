@@ -17,6 +17,7 @@
 #include "scripteddialogs.h"
 #include "settings/stationsettings.h"
 #include "window/intermagnetmainform.h"
+#include "window/runcontrol.h"
 #include "window/plotview.h"
 #include "window/textpane.h"
 #include "windowfixture.h"
@@ -388,8 +389,8 @@ private slots:
         SetFilterCoefficients({"1"});
         FDialogs->Answers = {TDialogAnswer::Ok, TDialogAnswer::Ok};
         Form().Start1Click();
-        QVERIFY(Form().Running());
-        QTRY_VERIFY_WITH_TIMEOUT(!Form().Running(), RunTimeout);
+        QVERIFY(Form().RunControl().Running());
+        QTRY_VERIFY_WITH_TIMEOUT(!Form().RunControl().Running(), RunTimeout);
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(2));
         const std::vector<TPlotMark>& marks = Plot().Data().Marks();
         QCOMPARE(marks.size(), std::size_t(2));
@@ -422,7 +423,7 @@ private slots:
         SetFilterCoefficients({"1"});
         FDialogs->Answers = {TDialogAnswer::Ok};
         Form().Start1Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!Form().Running(), RunTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!Form().RunControl().Running(), RunTimeout);
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(1)); // the break
         const TPlotSeries& grid = Plot().Data().Grid();
         QCOMPARE(grid.Seconds, (std::vector<std::int64_t>{Midnight, Midnight + 5, Midnight + 10, Midnight + 25,
@@ -443,7 +444,7 @@ private slots:
         SetFilterCoefficients({"1"});
         FDialogs->Answers = {TDialogAnswer::Cancel};
         Form().Start1Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!Form().Running(), RunTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!Form().RunControl().Running(), RunTimeout);
         QVERIFY(Plot().Data().Marks().empty());
     }
 

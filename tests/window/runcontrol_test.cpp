@@ -25,6 +25,7 @@
 #include "settings/iaga2002settings.h"
 #include "settings/stationsettings.h"
 #include "window/intermagnetmainform.h"
+#include "window/runcontrol.h"
 #include "window/qtmainthread.h"
 #include "window/startup.h"
 #include "window/textpane.h"
@@ -140,19 +141,19 @@ private:
     // Waits for the run's end and for the release of its worker.
     void WaitForIdle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!Form().Running(), RunTimeout);
-        QTRY_COMPARE(Form().PendingReleases(), std::size_t(0));
-        QVERIFY(Form().RunThread() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!Form().RunControl().Running(), RunTimeout);
+        QTRY_COMPARE(Form().RunControl().PendingReleases(), std::size_t(0));
+        QVERIFY(Form().RunControl().RunThread() == nullptr);
     }
     // Waits until the worker rests in its pause, serving its steps meanwhile.
     void WaitUntilPaused()
     {
-        QVERIFY(Form().RunThread() != nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(Form().RunThread()->WaitUntilPaused(std::chrono::milliseconds(0)), RunTimeout);
+        QVERIFY(Form().RunControl().RunThread() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(Form().RunControl().RunThread()->WaitUntilPaused(std::chrono::milliseconds(0)), RunTimeout);
     }
     void ExpectIdle()
     {
-        QVERIFY(!Form().Running());
+        QVERIFY(!Form().RunControl().Running());
         QVERIFY(Form().File1->isEnabled());
         QVERIFY(Form().File1->menuAction()->isEnabled());
         QVERIFY(Form().Options1->isEnabled());
@@ -165,7 +166,7 @@ private:
     }
     void ExpectRunning()
     {
-        QVERIFY(Form().Running());
+        QVERIFY(Form().RunControl().Running());
         QVERIFY(!Form().File1->isEnabled());
         QVERIFY(!Form().File1->menuAction()->isEnabled());
         QVERIFY(!Form().Options1->isEnabled());
@@ -231,7 +232,7 @@ private slots:
         QCOMPARE(FDialogs->Boxes[0].Text, NoFilter);
         QCOMPARE(FDialogs->Boxes[0].Buttons, TMessageButtons::Ok);
         ExpectIdle();
-        QVERIFY(Form().RunThread() == nullptr);
+        QVERIFY(Form().RunControl().RunThread() == nullptr);
         QCOMPARE(Form().OutputMemo->PlainText(), QStringLiteral("earlier output"));
         QVERIFY(!QFileInfo::exists(OutDir()));
     }
@@ -292,7 +293,7 @@ private slots:
         QCOMPARE(FDialogs->Boxes[0].Text,
                  QStringLiteral("Observatory code \"") + idc + QStringLiteral("\" is not three capital letters A to Z"));
         ExpectIdle();
-        QVERIFY(Form().RunThread() == nullptr);
+        QVERIFY(Form().RunControl().RunThread() == nullptr);
         QVERIFY(!QFileInfo::exists(OutDir()));
     }
 
@@ -305,7 +306,7 @@ private slots:
         QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
         QCOMPARE(FDialogs->Boxes[0].Text, QStringLiteral("Colatitude \"45\" is shorter than its field of 4 characters"));
         ExpectIdle();
-        QVERIFY(Form().RunThread() == nullptr);
+        QVERIFY(Form().RunControl().RunThread() == nullptr);
         QVERIFY(!QFileInfo::exists(OutDir()));
     }
 
@@ -425,7 +426,7 @@ private slots:
                  Form().RunEndText() + QStringLiteral("\n\nFiles written:\n") + OutDir() +
                      QStringLiteral("IAGA2002/2005/01/tst20050101vmin.min\n") + OutDir() +
                      QStringLiteral("INTERMAGNET/2005/01/Jan0105.TST"));
-        QCOMPARE(Form().LastRunFiles().size(), 2);
+        QCOMPARE(Form().RunControl().LastRunFiles().size(), 2);
     }
 
     void runConvertsTheChangedTextWithoutAsking()
@@ -472,7 +473,7 @@ private slots:
     {
         const QStringList lines = StartPausedAtFirstPrompt();
         QCOMPARE(Form().Pause1->text(), QStringLiteral("&Resume"));
-        QVERIFY(Form().Running());
+        QVERIFY(Form().RunControl().Running());
         QCOMPARE(FDialogs->Texts(), QStringList{DecodePrompt(lines[100], 100)});
 
         // While the run rests, a later line changes: the run reads it as it is when it gets there.
@@ -495,7 +496,7 @@ private slots:
         Form().Stop1->trigger();
         // Stop returns once the worker has ended; its release follows from the event queue.
         ExpectIdle();
-        QCOMPARE(Form().PendingReleases(), std::size_t(1));
+        QCOMPARE(Form().RunControl().PendingReleases(), std::size_t(1));
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(1)); // line 101 was not reached
         QCOMPARE(Form().RunEndText(), QStringLiteral("Stopped at line 101, 1 file written (Jan0105.TST)"));
         // The pane keeps the run's lines (the end of the run completes the open hour block).
@@ -539,7 +540,7 @@ private slots:
         std::vector<bool> shownWhileClosing;
         FDialogs->OnBox = [&](const TShownBox&) { shownWhileClosing.push_back(closing); };
         FDialogs->Answers = {TDialogAnswer::Ok, TDialogAnswer::Ok};
-        const TQtMainThread& executor = Form().MainThreadExecutor();
+        const TQtMainThread& executor = Form().RunControl().MainThreadExecutor();
         const unsigned long before = executor.StepsRun();
         const unsigned long asked = executor.StepsAsked();
 
@@ -619,10 +620,10 @@ private slots:
     {
         Ready(SampleLines(0, 50));
         Form().Start1->trigger();
-        const TFileProcessingThread* thread = Form().RunThread();
+        const TFileProcessingThread* thread = Form().RunControl().RunThread();
         QProgressBar* gauge = Form().ProgressGauge();
         Form().Start1Click();
-        QCOMPARE(Form().RunThread(), thread);
+        QCOMPARE(Form().RunControl().RunThread(), thread);
         QCOMPARE(Form().ProgressGauge(), gauge);
         QVERIFY(FDialogs->Boxes.empty());
         ExpectRunning();
@@ -658,7 +659,7 @@ private slots:
             Form().Start1->trigger(); // disabled: nothing
             Form().Start1Click();     // waits for the file
             Form().LoadInputFile(other); // waits too: nothing
-            seen.Running = Form().Running();
+            seen.Running = Form().RunControl().Running();
         });
         Form().LoadInputFile(file);
         disconnect(hook);
@@ -720,7 +721,7 @@ private slots:
         WaitForIdle();
         const QString folder = OutDir() + QStringLiteral("INTERMAGNET/2005/01");
         const QStringList files = {folder + QStringLiteral("/Jan0105.TST"), folder + QStringLiteral("/Jan0205.TST")};
-        QCOMPARE(Form().LastRunFiles(), files);
+        QCOMPARE(Form().RunControl().LastRunFiles(), files);
         QVERIFY(Form().RunEndText().contains(QStringLiteral("2 files written (the last Jan0205.TST)")));
         QCOMPARE(Form().RunEndPanel->toolTip(),
                  Form().RunEndText() + QStringLiteral("\n\nFiles written:\n") + files.join(QLatin1Char('\n')));
@@ -734,7 +735,7 @@ private slots:
         WaitForIdle();
         QVERIFY2(Form().RunEndText().contains(QStringLiteral("2 files written (the last Jan0205_0.TST)")),
                  qPrintable(Form().RunEndText()));
-        QCOMPARE(Form().LastRunFiles().last(), folder + QStringLiteral("/Jan0205_0.TST"));
+        QCOMPARE(Form().RunControl().LastRunFiles().last(), folder + QStringLiteral("/Jan0205_0.TST"));
 
         // A folder that is gone, or a desktop without a file manager: a box says so.
         FDialogs->OpenFolderResult = false;
@@ -757,7 +758,7 @@ private slots:
         WaitForIdle();
         QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 1 line converted, 0 files written, 0 grid times missing, "
                                                      "0 components written as missing"));
-        QCOMPARE(Form().LastRunFiles(), QStringList{});
+        QCOMPARE(Form().RunControl().LastRunFiles(), QStringList{});
         QVERIFY(!Form().ShowOutputFolder1->isEnabled());
     }
 
@@ -798,7 +799,7 @@ private slots:
         connect(&Form(), &TIntermagnetMainForm::RunStarted, this, [&] {
             started = true;
             exposed = Form().windowHandle() && Form().windowHandle()->isExposed();
-            running = Form().Running() && !Form().Start1->isEnabled() && Form().Stop1->isEnabled() &&
+            running = Form().RunControl().Running() && !Form().Start1->isEnabled() && Form().Stop1->isEnabled() &&
                       !Form().File1->isEnabled() && !Form().Options1->isEnabled();
             gaugeMaximum = Form().ProgressGauge() ? Form().ProgressGauge()->maximum() : -1;
             fileName = Form().InputFileName();

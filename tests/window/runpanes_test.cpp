@@ -1,21 +1,21 @@
-// The window's side of a conversion run without a run: the main-thread
-// executor and the panes that a worker reads and writes.
-#include <QTemporaryDir>
+// The window's side of a conversion run without a run and without a main
+// window: the main-thread executor and the panes that a worker reads and writes.
+#include <QLabel>
+#include <QStatusBar>
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
 #include "qttestmain.h"
 #include "scripteddialogs.h"
-#include "settings/stationsettings.h"
-#include "window/intermagnetmainform.h"
+#include "window/gauge.h"
+#include "window/inputdocument.h"
 #include "window/qtmainthread.h"
-#include "window/startup.h"
 #include "window/textpane.h"
 #include "window/windowrunpanes.h"
-#include "windowfixture.h"
 
 namespace {
 
@@ -36,29 +36,44 @@ private:
     std::thread FThread;
 };
 
+// What a run's panes stand on: the input document and its pane, the output pane,
+// the status bar's gauge, the main-thread executor and the dialog seam.
+struct TPaneWidgets {
+    TScriptedDialogs Dialogs;
+    TTextPane Input;
+    QLabel Caption;
+    TInputDocument Document{Input, Caption, [](int) {}};
+    TTextPane Output;
+    QStatusBar StatusBar;
+    QLabel GaugePanel{&StatusBar};
+    TStatusGauge Gauge{StatusBar, GaugePanel};
+    QObject Context;
+    TQtMainThread Executor{Context};
+};
+
 } // namespace
 
-class RunPanesTest : public QObject, protected TWindowFixture {
+class RunPanesTest : public QObject {
     Q_OBJECT
 
 private:
-    void SetInput(const QString& text) { Form().InputMemo->SetPlainText(text); }
+    std::unique_ptr<TPaneWidgets> FWidgets;
+
+    TPaneWidgets& W() { return *FWidgets; }
+    void SetInput(const QString& text) { W().Input.SetPlainText(text); }
     void ReplaceLine(int lineIndex, const QString& text)
     {
-        Form().InputMemo->ReplaceRange({lineIndex, 0}, {lineIndex, Form().InputMemo->Text().LineLength(lineIndex)},
-                                       text);
+        W().Input.ReplaceRange({lineIndex, 0}, {lineIndex, W().Input.Text().LineLength(lineIndex)}, text);
     }
 
 private slots:
     void init()
     {
-        QVERIFY(SetUpFixture());
-        CreateWindows();
-        QVERIFY(ShowMainWindow());
+        FWidgets = std::make_unique<TPaneWidgets>();
     }
     void cleanup()
     {
-        TearDownFixture();
+        FWidgets.reset();
     }
 
     void executorRunsStepsOnTheMainThread()
@@ -123,7 +138,7 @@ private slots:
     void linesComeInBlocksAndAnEditIsSeen()
     {
         SetInput(QStringLiteral("l0\nl1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9\n"));
-        TWindowRunPanes panes(Form(), Form().MainThreadExecutor(), 4);
+        TWindowRunPanes panes(W().Document, W().Output, W().Gauge, W().Executor, 4);
         int count = -1;
         std::vector<std::string> read;
         std::atomic<int> phase{0}; // 1: the worker has read lines 0 to 5; 2: the pane was edited
@@ -152,7 +167,7 @@ private slots:
     void everyLineAStepWhenBlocksHoldOneLine()
     {
         SetInput(QStringLiteral("a\nb\nc"));
-        TWindowRunPanes panes(Form(), Form().MainThreadExecutor(), 1);
+        TWindowRunPanes panes(W().Document, W().Output, W().Gauge, W().Executor, 1);
         std::vector<std::string> read;
         TTestWorker worker([&] {
             for (int i = 0; i < panes.InputLineCount(); ++i)
@@ -165,8 +180,8 @@ private slots:
 
     void linesAreSingleByteText()
     {
-        Form().InputMemo->SetPlainText(QString::fromLatin1("caf\xe9 \xb5T\n"));
-        TWindowRunPanes panes(Form(), Form().MainThreadExecutor());
+        SetInput(QString::fromLatin1("caf\xe9 \xb5T\n"));
+        TWindowRunPanes panes(W().Document, W().Output, W().Gauge, W().Executor);
         std::string line;
         TTestWorker worker([&] { line = panes.ReadInputLine(0); });
         QTRY_VERIFY(worker.Done);
@@ -175,13 +190,13 @@ private slots:
 
     void outputLineCountOfAnEmptyPaneAndAfterAppends()
     {
-        TWindowRunPanes panes(Form(), Form().MainThreadExecutor());
+        TWindowRunPanes panes(W().Document, W().Output, W().Gauge, W().Executor);
         std::vector<int> counts;
         TTestWorker worker([&] {
             counts.push_back(panes.OutputLineCount());
-            Form().MainThreadExecutor().Run([&] { panes.AppendOutputLine("first"); });
+            W().Executor.Run([&] { panes.AppendOutputLine("first"); });
             counts.push_back(panes.OutputLineCount());
-            Form().MainThreadExecutor().Run([&] { panes.AppendOutputLine(""); });
+            W().Executor.Run([&] { panes.AppendOutputLine(""); });
             counts.push_back(panes.OutputLineCount());
         });
         QTRY_VERIFY(worker.Done);
@@ -190,7 +205,7 @@ private slots:
         QVERIFY(counts[0] <= 1);
         QCOMPARE(counts[1], 1);
         QCOMPARE(counts[2], 2);
-        QCOMPARE(Form().OutputMemo->PlainText(), QStringLiteral("first\n"));
+        QCOMPARE(W().Output.PlainText(), QStringLiteral("first\n"));
     }
 
     void outputTextsOfTheCore()
@@ -213,17 +228,17 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, ok);
         SetInput(QStringLiteral("first\r\nsecond line\r\nthird\r\n"));
-        TWindowRunPanes panes(Form(), Form().MainThreadExecutor());
+        TWindowRunPanes panes(W().Document, W().Output, W().Gauge, W().Executor);
         if (answer >= 0)
-            FDialogs->Answers.push_back(TDialogAnswer(answer));
+            W().Dialogs.Answers.push_back(TDialogAnswer(answer));
         QString selected;
-        FDialogs->OnBox = [&](const TShownBox&) { selected = Form().InputMemo->SelectedText(); };
+        W().Dialogs.OnBox = [&](const TShownBox&) { selected = W().Input.SelectedText(); };
         QCOMPARE(panes.PromptLineError(1, 7, 11, std::string("Could not decode string:\r\n<caf\xe9>")), ok);
         QCOMPARE(selected, QStringLiteral("second line"));
-        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
-        QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
-        QCOMPARE(FDialogs->Boxes[0].Buttons, TMessageButtons::OkCancel);
-        QCOMPARE(FDialogs->Boxes[0].Text, QString::fromLatin1("Could not decode string:\r\n<caf\xe9>"));
+        QCOMPARE(W().Dialogs.Boxes.size(), std::size_t(1));
+        QCOMPARE(W().Dialogs.Boxes[0].Kind, QStringLiteral("Error"));
+        QCOMPARE(W().Dialogs.Boxes[0].Buttons, TMessageButtons::OkCancel);
+        QCOMPARE(W().Dialogs.Boxes[0].Text, QString::fromLatin1("Could not decode string:\r\n<caf\xe9>"));
     }
 };
 
