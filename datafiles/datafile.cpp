@@ -120,10 +120,6 @@ std::string NextNumberedName(const std::string& name)
     return name + "_0";
 }
 
-std::string Reason(int error)
-{
-    return std::generic_category().message(error);
-}
 
 bool Exists(const std::string& path)
 {
@@ -256,7 +252,7 @@ void TDataFile::ReserveName()
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         const int error = errno;
         if (fd < 0 && error != EEXIST)
-            throw EBasicException("Could not create file " + FullName() + ": " + Reason(error), 0, "TDataFile",
+            throw EBasicException("Could not create file " + FullName() + ": " + SystemErrorText(error), 0, "TDataFile",
                                   "OpenFile");
         if (fd >= 0) {
             ::close(fd);
@@ -297,7 +293,7 @@ void TDataFile::Complete()
     if (fd >= 0)
         ::close(fd);
     if (!synced)
-        throw EBasicException("Could not complete file " + name + ": " + Reason(syncError), 0, "TDataFile",
+        throw EBasicException("Could not complete file " + name + ": " + SystemErrorText(syncError), 0, "TDataFile",
                               "CloseFile");
     if (FReplacing && !FCutShort && MayReplace && !FPublishedNames.contains(name) && Exists(name) &&
         !MayReplace(name, FTempPath)) {
@@ -313,7 +309,7 @@ void TDataFile::Complete()
                                      : ::rename(FTempPath.c_str(), name.c_str()) == 0;
     const int renameError = errno;
     if (!renamed)
-        throw EBasicException("Could not complete file " + name + ": " + Reason(renameError), 0, "TDataFile",
+        throw EBasicException("Could not complete file " + name + ": " + SystemErrorText(renameError), 0, "TDataFile",
                               "CloseFile");
     FTempPath.clear();
     FRunNames.insert(FullName());
@@ -353,7 +349,7 @@ void TDataFile::PublishMarkedHours()
         FDir + TempPrefix + FName + "." + FExt + "." + std::to_string(::getpid()) + "-hours" + TempSuffix;
     if (!CopyHours(FTempPath, copy, mark.Bytes, mark.Tail)) {
         const int error = errno;
-        throw EBasicException("Could not publish file " + name + ": " + Reason(error), 0, "TDataFile",
+        throw EBasicException("Could not publish file " + name + ": " + SystemErrorText(error), 0, "TDataFile",
                               "PublishMarkedHours");
     }
     if (MayReplace && !FPublishedNames.contains(name) && Exists(name) && !MayReplace(name, copy)) {
@@ -363,7 +359,7 @@ void TDataFile::PublishMarkedHours()
     if (::rename(copy.c_str(), name.c_str()) != 0) {
         const int error = errno;
         ::unlink(copy.c_str());
-        throw EBasicException("Could not publish file " + name + ": " + Reason(error), 0, "TDataFile",
+        throw EBasicException("Could not publish file " + name + ": " + SystemErrorText(error), 0, "TDataFile",
                               "PublishMarkedHours");
     }
     FPublishedNames.insert(name);

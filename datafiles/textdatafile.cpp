@@ -5,20 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 #include <utility>
 
 #include "datafiles/textdatafile.h"
 #include "util/basicexception.h"
-
-namespace {
-
-std::string Reason(int error)
-{
-    return std::generic_category().message(error);
-}
-
-} // namespace
 
 TTextDataFile::~TTextDataFile()
 {
@@ -45,7 +35,7 @@ void TTextDataFile::FOpenforWrite()
     std::FILE* file = std::fopen(WritePath().c_str(), "wb");
     if (!file) {
         const int error = errno;
-        throw EBasicException("Could not create file " + name + ": " + Reason(error), 0, "TTextDateFile",
+        throw EBasicException("Could not create file " + name + ": " + SystemErrorText(error), 0, "TTextDateFile",
                               "FOpenforWrite");
     }
     FFile = file;
@@ -60,7 +50,7 @@ void TTextDataFile::FCloseFile()
     // fclose releases the handle even when writing out the buffer fails.
     if (std::fclose(std::exchange(FFile, nullptr)) != 0) {
         const int error = errno;
-        throw EBasicException("Could not close file " + FBoundName + ": " + Reason(error), 0, "TTextDateFile",
+        throw EBasicException("Could not close file " + FBoundName + ": " + SystemErrorText(error), 0, "TTextDateFile",
                               "FCloseFile");
     }
 }
@@ -82,7 +72,7 @@ std::uint64_t TTextDataFile::FlushedBytes()
     struct stat info {};
     if (!FFile || std::fflush(FFile) != 0 || ::fstat(::fileno(FFile), &info) != 0) {
         const int error = FFile ? errno : EBADF;
-        throw EBasicException("Could not write file " + FBoundName + ": " + Reason(error), 0, "TTextDateFile",
+        throw EBasicException("Could not write file " + FBoundName + ": " + SystemErrorText(error), 0, "TTextDateFile",
                               "FlushedBytes");
     }
     return static_cast<std::uint64_t>(info.st_size);
@@ -97,7 +87,7 @@ void TTextDataFile::OpenForAppend()
         const int error = errno;
         if (descriptor >= 0)
             ::close(descriptor);
-        throw EBasicException("Could not open file " + name + " for appending: " + Reason(error), 0,
+        throw EBasicException("Could not open file " + name + " for appending: " + SystemErrorText(error), 0,
                               "TTextDateFile", "AppendFile");
     }
     CloseQuietly(); // a handle still bound is written out before the buffer is reused
@@ -110,7 +100,7 @@ void TTextDataFile::PutText(const char* text, std::size_t size)
 {
     if (size != 0 && std::fwrite(text, 1, size, FFile) != size) {
         const int error = errno;
-        throw EBasicException("Could not write file " + FBoundName + ": " + Reason(error), 0, "TTextDateFile",
+        throw EBasicException("Could not write file " + FBoundName + ": " + SystemErrorText(error), 0, "TTextDateFile",
                               "WriteDateFile");
     }
 }

@@ -66,7 +66,7 @@ std::string MinutesSeconds(long long seconds)
 
 [[noreturn]] void Refuse(const std::string& message)
 {
-    throw EBasicException(message, 0, "TIaga2002Settings", "Iaga2002HeaderFromSettings");
+    throw EBasicException(message, 0, "TIaga2002Settings", "Iaga2002HeaderFrom");
 }
 
 // A text for columns 25 to 69 (or a comment's 4 to 69): at most width printable ASCII characters.
@@ -200,11 +200,6 @@ std::optional<std::string> LongitudeFromTenths(std::string_view longitude)
     if (!TryTextToNumber(longitude, tenths) || tenths < -1800 || tenths > 3600)
         return std::nullopt;
     return Fixed3(tenths / 10);
-}
-
-TIaga2002Header Iaga2002HeaderFromSettings(int period, std::size_t taps)
-{
-    return Iaga2002HeaderFrom(Iaga2002Settings, HeaderIDC, HeaderCOMP, HeaderCOLA, HeaderLONG, period, taps);
 }
 
 TIaga2002Header Iaga2002HeaderFrom(const TIaga2002Settings& settings, const std::string& idc,

@@ -63,12 +63,10 @@ std::optional<std::string> LatitudeFromColatitude(std::string_view colatitude);
 // gives "285.000"); nothing when it is not a number from -1800 to 3600.
 std::optional<std::string> LongitudeFromTenths(std::string_view longitude);
 
-// The header from the globals (IAGA2002 values, HeaderIDC, HeaderCOMP,
-// HeaderCOLA, HeaderLONG) for a run of this period and filter length.
+// The header from the station's IAGA-2002 values and its IMFV1.22 header texts
+// (IDC, COMP, COLA, LONG) for a run of this period and filter length.
 // Raises EBasicException naming the first value that is unset or unusable,
 // before anything is written.
-TIaga2002Header Iaga2002HeaderFromSettings(int period, std::size_t taps);
-// The same from the values given.
 TIaga2002Header Iaga2002HeaderFrom(const TIaga2002Settings& settings, const std::string& idc,
                                    const std::string& comp, const std::string& cola, const std::string& lon,
                                    int period, std::size_t taps);

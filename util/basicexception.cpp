@@ -1,6 +1,6 @@
 #include "util/basicexception.h"
 
-#include <cstring>
+#include <system_error>
 #include <utility>
 
 EBasicException::EBasicException(const std::string& message, int code, std::string className,
@@ -22,8 +22,13 @@ EBasicException::EBasicException(const std::exception& other, int code, std::str
 
 ESystemFailure::ESystemFailure(const std::string& message, int error)
     : std::runtime_error(message)
-    , FReason(std::strerror(error))
+    , FReason(SystemErrorText(error))
 {
+}
+
+std::string SystemErrorText(int error)
+{
+    return std::generic_category().message(error);
 }
 
 std::string SystemReasonOf(const std::exception& e)

@@ -31,5 +31,8 @@ private:
     std::string FReason;
 };
 
+// The system's text for an error number, e.g. "Permission denied".
+std::string SystemErrorText(int error);
+
 // The system's reason carried by e, or an empty text.
 std::string SystemReasonOf(const std::exception& e);

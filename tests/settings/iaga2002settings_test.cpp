@@ -13,6 +13,12 @@
 
 namespace {
 
+// The header a one-minute run with the 91-tap filter gets from the settings as they stand.
+TIaga2002Header HeaderOfTheSettings()
+{
+    return Iaga2002HeaderFrom(Iaga2002Settings, HeaderIDC, HeaderCOMP, HeaderCOLA, HeaderLONG, 60, 91);
+}
+
 class Iaga2002Settings_ : public ::testing::Test {
 protected:
     void SetUp() override { ResetSettings(); }
@@ -107,7 +113,7 @@ TEST_F(Iaga2002Settings_, NothingIsSavedBeforeARestore)
 TEST_F(Iaga2002Settings_, HeaderFromTheSettings)
 {
     SetStation();
-    const TIaga2002Header header = Iaga2002HeaderFromSettings(60, 91);
+    const TIaga2002Header header = HeaderOfTheSettings();
     EXPECT_EQ(header.SourceOfData, "Test Institute");
     EXPECT_EQ(header.StationName, "Teststation");
     EXPECT_EQ(header.IagaCode, "TST");
@@ -133,7 +139,7 @@ TEST_F(Iaga2002Settings_, TheReadmeExampleWorksWhenCopied)
     ASSERT_NE(end, std::string::npos);
     const std::string block = readme.substr(start + 4, end - start - 4);
     RestoreSettingsFromFile(Write("[Intermagnet]\r\nIDC=TST\r\nCOMP=XYZF\r\nCOLA=0339\r\nLONG=3567\r\n" + block));
-    const TIaga2002Header header = Iaga2002HeaderFromSettings(60, 91);
+    const TIaga2002Header header = HeaderOfTheSettings();
     EXPECT_EQ(header.DataType, "Variation");
     EXPECT_EQ(header.Elevation, "120");
     EXPECT_EQ(header.StationName, "Teststation");
@@ -199,7 +205,7 @@ TEST_F(Iaga2002Settings_, EachUnsetOrUnusableValueIsRefusedByName)
     for (const TCase& c : cases) {
         SetStation();
         c.Change();
-        EXPECT_THROW_MESSAGE(Iaga2002HeaderFromSettings(60, 91), EBasicException, c.Message);
+        EXPECT_THROW_MESSAGE(HeaderOfTheSettings(), EBasicException, c.Message);
     }
 }
 
