@@ -272,6 +272,78 @@ int ExitStatusOf(const TFileProcessingThread& run, const std::string& inputs,
     return ExitFailure;
 }
 
+// The inputs a run reads: the files named, or the growing file that it follows.
+struct TRunInputs {
+    std::optional<TInputFiles> Files;
+    std::optional<TFollowInput> Follow;
+    std::int64_t FollowFrom = 0; // the first day a followed input converts
+
+    ILineSource& Source() { return Follow ? static_cast<ILineSource&>(*Follow) : *Files; }
+    std::string FileNameOfLine(int lineIndex) const
+    {
+        return Follow ? Follow->FileNameOfLine(lineIndex) : Files->FileNameOfLine(lineIndex);
+    }
+};
+
+// Loads the settings and opens the inputs that the options name; throws where they cannot be.
+void OpenInputs(const TOptions& options, const TProgramPlaces& places, std::ostream& err, TRunInputs& inputs)
+{
+    LoadSettings(options, places, err);
+    if (options.Follow) {
+        // The station of an IAGA-2002 input is checked as its header is read.
+        inputs.FollowFrom = options.Days ? options.Days->First : TodayUt();
+        inputs.Follow.emplace(options.Inputs.front(), inputs.FollowFrom);
+    } else {
+        inputs.Files.emplace(options.Inputs);
+        CheckInputStations(*inputs.Files, err);
+    }
+}
+
+// The tree goes under DIR as given, with a separator appended: the echoed names keep it relative.
+// An installed program writes under the current folder, and its echoed names start at the tree.
+std::string BaseDirOf(const TOptions& options, const TProgramPlaces& places, std::ostream& err)
+{
+    if (options.Out)
+        return *options.Out;
+    if (places.BesideProgram)
+        return places.ProgramDir + "/";
+    std::error_code error;
+    err << "imfconvert: output under the current folder " << std::filesystem::current_path(error).string() << '\n';
+    return "";
+}
+
+// The run's settings: the globals, with what the options add; coverage gets the days --days names.
+TRunSettings RunSettingsOf(const TOptions& options, const TRunInputs& inputs, const std::string& baseDir,
+                           std::optional<TDayCoverage>& coverage)
+{
+    TRunSettings settings = RunSettingsFromGlobals(baseDir);
+    settings.Replace = options.Replace;
+    settings.Follow = options.Follow;
+    // A day that --days names and that gets no file fails the run: a daily job must not pass it by.
+    if (options.Days) {
+        settings.FirstDay = options.Days->First;
+        settings.LastDay = options.Days->Last;
+        coverage.emplace(options.Days->First, options.Days->Last, settings.Period);
+    } else if (inputs.Follow) {
+        settings.FirstDay = inputs.FollowFrom; // the days before only feed the filter
+    }
+    return settings;
+}
+
+// The notices of every run: the days covered, components written as missing, overlapping inputs.
+void ListenToRun(TFileProcessingThread& run, const TRunInputs& inputs, std::optional<TDayCoverage>& coverage,
+                 TConsolePanes& panes)
+{
+    if (coverage)
+        run.OnGridValue = [&coverage](const TGridValue& value) { coverage->Take(value); };
+    run.OnComponentMissing = [&panes](TDateTime time, int component) {
+        panes.Notice(ComponentMissingText(time, component));
+    };
+    run.OnInputOverlap = [&panes, &inputs](const TInputOverlap& overlap) {
+        panes.Notice(OverlapText(inputs.FileNameOfLine(overlap.FirstLine), overlap));
+    };
+}
+
 } // namespace
 
 int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDir, const TConsoleStreams& streams,
@@ -284,30 +356,15 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
                   TStopSignals* stopSignals)
 {
     TOptions options;
-    std::optional<TInputFiles> input;
-    std::optional<TFollowInput> follow;
-    std::int64_t followFrom = 0; // the first day a followed input converts
+    TRunInputs inputs;
     try {
         options = ParseArguments(args);
-        if (options.Help) {
-            streams.Out << ImfConvertUsage();
+        if (options.Help || options.Version) {
+            streams.Out << (options.Help ? ImfConvertUsage() : ImfConvertVersion() + '\n');
             streams.Out.flush();
             return ExitDone;
         }
-        if (options.Version) {
-            streams.Out << ImfConvertVersion() << '\n';
-            streams.Out.flush();
-            return ExitDone;
-        }
-        LoadSettings(options, places, streams.Err);
-        if (options.Follow) {
-            // The station of an IAGA-2002 input is checked as its header is read.
-            followFrom = options.Days ? options.Days->First : TodayUt();
-            follow.emplace(options.Inputs.front(), followFrom);
-        } else {
-            input.emplace(options.Inputs);
-            CheckInputStations(*input, streams.Err);
-        }
+        OpenInputs(options, places, streams.Err, inputs);
     } catch (const EUsage& e) {
         streams.Err << "imfconvert: " << e.what() << "\nTry imfconvert --help\n";
         return ExitUsage;
@@ -315,61 +372,34 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
         streams.Err << "imfconvert: " << e.what() << '\n';
         return ExitUsage;
     }
+    const bool follow = inputs.Follow.has_value();
 
     // A followed input runs unattended: nobody is asked.
-    const TOnError onError = options.OnError                             ? *options.OnError
-                             : streams.InIsTerminal && !options.Follow ? TOnError::Ask
-                                                                       : TOnError::Abort;
-    // The tree goes under DIR as given, with a separator appended: the echoed names keep it relative.
-    // An installed program writes under the current folder, and its echoed names start at the tree.
-    const std::string baseDir = options.Out ? *options.Out : places.BesideProgram ? places.ProgramDir + "/" : "";
-    if (!options.Out && !places.BesideProgram) {
-        std::error_code error;
-        streams.Err << "imfconvert: output under the current folder " << std::filesystem::current_path(error).string()
-                    << '\n';
-    }
+    const TOnError onError = options.OnError                     ? *options.OnError
+                             : streams.InIsTerminal && !follow ? TOnError::Ask
+                                                               : TOnError::Abort;
+    const std::string baseDir = BaseDirOf(options, places, streams.Err);
 
     TConsoleSteps mainThread;
     // The inputs are not counted ahead: the run sets the gauge to the bytes read, in percent.
     // A followed input has no size to show progress against.
     TConsolePanes panes(streams, onError, !options.Quiet, !options.Quiet && streams.ErrIsTerminal && !follow, 100);
-    const auto fileOfLine = [&input, &follow](int lineIndex) -> std::string {
-        return follow ? follow->FileNameOfLine(lineIndex) : input->FileNameOfLine(lineIndex);
-    };
-    if (follow || input->FileCount() > 1)
-        panes.FileOfLine = fileOfLine;
-    TRunSettings settings = RunSettingsFromGlobals(baseDir);
-    settings.Replace = options.Replace;
-    settings.Follow = options.Follow;
-    // A day that --days names and that gets no file fails the run: a daily job must not pass it by.
+    if (follow || inputs.Files->FileCount() > 1)
+        panes.FileOfLine = [&inputs](int lineIndex) { return inputs.FileNameOfLine(lineIndex); };
     std::optional<TDayCoverage> coverage;
-    if (options.Days) {
-        settings.FirstDay = options.Days->First;
-        settings.LastDay = options.Days->Last;
-        coverage.emplace(options.Days->First, options.Days->Last, settings.Period);
-    } else if (follow) {
-        settings.FirstDay = followFrom; // the days before only feed the filter
-    }
-    ILineSource& source = follow ? static_cast<ILineSource&>(*follow) : *input;
-    TFileProcessingThread run(source, panes, panes, panes, mainThread, std::move(settings));
+    TFileProcessingThread run(inputs.Source(), panes, panes, panes, mainThread,
+                              RunSettingsOf(options, inputs, baseDir, coverage));
     // Files that a followed day did not replace, as they held more: named once each, and after the summary.
     std::vector<std::string> keptFiles;
     if (follow)
-        ListenToFollowedDays(run, *follow, !options.Quiet, panes, keptFiles);
-    if (coverage)
-        run.OnGridValue = [&coverage](const TGridValue& value) { coverage->Take(value); };
-    run.OnComponentMissing = [&panes](TDateTime time, int component) {
-        panes.Notice(ComponentMissingText(time, component));
-    };
-    run.OnInputOverlap = [&panes, &fileOfLine](const TInputOverlap& overlap) {
-        panes.Notice(OverlapText(fileOfLine(overlap.FirstLine), overlap));
-    };
+        ListenToFollowedDays(run, *inputs.Follow, !options.Quiet, panes, keptFiles);
+    ListenToRun(run, inputs, coverage, panes);
     // The stop is requested before it is announced: whoever sees the notice may rely on it.
-    if (stopSignals && !stopSignals->BeginRun([&run, &panes, &follow] {
+    if (stopSignals && !stopSignals->BeginRun([&run, &panes, &inputs] {
             run.Terminate();
-            if (follow)
-                follow->Stop(); // it may be waiting for the logger
-            panes.Notice(follow ? FollowStopNotice : StopNotice);
+            if (inputs.Follow)
+                inputs.Follow->Stop(); // it may be waiting for the logger
+            panes.Notice(inputs.Follow ? FollowStopNotice : StopNotice);
         })) {
         streams.Err << "imfconvert: stopped before the conversion began\n";
         return ExitCancelled;
@@ -383,6 +413,6 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
         streams.Err << "imfconvert: writing standard output failed; the echo was cut there, the conversion went on\n";
 
     if (!options.Quiet)
-        PrintSummary(run, coverage, follow.has_value(), keptFiles, streams.Err);
+        PrintSummary(run, coverage, follow, keptFiles, streams.Err);
     return ExitStatusOf(run, InputsText(options.Inputs), coverage, streams.Err);
 }

@@ -25,5 +25,3 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
 // The same for a program in exeDir, with the process's environment.
 int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDir, const TConsoleStreams& streams,
                   TStopSignals* stopSignals = nullptr);
-
-std::string ImfConvertUsage();

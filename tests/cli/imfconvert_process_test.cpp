@@ -16,6 +16,7 @@
 
 #include "childprocess.h"
 #include "cli/imfconvert_app.h"
+#include "cli/options.h"
 #include "testhelpers.h"
 
 namespace fs = std::filesystem;

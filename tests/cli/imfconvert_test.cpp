@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/imfconvert_app.h"
+#include "cli/options.h"
 #include "datafiles/filter.h"
 #include "settings/stationsettings.h"
 #include "testhelpers.h"
