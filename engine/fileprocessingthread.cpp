@@ -114,32 +114,16 @@ void TFileProcessingThread::Execute()
     // Outlive the try, so that a failure can give up the unfinished day files and say so.
     std::optional<TIntermagnetDataFile> output;
     std::optional<TIaga2002DataFile> iaga;
-    // A followed day is published as its hours come, and a day file under its name is its own to replace.
-    const bool replace = settings.Replace || settings.Follow;
-    const auto follow = [this, &settings](TDataFile& writer) {
-        if (!settings.Follow)
-            return;
-        writer.FPublishHours = true;
-        writer.OnPublish = OnPublish;
-        writer.MayReplace = MayReplace;
-    };
     try {
         TConversionRun run(settings.FilterCoefs, settings.Period);
         run.SetDayRange(settings.FirstDay, settings.LastDay);
         CheckFileExtension(settings.IDC); // before anything is opened
-        const auto openFile = [this](TOutputFormat format) {
-            return [this, format](TDataFile& sender, const std::string& fileName) {
-                OpenFileHandler(sender, fileName, format);
-            };
-        };
         // The outputs take each grid value in this order (an IAGA-2002 day file is
         // opened before its IMFV1.22 twin) and finish in the reverse one.
         if (WritesIaga2002(settings.Format)) {
             TIaga2002DataFile& writer = iaga.emplace(settings.Period, Iaga2002HeaderOf(settings));
             writer.SetBaseDir(settings.BaseDir);
-            writer.SetReplace(replace);
-            writer.OnOpenFile = openFile(TOutputFormat::Iaga2002);
-            follow(writer);
+            SetUpWriter(writer, TOutputFormat::Iaga2002);
             run.AddOutput(writer);
         }
         TGridValueListener listener(OnGridValue);
@@ -152,11 +136,9 @@ void TFileProcessingThread::Execute()
             writer.OnWriteLine = [this](TTextDataFile& sender, const std::string& line) {
                 WriteLineHandler(sender, line);
             };
-            writer.OnOpenFile = openFile(TOutputFormat::Imf);
             writer.OnComponentMissing = OnComponentMissing;
             writer.SetBaseDir(settings.BaseDir);
-            writer.SetReplace(replace);
-            follow(writer);
+            SetUpWriter(writer, TOutputFormat::Imf);
             run.AddOutput(writer);
         }
         TRangeEnd rangeEnd(settings.LastDay, settings.Period);
@@ -206,6 +188,20 @@ void TFileProcessingThread::Execute()
         FSummary.Output = output->Summary();
     if (iaga)
         FSummary.Iaga2002Output = iaga->Summary();
+}
+
+void TFileProcessingThread::SetUpWriter(TDataFile& writer, TOutputFormat format)
+{
+    // A followed day is published as its hours come, and a day file under its name is its own to replace.
+    writer.SetReplace(FSettings.Replace || FSettings.Follow);
+    writer.OnOpenFile = [this, format](TDataFile& sender, const std::string& fileName) {
+        OpenFileHandler(sender, fileName, format);
+    };
+    if (FSettings.Follow) {
+        writer.FPublishHours = true;
+        writer.OnPublish = OnPublish;
+        writer.MayReplace = MayReplace;
+    }
 }
 
 void TFileProcessingThread::ProcessLines(TConversionRun& run, const std::function<void()>& publishHours,

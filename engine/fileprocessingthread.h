@@ -126,6 +126,10 @@ private:
     void PromptLineError();
     void UpdateProgress();
 
+    // What every day-file writer of the run gets: the replace rule, the
+    // open-file event named by format, and with Follow the hooks that publish hours.
+    void SetUpWriter(TDataFile& writer, TOutputFormat format);
+
     // The writers' events, on the worker as they write.
     void WriteLineHandler(TTextDataFile& sender, const std::string& line);
     void OpenFileHandler(TDataFile& sender, const std::string& fileName, TOutputFormat format);
