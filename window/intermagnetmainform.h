@@ -1,6 +1,7 @@
 #pragma once
-// The main window: the input document, the output pane, the menus and the
-// settings restore and save around the window's life.
+// The main window: the menus, the panes and the status bar, the settings
+// restore and save around the window's life, and the parts it owns, each a class
+// of its own: the input document, the run control and the plot side.
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -144,7 +145,7 @@ public slots:
     void Iaga20021Click();
     void InputMemo1Change();
     void Panel1Resize();
-    // Run control: handed to the run control.
+    // Handed to the run control.
     void Start1Click();
     void Pause1Click();
     void Stop1Click();
