@@ -11,6 +11,7 @@
 #include "../datafiles/iaga2002reader.h"
 #include "check/dayfilecheck.h"
 #include "cli/imfconvert_app.h"
+#include "consolerun.h"
 #include "datafiles/filter.h"
 #include "settings/iaga2002settings.h"
 #include "settings/stationsettings.h"
@@ -21,12 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string Data = IMF_TEST_DATA_DIR "/cli/";
-
-struct TConsoleRun {
-    int Status;
-    std::string Out;
-    std::string Err;
-};
 
 class ImfConvertFormatTest : public ::testing::Test {
 protected:
@@ -43,11 +38,7 @@ protected:
         std::vector<std::string> all = {"--ini", ini, "--out", OutDir(), "--on-error", "skip"};
         all.insert(all.end(), args.begin(), args.end());
         all.push_back(Data + "small-input.txt");
-        std::istringstream in;
-        std::ostringstream out, err;
-        const TConsoleStreams streams{in, out, err, false, false, false};
-        const int status = RunImfConvert(all, Dir.Path().string(), streams);
-        return {status, out.str(), err.str()};
+        return RunConsole(all, Dir.Path().string());
     }
     std::string OutDir() const { return (Dir.Path() / "out").string() + "/"; }
     fs::path ImfFile() const { return Dir.Path() / "out/INTERMAGNET/2005/01/Jan0105.TST"; }

@@ -13,6 +13,7 @@
 
 #include "../datafiles/iaga2002reader.h"
 #include "cli/imfconvert_app.h"
+#include "consolerun.h"
 #include "datafiles/filter.h"
 #include "settings/iaga2002settings.h"
 #include "settings/stationsettings.h"
@@ -23,12 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string Data = IMF_TEST_DATA_DIR "/iaga2002input/";
-
-struct TConsoleRun {
-    int Status;
-    std::string Out;
-    std::string Err;
-};
 
 std::string WithCrLf(const std::string& text)
 {
@@ -64,13 +59,9 @@ protected:
 
     TConsoleRun Convert(const std::vector<std::string>& args)
     {
-        std::istringstream in;
-        std::ostringstream out, err;
-        const TConsoleStreams streams{in, out, err, false, false, false};
         std::vector<std::string> all = {"--out", OutDir(), "--on-error", "skip"};
         all.insert(all.end(), args.begin(), args.end());
-        const int status = RunImfConvert(all, Dir.Path().string(), streams);
-        return {status, out.str(), err.str()};
+        return RunConsole(all, Dir.Path().string());
     }
     std::string OutDir() const { return (Dir.Path() / "out").string() + "/"; }
     // The fixture (LF) as given, or with CR LF, under the test's folder.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/imfconvert_app.h"
+#include "consolerun.h"
 #include "cli/options.h"
 #include "datafiles/filter.h"
 #include "settings/stationsettings.h"
@@ -26,12 +27,6 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-struct TConsoleRun {
-    int Status;
-    std::string Out;
-    std::string Err;
-};
-
 class ImfConvertTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -45,11 +40,7 @@ protected:
     TConsoleRun Convert(const std::vector<std::string>& args, const std::string& input = "",
                         bool inIsTerminal = false, bool errIsTerminal = false, const std::string& exeDir = "")
     {
-        std::istringstream in(input);
-        std::ostringstream out, err;
-        const TConsoleStreams streams{in, out, err, inIsTerminal, false, errIsTerminal};
-        const int status = RunImfConvert(args, exeDir.empty() ? Dir.Path().string() : exeDir, streams);
-        return {status, out.str(), err.str()};
+        return RunConsole(args, exeDir.empty() ? Dir.Path().string() : exeDir, input, inIsTerminal, errIsTerminal);
     }
 
     // The converted file of the small input under the output folder.
