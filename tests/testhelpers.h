@@ -1,5 +1,6 @@
 #pragma once
-// Shared test helpers: exact exception checks, temporary folders, file reading.
+// Shared test helpers: exact exception checks, temporary folders, file reading,
+// the program's globals put back.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,17 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+
+#include "datafiles/filter.h"
+#include "settings/stationsettings.h"
+
+// The settings (station, filter, IAGA-2002 values) and the filter's window as a
+// program that has read nothing has them, so that no test leaves its station to the next.
+inline void ResetSettingsAndFilter()
+{
+    ResetSettings();
+    ClearFilterWindow();
+}
 
 // Runs statement and checks that it throws exactly ExceptionType; checks then
 // runs with the caught exception named e.

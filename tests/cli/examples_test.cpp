@@ -81,9 +81,7 @@ TEST(Examples, SettingsFileHoldsTheStationAndThe91TapFilter)
     EXPECT_EQ(HeaderDECBAS, "000000");
     EXPECT_EQ(FilterCoefTexts, LoadFilterTexts(Examples + "filters/intermagnet-gaussian-1min-91.filter"));
     EXPECT_EQ(FilterCoefs, Gaussian(45, 60.0));
-    ResetSettings();
-    FilterCoefs.clear();
-    FilterCoefTexts.clear();
+    ResetSettingsAndFilter();
 }
 
 TEST(Examples, TheExampleDayConvertsIntoOneDayFileOfMinuteValues)
@@ -95,10 +93,7 @@ TEST(Examples, TheExampleDayConvertsIntoOneDayFileOfMinuteValues)
     const int status = RunImfConvert({"--ini", Examples + "imfencoder.ini", "--out", dir.Dir(), "--on-error", "skip",
                                       Examples + "example-day.txt"},
                                      dir.Path().string(), streams);
-    ResetSettings();
-    FilterCoefs.clear();
-    FilterCoefTexts.clear();
-    ClearFilterWindow();
+    ResetSettingsAndFilter();
     ASSERT_EQ(status, ExitDone) << err.str();
     // The gap (03:17), the garbled line (09:41:07) and the line after it.
     EXPECT_EQ(err.str(),

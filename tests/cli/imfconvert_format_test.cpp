@@ -27,10 +27,7 @@ class ImfConvertFormatTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        ResetSettings();
-        FilterCoefs.clear();
-        FilterCoefTexts.clear();
-        ClearFilterWindow();
+        ResetSettingsAndFilter();
     }
 
     TConsoleRun Convert(std::vector<std::string> args, const std::string& ini = Data + "station-iaga.ini")

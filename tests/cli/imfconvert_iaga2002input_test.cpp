@@ -51,10 +51,7 @@ class ImfConvertIaga2002InputTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        ResetSettings();
-        FilterCoefs.clear();
-        FilterCoefTexts.clear();
-        ClearFilterWindow();
+        ResetSettingsAndFilter();
     }
 
     TConsoleRun Convert(const std::vector<std::string>& args)

@@ -31,10 +31,7 @@ class ImfConvertTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        ResetSettings();
-        FilterCoefs.clear();
-        FilterCoefTexts.clear();
-        ClearFilterWindow();
+        ResetSettingsAndFilter();
     }
 
     TConsoleRun Convert(const std::vector<std::string>& args, const std::string& input = "",

@@ -121,10 +121,7 @@ protected:
     }
     void TearDown() override
     {
-        ResetSettings();
-        FilterCoefs.clear();
-        FilterCoefTexts.clear();
-        ClearFilterWindow();
+        ResetSettingsAndFilter();
     }
 
     TRunResult Run(TFakePanes& panes, const std::string& baseDir)

@@ -81,9 +81,7 @@ protected:
     }
     void TearDown() override
     {
-        ResetSettings();
-        FilterCoefs.clear();
-        FilterCoefTexts.clear();
+        ResetSettingsAndFilter();
     }
 
     TRunEnd Run(ILineSource& source, TFakePanes& panes, std::optional<std::string>& failure,

@@ -46,10 +46,7 @@ protected:
     }
     void TearDown() override
     {
-        ResetSettings();
-        FilterCoefs.clear();
-        FilterCoefTexts.clear();
-        ClearFilterWindow();
+        ResetSettingsAndFilter();
     }
 
     // Runs over the lines; gives the thread's summary, end and failure through the out parameters.
