@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -39,6 +40,17 @@ bool IsLatin1(const QString& text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xff; });
 }
 
+// What a cell shows of a character: a tab as blanks to its stop, a control character (or half
+// of a pair beyond the basic plane) as a dot, so that every character keeps one cell.
+QChar ShownInCell(QChar c)
+{
+    if (c == QLatin1Char('\t'))
+        return QLatin1Char(' ');
+    if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0) || c.isSurrogate())
+        return ShownForControl;
+    return c;
+}
+
 int NextCell(QChar c, int cell)
 {
     return c == QLatin1Char('\t') ? (cell / TabCells + 1) * TabCells : cell + 1;
@@ -52,6 +64,7 @@ TTextPane::TTextPane(QWidget* parent) : QAbstractScrollArea(parent)
     setAttribute(Qt::WA_InputMethodEnabled, false);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
+    FGlyphFont = QRawFont::fromFont(font());
     UpdateScrollBars();
 }
 
@@ -69,6 +82,13 @@ int TTextPane::LineHeight() const
 int TTextPane::CellWidth() const
 {
     return std::max(1, static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M')))));
+}
+
+QRect TTextPane::CursorRect(TTextPos pos) const
+{
+    pos = Clamp(pos);
+    const int x = Margin - horizontalScrollBar()->value() + CellOf(FText.Line(pos.Line), pos.Pos) * CellWidth();
+    return QRect(x, Margin + (pos.Line - FirstVisibleLine()) * LineHeight(), 2, LineHeight());
 }
 
 int TTextPane::VisibleCells() const
@@ -345,12 +365,12 @@ void TTextPane::paintEvent(QPaintEvent*)
                 break;
             for (int k = cell; k < next; ++k)
                 if (k >= firstCell)
-                    shown += c == QLatin1Char('\t') ? QLatin1Char(' ') : c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0) ? ShownForControl : c;
+                    shown += ShownInCell(c);
             cell = next;
         }
-        const QPointF origin(left + firstCell * cellWidth, top + ascent);
+        const int baseline = top + ascent;
         painter.setPen(text);
-        painter.drawText(origin, shown);
+        DrawCells(painter, shown, firstCell, left, baseline);
 
         if (from != to && line >= from.Line && line <= to.Line) {
             const int begin = line == from.Line ? CellOf(content, from.Pos) : 0;
@@ -360,12 +380,43 @@ void TTextPane::paintEvent(QPaintEvent*)
             painter.save();
             painter.setClipRect(selected);
             painter.setPen(highlightedText);
-            painter.drawText(origin, shown);
+            DrawCells(painter, shown, firstCell, left, baseline);
             painter.restore();
         }
         if (line == FCursor.Line && FCaretOn && hasFocus() && !FReadOnly)
-            painter.fillRect(left + CellOf(content, FCursor.Pos) * cellWidth, top, 2, lineHeight, text);
+            painter.fillRect(CursorRect(FCursor), text);
     }
+}
+
+void TTextPane::DrawCells(QPainter& painter, const QString& shown, int firstCell, int left, int baseline)
+{
+    // Each glyph at its cell's start rather than at the font's own advance, which may be a
+    // fraction of a pixel off the cell and so drift from the caret along a line.
+    const int cellWidth = CellWidth();
+    const QList<quint32> glyphs = FGlyphFont.isValid() ? FGlyphFont.glyphIndexesForString(shown) : QList<quint32>();
+    const bool oneGlyphEach = glyphs.size() == shown.size();
+    QList<quint32> found;
+    QList<QPointF> positions;
+    found.reserve(shown.size());
+    positions.reserve(shown.size());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i] == QLatin1Char(' '))
+            continue;
+        const QPointF at(left + (firstCell + static_cast<int>(i)) * cellWidth, baseline);
+        if (oneGlyphEach && glyphs[i] != 0) {
+            found << glyphs[i];
+            positions << at;
+        } else {
+            painter.drawText(at, QString(shown[i])); // a character of another font, still in its cell
+        }
+    }
+    if (found.isEmpty())
+        return;
+    QGlyphRun run;
+    run.setRawFont(FGlyphFont);
+    run.setGlyphIndexes(found);
+    run.setPositions(positions);
+    painter.drawGlyphRun(QPointF(0, 0), run);
 }
 
 void TTextPane::resizeEvent(QResizeEvent* event)
@@ -383,6 +434,7 @@ void TTextPane::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        FGlyphFont = QRawFont::fromFont(font());
         UpdateScrollBars();
         viewport()->update();
     }
@@ -557,6 +609,11 @@ void TTextPane::mouseMoveEvent(QMouseEvent* event)
 {
     if (event->buttons() & Qt::LeftButton)
         SetCursor(PosAt(event->position().toPoint()), true);
+}
+
+void TTextPane::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->setAccepted(event->button() == Qt::LeftButton);
 }
 
 void TTextPane::mouseDoubleClickEvent(QMouseEvent* event)

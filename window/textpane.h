@@ -1,11 +1,14 @@
 #pragma once
 // A plain-text pane for texts of millions of lines: it keeps the text as a
 // TLineText and lays out only the lines in view, one fixed-width cell per
-// character (a tab runs to the next multiple of eight cells). Editable, with
+// character (a tab runs to the next multiple of eight cells). Each glyph is
+// drawn at the start of its cell, so that the caret, a selection and a click,
+// which all count in cells, fall where the text is drawn. Editable, with
 // a cursor, a selection, the clipboard and the Tab key typing a tab; or
 // read-only, for text that only the program writes.
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QRawFont>
 #include <QString>
 
 #include "window/linetext.h"
@@ -65,6 +68,9 @@ public:
 
     int LineHeight() const;
     int CellWidth() const;
+    // Where the caret stands before character pos of its line, in the viewport's coordinates:
+    // the caret, the selection, a click and the drawn text all go by this measure.
+    QRect CursorRect(TTextPos pos) const;
     // Whole character cells that fit across the view.
     int VisibleCells() const;
     // The pane's width that shows cells characters across, and its height that shows lines lines,
@@ -83,6 +89,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -108,6 +115,8 @@ private:
     void MoveByLines(int key, bool shift);
     void RemoveSelection();
     void RestartCaret();
+    // Draws the characters of shown, one a cell from cell firstCell on, at baseline.
+    void DrawCells(QPainter& painter, const QString& shown, int firstCell, int left, int baseline);
 
     TLineText FText;
     TTextPos FCursor;
@@ -116,4 +125,5 @@ private:
     bool FReadOnly = false;
     bool FCaretOn = false;
     QBasicTimer FCaretTimer;
+    QRawFont FGlyphFont; // the font's face for the glyphs of its own script, placed cell by cell
 };

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QTest>
+#include <cmath>
 
 #include "qttestmain.h"
 #include "window/gauge.h"
@@ -11,6 +12,51 @@
 #include "window/textpane.h"
 
 namespace {
+
+// The pane's viewport as drawn at ratio device pixels a pixel.
+QImage Drawn(TTextPane& pane, qreal ratio)
+{
+    QImage image((QSizeF(pane.viewport()->size()) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    pane.viewport()->render(&image);
+    return image;
+}
+
+// The columns, in the pane's pixels, where the first line's rows hold a pixel that
+// matches: [Left, Right); Found is false when none does.
+struct TColumns {
+    bool Found = false;
+    double Left = 0, Right = 0;
+};
+template <class TMatch>
+TColumns ColumnsOf(const QImage& image, const TTextPane& pane, TMatch matches)
+{
+    const qreal ratio = image.devicePixelRatio();
+    const QRect line = pane.CursorRect({0, 0});
+    TColumns columns;
+    const int top = static_cast<int>(line.top() * ratio), bottom = static_cast<int>(line.bottom() * ratio);
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = std::max(0, top); y <= bottom && y < image.height(); ++y)
+            if (matches(QColor(image.pixel(x, y)))) {
+                if (!columns.Found)
+                    columns.Left = x / ratio;
+                columns.Found = true;
+                columns.Right = (x + 1) / ratio;
+                break;
+            }
+    return columns;
+}
+
+bool IsInk(const QColor& colour)
+{
+    return qGray(colour.rgb()) < 110;
+}
+
+bool IsHighlight(const QColor& colour)
+{
+    return colour.blue() > 200 && colour.red() < 60 && colour.green() < 60;
+}
 
 QStringList Lines(const TLineText& text)
 {
@@ -246,6 +292,89 @@ private slots:
         QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(pane.Cursor(), (TTextPos{200000, 0}));
         QVERIFY(pane.IsLineVisible(200000));
+    }
+
+    // The caret, a selection and a click go by the glyphs as they are drawn, at every
+    // font and scale: each glyph's ink lies between the caret before it and the caret
+    // after it, Shift+Right highlights the glyph that it selects, and a click on a glyph
+    // puts the caret on one of its sides.
+    void caretSelectionAndClicksFollowTheDrawnText_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("Courier New 17 bold") << QStringLiteral("Courier New") << 17 << true << 1.0;
+        QTest::newRow("Courier New 17 bold, scale 2") << QStringLiteral("Courier New") << 17 << true << 2.0;
+        QTest::newRow("DejaVu Sans Mono 13") << QStringLiteral("DejaVu Sans Mono") << 13 << false << 1.0;
+        QTest::newRow("DejaVu Sans Mono 23 bold, scale 1.5")
+            << QStringLiteral("DejaVu Sans Mono") << 23 << true << 1.5;
+        QTest::newRow("monospace 11, scale 2") << QStringLiteral("monospace") << 11 << false << 2.0;
+    }
+    void caretSelectionAndClicksFollowTheDrawnText()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, pixels);
+        QFETCH(bool, bold);
+        QFETCH(qreal, ratio);
+        const QString line = QStringLiteral("2024 03 15 00 00 00 17312.87 -411.93 46479.97 #WiMl|0O.,:");
+        TTextPane pane;
+        QFont font(family);
+        font.setStyleHint(QFont::TypeWriter);
+        font.setPixelSize(pixels);
+        font.setBold(bold);
+        pane.setFont(font);
+        QPalette palette = pane.palette();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Base, Qt::white);
+            palette.setColor(group, QPalette::Text, Qt::black);
+            palette.setColor(group, QPalette::Highlight, Qt::blue);
+            palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        }
+        pane.setPalette(palette);
+        pane.resize(line.size() * pixels + 100, 6 * pixels);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        int glyphs = 0;
+        for (int k = 0; k < line.size(); ++k) {
+            if (line[k] == QLatin1Char(' '))
+                continue;
+            // Glyph k alone, where the whole line draws it (without the caret).
+            pane.clearFocus();
+            pane.SetPlainText(QString(k, QLatin1Char(' ')) + line[k]);
+            const TColumns ink = ColumnsOf(Drawn(pane, ratio), pane, IsInk);
+            pane.setFocus();
+            QVERIFY2(ink.Found, qPrintable(QStringLiteral("no ink for %1").arg(line[k])));
+            ++glyphs;
+
+            pane.SetPlainText(line);
+            const int before = pane.CursorRect({0, k}).x(), after = pane.CursorRect({0, k + 1}).x();
+            const QString where = QStringLiteral("'%1' at %2: ink %3 to %4, caret %5 and %6")
+                                      .arg(line[k])
+                                      .arg(k)
+                                      .arg(ink.Left)
+                                      .arg(ink.Right)
+                                      .arg(before)
+                                      .arg(after);
+            QVERIFY2(ink.Left >= before - 1 && ink.Right <= after + 1, qPrintable(where));
+
+            pane.SetCursor({0, k});
+            QTest::keyClick(&pane, Qt::Key_Right, Qt::ShiftModifier);
+            QCOMPARE(pane.SelectedText(), QString(line[k]));
+            const TColumns selected = ColumnsOf(Drawn(pane, ratio), pane, IsHighlight);
+            QVERIFY2(selected.Found && selected.Left <= ink.Left + 1 && selected.Right >= ink.Right - 1,
+                     qPrintable(where + QStringLiteral(", highlight %1 to %2").arg(selected.Left).arg(selected.Right)));
+            QVERIFY2(std::abs(selected.Left - before) <= 1 && std::abs(selected.Right - after) <= 1,
+                     qPrintable(where + QStringLiteral(", highlight %1 to %2").arg(selected.Left).arg(selected.Right)));
+
+            const QPoint middle(static_cast<int>((ink.Left + ink.Right) / 2), pane.CursorRect({0, 0}).center().y());
+            QTest::mouseClick(pane.viewport(), Qt::LeftButton, {}, middle);
+            QVERIFY2(pane.Cursor() == (TTextPos{0, k}) || pane.Cursor() == (TTextPos{0, k + 1}),
+                     qPrintable(where + QStringLiteral(", a click at %1 put the caret at %2")
+                                            .arg(middle.x())
+                                            .arg(pane.Cursor().Pos)));
+        }
+        QCOMPARE(glyphs, static_cast<int>(line.size() - line.count(QLatin1Char(' '))));
     }
 
     void gaugeTextReadsAtEveryFill_data()
