@@ -27,6 +27,7 @@
 #include "settings/numbertext.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
+#include "window/filterload.h"
 
 namespace {
 
@@ -512,20 +513,14 @@ void TIntermagnetForm::LoadFilterBtnClick()
 {
     if (!Dialogs().ExecuteOpen(OpenDialog1))
         return;
-    const QString fileName = OpenDialog1.FileName;
-    std::vector<std::string> loaded;
-    try {
-        loaded = LoadFilterTexts(fileName.toStdString());
-    } catch (const EIniFileError& e) {
-        // The grid stays as it was: nothing of a bad file is taken.
-        MessageDlg(QString::fromStdString(e.WindowMessage()), TMessageKind::Error, TMessageButtons::Ok);
-        return;
-    } catch (const std::exception& e) {
-        MessageDlg(QString::fromStdString(e.what()), TMessageKind::Error, TMessageButtons::Ok);
+    // A file that cannot be loaded whole changes nothing: the grid keeps what it had.
+    const TFilterLoad loaded = LoadWholeFilterFile(OpenDialog1.FileName);
+    if (!loaded.Refusal.isEmpty()) {
+        MessageDlg(loaded.Refusal, TMessageKind::Error, TMessageButtons::Ok);
         return;
     }
     QStringList texts;
-    for (const std::string& text : loaded)
+    for (const std::string& text : loaded.Texts)
         texts << FromSetting(text);
     FillGrid(texts);
 }

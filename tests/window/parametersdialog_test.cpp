@@ -615,11 +615,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("gap after C1") << QByteArray("[Filter]\r\nC0=0.1\r\nc1=+5.0e-1\r\nC3=9\r\n")
-                                      << QStringList{"0.1", "+5.0e-1"};
-        QTest::newRow("no Filter section") << QByteArray("[Intermagnet]\r\nC0=1\r\n") << QStringList{};
-        QTest::newRow("empty file") << QByteArray() << QStringList{};
+        QTest::newRow("three, any case") << QByteArray("[Filter]\r\nC0=0.1\r\nc1=+5.0e-1\r\nC2=9\r\n")
+                                         << QStringList{"0.1", "+5.0e-1", "9"};
         QTest::newRow("LF lines, blanks") << QByteArray("[filter]\nC0 = 1.0E-2 \n") << QStringList{"1.0E-2"};
+        QTest::newRow("other keys and sections")
+            << QByteArray("[Intermagnet]\r\nIDC=TST\r\n[Filter]\r\nName=gauss\r\nC0=1\r\n") << QStringList{"1"};
     }
     void loadFilterFile()
     {
@@ -634,51 +634,86 @@ private slots:
         QCOMPARE(FDialogs->FileDialogs.size(), std::size_t(1));
         QCOMPARE(FDialogs->FileDialogs[0].Name, QStringLiteral("OpenDialog1"));
         QVERIFY(FDialogs->Boxes.empty());
-        if (rows.isEmpty()) {
-            QCOMPARE(Form().GridTag(), -1);
-            QCOMPARE(Grid()->rowCount(), 1);
-            QCOMPARE(Cell(0, 1), QString());
-        } else {
-            QCOMPARE(Form().GridTag(), 0);
-            QCOMPARE(Form().CoefficientTexts(), rows);
-            ExpectLabels();
-        }
+        QCOMPARE(Form().GridTag(), 0);
+        QCOMPARE(Form().CoefficientTexts(), rows);
+        ExpectLabels();
         // Nothing is taken over before OK.
         QCOMPARE(FilterCoefTexts, Texts({"1", "2", "3"}));
     }
 
-    void loadOfMissingFileOrCancel()
+    // A filter file that cannot be loaded whole is refused with a box that names the file and
+    // what is wrong (the key and its value, or the system's reason); the grid keeps what it
+    // had, an edit typed into it included.
+    void aFilterFileThatCannotBeLoadedWholeIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        const QString bad = QStringLiteral("bad.filter");
+        QTest::newRow("empty file") << bad << QByteArray()
+                                    << "it is empty; a filter file holds a [Filter] section with the coefficients "
+                                       "C0, C1, ...";
+        QTest::newRow("no Filter section") << bad << QByteArray("[Intermagnet]\r\nC0=1\r\n")
+                                           << "it has no [Filter] section.";
+        QTest::newRow("no coefficient") << bad << QByteArray("[Filter]\r\nName=gauss\r\n")
+                                        << "its [Filter] section holds no coefficient C0.";
+        QTest::newRow("gap after C1") << bad << QByteArray("[Filter]\r\nC0=0.1\r\nc1=0.2\r\nC3=9\r\n")
+                                      << "its [Filter] section has C3 but no C2: the coefficients run from C0 "
+                                         "without a gap.";
+        QTest::newRow("no C0") << bad << QByteArray("[Filter]\r\nC1=0.2\r\n")
+                               << "its [Filter] section has C1 but no C0: the coefficients run from C0 without "
+                                  "a gap.";
+        QTest::newRow("decimal comma") << bad << QByteArray("[Filter]\r\nC0=1\r\nC1=0,5\r\nC2=3\r\n")
+                                       << "C1 holds \"0,5\", which is not a number: numbers take a decimal "
+                                          "point, not a comma.";
+        QTest::newRow("not a number") << bad << QByteArray("[Filter]\r\nC0=x\r\n")
+                                      << "C0 holds \"x\", which is not a number.";
+        QTest::newRow("empty value") << bad << QByteArray("[Filter]\r\nC0=1\r\nC1=\r\n")
+                                     << "C1 holds \"\", which is not a number.";
+        QTest::newRow("missing file") << QStringLiteral("missing.filter") << QByteArray()
+                                      << "it cannot be read: No such file or directory.";
+        QTest::newRow("a folder") << QStringLiteral("folder") << QByteArray() << "it is a folder, not a file.";
+        QTest::newRow("unreadable") << QString() << QByteArray() << "it cannot be read: Permission denied.";
+    }
+    void aFilterFileThatCannotBeLoadedWholeIsRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("folder")));
+        QString fileName = Path(name);
+        if (name.isEmpty()) {
+            fileName = UnreadableFile(FDir->path());
+            if (fileName.isEmpty())
+                QSKIP("no file here that the system refuses to read");
+        } else if (name == QStringLiteral("bad.filter")) {
+            QVERIFY(WriteBytes(fileName, content));
+        }
+        SetSettings(Texts({"1", "2"}));
+        Open();
+        SetValue(1, QStringLiteral("typed"));
+        FDialogs->FileAnswers.push_back(fileName);
+        Form().LoadFilterBtn->click();
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
+        QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
+        QCOMPARE(FDialogs->Boxes[0].Text, QStringLiteral("The filter file ") + fileName +
+                                              QStringLiteral(" was not loaded: ") + reason +
+                                              QStringLiteral("\r\nThe coefficients stay as they were."));
+        QVERIFY(Form().isVisible());
+        QCOMPARE(Form().GridTag(), 0);
+        QCOMPARE(Form().CoefficientTexts(), (QStringList{"1", "typed"}));
+        ExpectLabels();
+        QCOMPARE(FilterCoefTexts, Texts({"1", "2"}));
+    }
+
+    void loadCancelledChangesNothing()
     {
         SetSettings(Texts({"1", "2"}));
         Open();
         FDialogs->FileAnswers.push_back(std::nullopt);
         Form().LoadFilterBtn->click();
         QCOMPARE(Form().CoefficientTexts(), (QStringList{"1", "2"}));
-
-        FDialogs->FileAnswers.push_back(Path(QStringLiteral("missing.filter")));
-        Form().LoadFilterBtn->click();
-        QCOMPARE(Form().GridTag(), -1);
-        QCOMPARE(Grid()->rowCount(), 1);
         QVERIFY(FDialogs->Boxes.empty());
-    }
-
-    void loadWithBadCoefficientLeavesGridAsItWas()
-    {
-        SetSettings(Texts({"1", "2"}));
-        Open();
-        SetValue(1, QStringLiteral("typed"));
-        const QString fileName = Path(QStringLiteral("bad.filter"));
-        QVERIFY(WriteBytes(fileName, "[Filter]\r\nC0=1\r\nC1=0,5\r\nC2=3\r\n"));
-        FDialogs->FileAnswers.push_back(fileName);
-        Form().LoadFilterBtn->click();
-        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
-        QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
-        QCOMPARE(FDialogs->Boxes[0].Text,
-                 QStringLiteral("Error in ini-file:") + fileName + QStringLiteral("\r\nInvalid filter coefficient C1"));
-        QVERIFY(Form().isVisible());
-        QCOMPARE(Form().GridTag(), 0);
-        QCOMPARE(Form().CoefficientTexts(), (QStringList{"1", "typed"}));
-        ExpectLabels();
     }
 
     void saveThreeOverFive()

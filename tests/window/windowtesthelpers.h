@@ -25,3 +25,26 @@ inline QStringList FolderEntries(const QString& dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
+
+// A file that exists and that the system refuses to read (permission denied): one made
+// unreadable in folder, or, where the tests run as root (who reads every plain file), a
+// kernel setting that may only be written. Empty when there is none.
+inline QString UnreadableFile(const QString& folder)
+{
+    const QString candidates[] = {QDir(folder).filePath(QStringLiteral("unreadable.txt")),
+                                  QStringLiteral("/proc/sys/vm/drop_caches")};
+    for (const QString& fileName : candidates) {
+        if (fileName.startsWith(folder)) {
+            QFile file(fileName);
+            if (!file.open(QIODevice::WriteOnly) || file.write("1\r\n") != 3)
+                continue;
+            file.close();
+            file.setPermissions(QFileDevice::WriteOwner);
+        }
+        QFile probe(fileName);
+        if (probe.exists() && !probe.open(QIODevice::ReadOnly) && probe.error() == QFileDevice::OpenError &&
+            probe.errorString().contains(QStringLiteral("Permission denied")))
+            return fileName;
+    }
+    return {};
+}
