@@ -55,7 +55,7 @@ QString TInputDocument::Line(int lineIndex) const
 }
 
 TInputDocument::TReadResult TInputDocument::Read(const QString& fileName, const std::function<void(int)>& progress,
-                                                 TPlotData& samples)
+                                                 TPlotData& samples, TFileReadError& error)
 {
     QEventLoop loop;
     TInputLoader loader(fileName, *this, progress, [&loop] { loop.quit(); });
@@ -63,8 +63,10 @@ TInputDocument::TReadResult TInputDocument::Read(const QString& fileName, const 
     loop.exec();
     if (!loader.Finished())
         return TReadResult::Abandoned; // the program is ending: the loader stops as it goes
-    if (!loader.Succeeded())
+    if (!loader.Succeeded()) {
+        error = loader.Error();
         return TReadResult::Failed;
+    }
     FMemo.SetText(loader.TakeText());
     samples = loader.TakeSamples();
     return TReadResult::Loaded;

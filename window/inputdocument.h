@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "window/inputtext.h"
 #include "window/plotdata.h"
 
 class QLabel;
@@ -43,9 +44,10 @@ public:
 
     // Reads fileName into the pane on a thread of its own, the event loop turning meanwhile;
     // progress gets whole percents. Loaded: the text is in the pane and its samples in samples.
-    // Abandoned: the event loop was told to end first.
+    // Failed: error says why. Abandoned: the event loop was told to end first.
     enum class TReadResult { Loaded, Failed, Abandoned };
-    TReadResult Read(const QString& fileName, const std::function<void(int)>& progress, TPlotData& samples);
+    TReadResult Read(const QString& fileName, const std::function<void(int)>& progress, TPlotData& samples,
+                     TFileReadError& error);
     // Writes the text to fileName, each line with the break it had; an Error box and false
     // when a character does not fit the file or the write fails (nothing is written then).
     bool Write(const QString& fileName);

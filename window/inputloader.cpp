@@ -55,7 +55,8 @@ void TInputLoader::Load(const QString& fileName)
 {
     try {
         std::string bytes;
-        bool read = ReadSingleByteFile(fileName, bytes, StepBytes, [&](double part) { return Report(part * ReadPart); });
+        bool read = ReadSingleByteFile(fileName, bytes, StepBytes, [&](double part) { return Report(part * ReadPart); },
+                                       &FError);
         if (read) {
             FText.BeginAssign(std::move(bytes));
             while (read && !FText.ScanSome(static_cast<std::size_t>(StepBytes)))
@@ -77,8 +78,9 @@ void TInputLoader::Load(const QString& fileName)
         }
         FSucceeded = read && !FStop.load();
     } catch (const std::exception&) {
-        // Too large for memory or for the pane: a failed load like any other.
+        // Too large for memory or for the pane.
         FSucceeded = false;
+        FError = {TFileReadError::TKind::TooBig, {}};
     }
     if (!FSucceeded) {
         FText = TLineText();

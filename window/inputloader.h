@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "window/inputtext.h"
 #include "window/linetext.h"
 #include "window/plotdata.h"
 
@@ -28,6 +29,8 @@ public:
     bool Finished() const { return FFinished.load(); }
     // After the end: whether the file was read whole.
     bool Succeeded() const { return FSucceeded; }
+    // After a failed end: why.
+    const TFileReadError& Error() const { return FError; }
     // After a successful end: the text and the plot's samples of it (each once).
     TLineText TakeText() { return std::move(FText); }
     TPlotData TakeSamples() { return std::move(FSamples); }
@@ -45,6 +48,7 @@ private:
     std::atomic<bool> FFinished{false};
     int FPercent = -1; // on the loading thread
     bool FSucceeded = false;
+    TFileReadError FError;
     TLineText FText;
     TPlotData FSamples;
     std::thread FThread;

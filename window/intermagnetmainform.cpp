@@ -577,15 +577,18 @@ void TIntermagnetMainForm::Open1Click()
 void TIntermagnetMainForm::MRU_DataClick(const QString& recentName)
 {
     ClearRunEnd();
-    const QFileInfo info(recentName);
-    if (info.exists() && !info.isDir()) {
+    // Only a file that is gone is called not found; one that is there and cannot be
+    // loaded gets the load's own reason (and leaves the list, as any failed load does).
+    if (!FileIsMissing(recentName)) {
         const QString fileName = recentName;
         MRU_Data.Remove(fileName.toStdString());
         RebuildRecentMenu();
         LoadInputFile(fileName);
         return;
     }
-    MessageDlg(QStringLiteral("File \r\n") + recentName + QStringLiteral("\r\n") + QStringLiteral(" not found :-( !"),
+    MessageDlg(QStringLiteral("File \r\n") + recentName + QStringLiteral("\r\n") + QStringLiteral(" not found :-( !") +
+                   QStringLiteral("\r\nIt is taken off the recent files; if it was moved, open it from its new "
+                                  "place with File, Open."),
                TMessageKind::Error, TMessageButtons::Ok);
     MRU_Data.Remove(recentName.toStdString());
     RebuildRecentMenu();
@@ -598,6 +601,7 @@ void TIntermagnetMainForm::LoadInputFile(const QString& fileName)
     if (!AskSaveChanges())
         return;
     TLoadResult result;
+    TFileReadError error;
     {
         // From here the window is loading: the old text and its samples go as a whole.
         BeginLoading(fileName);
@@ -613,15 +617,12 @@ void TIntermagnetMainForm::LoadInputFile(const QString& fileName)
         PlotView->DropRun();
         FInputDocument->SetFileName(QString());
         SetDocState(dsNoFile);
-        result = ReadInputText(fileName);
+        result = ReadInputText(fileName, error);
     }
     if (result == TLoadResult::Abandoned)
         return;
     if (result == TLoadResult::Failed) {
-        MessageDlg(QStringLiteral("File ") + fileName + QStringLiteral(" is too big to be loaded:") +
-                       QStringLiteral("\r\n") + QStringLiteral("probably you using Windows98.") +
-                       QStringLiteral("\r\n") + QStringLiteral("Upgrade your operating system to process this file"),
-                   TMessageKind::Error, TMessageButtons::Ok);
+        MessageDlg(LoadFailureText(fileName, error), TMessageKind::Error, TMessageButtons::Ok);
     } else {
         FInputDocument->SetFileName(fileName);
         SetDocState(dsUnchanged);
@@ -705,7 +706,7 @@ void TIntermagnetMainForm::Exit1Click()
     close();
 }
 
-TIntermagnetMainForm::TLoadResult TIntermagnetMainForm::ReadInputText(const QString& fileName)
+TIntermagnetMainForm::TLoadResult TIntermagnetMainForm::ReadInputText(const QString& fileName, TFileReadError& error)
 {
     // Large files show the gauge; the window answers meanwhile, with the items that must wait disabled.
     if (QFileInfo(fileName).size() > LoadStepBytes)
@@ -718,7 +719,7 @@ TIntermagnetMainForm::TLoadResult TIntermagnetMainForm::ReadInputText(const QStr
                 FGauge->SetValue(percent);
             emit LoadProgress(percent);
         },
-        samples);
+        samples, error);
     if (result == TInputDocument::TReadResult::Abandoned)
         return TLoadResult::Abandoned;
     if (result == TInputDocument::TReadResult::Failed)

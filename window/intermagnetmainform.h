@@ -175,7 +175,7 @@ private:
     // the event loop turning meanwhile; between BeginLoading and EndLoading. Abandoned: the event
     // loop was told to end first.
     enum class TLoadResult { Loaded, Failed, Abandoned };
-    TLoadResult ReadInputText(const QString& fileName);
+    TLoadResult ReadInputText(const QString& fileName, TFileReadError& error);
     // What may not happen while a file comes in waits or is disabled, and the status says so.
     void BeginLoading(const QString& fileName);
     void EndLoading();

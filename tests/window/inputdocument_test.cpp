@@ -34,6 +34,17 @@ QString TooBig(const QString& fileName)
                           "Upgrade your operating system to process this file");
 }
 
+// The box of a file that could not be loaded: the file, the system's reason, what to do.
+QString NotLoaded(const QString& fileName, const QString& reason, const QString& advice)
+{
+    return QStringLiteral("File ") + fileName + QStringLiteral(" could not be loaded: ") + reason +
+           QStringLiteral(".\r\n") + advice;
+}
+
+const QString CheckName = QStringLiteral("Check its name and its folder, or choose it again with File, Open.");
+const QString CheckRights =
+    QStringLiteral("Check that it may be read (its permissions and its folder's), or open a copy of it.");
+
 QString Overwrite(const QString& fileName)
 {
     return QStringLiteral("Are you sure you want to overwrite ") + fileName + QStringLiteral(" ?");
@@ -302,29 +313,56 @@ private slots:
         QCOMPARE(ReadBytes(fileName), QByteArray("1\r\nx\r\n"));
     }
 
+    // A file that cannot be loaded is named with the system's reason and what to do about it.
     void loadFailure_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("missing file") << QStringLiteral("missing.txt");
-        QTest::newRow("a folder") << QStringLiteral("folder");
-        QTest::newRow("through a file") << QStringLiteral("plain.txt/x.txt");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("advice");
+        QTest::newRow("missing file") << QStringLiteral("missing.txt") << QStringLiteral("No such file or directory")
+                                      << CheckName;
+        QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("it is a folder, not a file")
+                                  << QStringLiteral("Choose a file in it with File, Open.");
+        QTest::newRow("through a file") << QStringLiteral("plain.txt/x.txt") << QStringLiteral("Not a directory")
+                                        << CheckName;
+        QTest::newRow("unreadable") << QString() << QStringLiteral("Permission denied") << CheckRights;
     }
     void loadFailure()
     {
         QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QFETCH(QString, advice);
         QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("folder")));
         MakeFile(QStringLiteral("plain.txt"), "plain\r\n");
         const QString loaded = MakeFile(QStringLiteral("day.txt"), "1\r\n");
         Open(loaded);
-        const QString fileName = Path(name);
+        const QString fileName = name.isEmpty() ? UnreadableFile(FDir->path()) : Path(name);
+        if (fileName.isEmpty())
+            QSKIP("no file here that the system refuses to read");
         Open(fileName);
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
         QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
-        QCOMPARE(FDialogs->Boxes[0].Text, TooBig(fileName));
+        QCOMPARE(FDialogs->Boxes[0].Text, NotLoaded(fileName, reason, advice));
         ExpectState(100);
         QCOMPARE(Form().InputFileName(), QString());
         QCOMPARE(Form().InputLabel->text(), Caption);
         QCOMPARE(Form().InputMemo->PlainText(), QString());
+        QCOMPARE(Recent(), std::vector<std::string>{loaded.toStdString()});
+    }
+
+    // The remembered text stays for the case it describes: a file too large for the pane.
+    void aFileTooLargeIsSaidToBeTooBig()
+    {
+        const QString loaded = MakeFile(QStringLiteral("day.txt"), "1\r\n");
+        Open(loaded);
+        const QString fileName = Path(QStringLiteral("huge.txt"));
+        QFile huge(fileName);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize((qint64(1) << 30) + 1)); // sparse: nothing is written
+        huge.close();
+        Open(fileName);
+        QCOMPARE(FDialogs->Texts(), QStringList{TooBig(fileName)});
+        ExpectState(100);
         QCOMPARE(Recent(), std::vector<std::string>{loaded.toStdString()});
     }
 
@@ -352,11 +390,30 @@ private slots:
         RecentEntry(b)->trigger();
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
         QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
-        QCOMPARE(FDialogs->Boxes[0].Text, QStringLiteral("File \r\n") + b + QStringLiteral("\r\n not found :-( !"));
+        QCOMPARE(FDialogs->Boxes[0].Text,
+                 QStringLiteral("File \r\n") + b +
+                     QStringLiteral("\r\n not found :-( !\r\nIt is taken off the recent files; if it was moved, "
+                                    "open it from its new place with File, Open."));
         QCOMPARE(RecentCaptions(), (QStringList{QStringLiteral("&1\t") + c, QStringLiteral("&2\t") + a}));
         // The document is left as it was.
         QCOMPARE(Form().InputFileName(), c);
         ExpectState(200);
+    }
+
+    // A recent entry that is there but cannot be loaded is not called missing: its load names the reason.
+    void recentEntryThatIsNowAFolder()
+    {
+        const QString a = MakeFile(QStringLiteral("a.txt"), "a\r\n");
+        const QString b = MakeFile(QStringLiteral("b.txt"), "b\r\n");
+        Open(a);
+        Open(b);
+        QVERIFY(QFile::remove(a));
+        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("a.txt")));
+        RecentEntry(a)->trigger();
+        QCOMPARE(FDialogs->Texts(), QStringList{NotLoaded(a, QStringLiteral("it is a folder, not a file"),
+                                                          QStringLiteral("Choose a file in it with File, Open."))});
+        QCOMPARE(Recent(), std::vector<std::string>{b.toStdString()});
+        ExpectState(100);
     }
 
     void chosenEntryGoesToTheTop()

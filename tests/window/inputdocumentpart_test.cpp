@@ -28,8 +28,9 @@ private slots:
         std::vector<int> shown;
         TInputDocument document(pane, caption, [&shown](int state) { shown.push_back(state); });
         TPlotData samples;
-        QCOMPARE(document.Read(fileName, [](int) {}, samples),
-                 TInputDocument::TReadResult::Loaded);
+        TFileReadError error;
+        QCOMPARE(document.Read(fileName, [](int) {}, samples, error), TInputDocument::TReadResult::Loaded);
+        QCOMPARE(error.Kind, TFileReadError::TKind::None);
         document.SetFileName(fileName);
         document.SetState(dsUnchanged);
         QCOMPARE(caption.text(), QStringLiteral("INPUT (Text datafile): ") + fileName);
