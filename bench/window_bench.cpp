@@ -60,7 +60,7 @@ using Clock = std::chrono::steady_clock;
 class TCountingDialogs : public TDialogs {
 public:
     int Boxes = 0;
-    TDialogAnswer MessageDlg(const QString&, TMessageKind, TMessageButtons) override
+    TDialogAnswer MessageDlg(const QString&, TMessageKind, TMessageButtons, const QRect&) override
     {
         ++Boxes;
         return TDialogAnswer::Cancel;

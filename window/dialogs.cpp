@@ -5,9 +5,13 @@
 #include <QFileDialog>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QPushButton>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -59,9 +63,10 @@ private:
 
 class TQtDialogs : public TDialogs {
 public:
-    TDialogAnswer MessageDlg(const QString& text, TMessageKind kind, TMessageButtons buttons) override
+    TDialogAnswer MessageDlg(const QString& text, TMessageKind kind, TMessageButtons buttons,
+                             const QRect& keepClear) override
     {
-        TMessageBox box(DialogParent(), buttons == TMessageButtons::YesNo);
+        TMessageBox box(DialogParent(), buttons == TMessageButtons::YesNo || buttons == TMessageButtons::OkDiscard);
         box.setObjectName(QStringLiteral("MessageBox"));
         box.setWindowTitle(MessageCaption(kind));
         box.setText(DisplayText(text));
@@ -82,16 +87,27 @@ public:
         case TMessageButtons::YesNo:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             break;
+        case TMessageButtons::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setEscapeButton(QMessageBox::Cancel);
+            break;
+        case TMessageButtons::OkDiscard:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Discard);
+            box.button(QMessageBox::Discard)->setText(QStringLiteral("&Discard changes"));
+            break;
         }
+        if (!keepClear.isEmpty())
+            PlaceBox(box, keepClear);
         switch (box.exec()) {
         case QMessageBox::Yes: return TDialogAnswer::Yes;
         case QMessageBox::No: return TDialogAnswer::No;
         case QMessageBox::Cancel: return TDialogAnswer::Cancel;
         case QMessageBox::Ok: return TDialogAnswer::Ok;
+        case QMessageBox::Discard: return TDialogAnswer::Discard;
         default:
-            return buttons == TMessageButtons::YesNo      ? TDialogAnswer::No
-                   : buttons == TMessageButtons::OkCancel ? TDialogAnswer::Cancel
-                                                          : TDialogAnswer::Ok;
+            return buttons == TMessageButtons::YesNo                                           ? TDialogAnswer::No
+                   : buttons == TMessageButtons::OkCancel || buttons == TMessageButtons::YesNoCancel ? TDialogAnswer::Cancel
+                                                                                               : TDialogAnswer::Ok;
         }
     }
 
@@ -120,6 +136,19 @@ public:
     }
 
 private:
+    // Moves the box clear of keepClear before it is shown (a box moved by hand is not centred again).
+    static void PlaceBox(QMessageBox& box, const QRect& keepClear)
+    {
+        box.adjustSize();
+        QWidget* parent = box.parentWidget() ? box.parentWidget()->window() : nullptr;
+        const QScreen* screen = QGuiApplication::screenAt(keepClear.center());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect();
+        const QRect over = parent ? parent->frameGeometry() : area;
+        box.move(PlaceClearOf(box.frameGeometry().size().expandedTo(box.sizeHint()), keepClear, over, area));
+    }
+
     static bool Execute(TFileDialog& dialog, QFileDialog::AcceptMode mode)
     {
         QFileDialog box(DialogParent());
@@ -147,6 +176,38 @@ TQtDialogs QtDialogs;
 TDialogs* Installed = nullptr;
 
 } // namespace
+
+bool TDialogs::AskNumber(const QString& title, const QString& label, int min, int max, int& value)
+{
+    bool ok = false;
+    const int chosen = QInputDialog::getInt(DialogParent(), title, label, value, min, max, 1, &ok);
+    if (ok)
+        value = chosen;
+    return ok;
+}
+
+QPoint PlaceClearOf(const QSize& size, const QRect& keepClear, const QRect& over, const QRect& screen)
+{
+    constexpr int Gap = 8;
+    const auto inside = [&screen, &size](QPoint at) {
+        if (screen.isEmpty())
+            return at;
+        at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
+        at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+        return at;
+    };
+    const QPoint centred = inside(over.center() - QPoint(size.width() / 2, size.height() / 2));
+    if (keepClear.isEmpty() || !QRect(centred, size).intersects(keepClear))
+        return centred;
+    // Below the line, or above it, whichever covers less of it (nothing, where the screen has room).
+    const QPoint below = inside(QPoint(centred.x(), keepClear.bottom() + 1 + Gap));
+    const QPoint above = inside(QPoint(centred.x(), keepClear.top() - Gap - size.height()));
+    const auto covered = [&](QPoint at) {
+        const QRect common = QRect(at, size).intersected(keepClear);
+        return common.isEmpty() ? 0 : common.width() * common.height();
+    };
+    return covered(above) < covered(below) ? above : below;
+}
 
 void TDialogs::ShowAbout(const QString& title, const QString& text)
 {
@@ -182,7 +243,7 @@ void SetDialogs(TDialogs* dialogs)
     Installed = dialogs;
 }
 
-TDialogAnswer MessageDlg(const QString& text, TMessageKind kind, TMessageButtons buttons)
+TDialogAnswer MessageDlg(const QString& text, TMessageKind kind, TMessageButtons buttons, const QRect& keepClear)
 {
-    return Dialogs().MessageDlg(text, kind, buttons);
+    return Dialogs().MessageDlg(text, kind, buttons, keepClear);
 }

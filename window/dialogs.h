@@ -3,11 +3,15 @@
 // the message boxes, the standard error box, the file dialogs, the About box,
 // and the hand-over of a folder to the desktop's file manager. The program
 // shows Qt dialogs; tests install an object that records and answers them.
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 enum class TMessageKind { Error, Information, Confirm };
-enum class TMessageButtons { Ok, OkCancel, YesNo };
-enum class TDialogAnswer { Ok, Cancel, Yes, No };
+// OkDiscard: OK and "Discard changes"; YesNoCancel: Cancel (also Esc) goes back.
+enum class TMessageButtons { Ok, OkCancel, YesNo, YesNoCancel, OkDiscard };
+enum class TDialogAnswer { Ok, Cancel, Yes, No, Discard };
 
 // "Error", "Information", "Confirm": the caption of a box of that kind.
 QString MessageCaption(TMessageKind kind);
@@ -25,10 +29,15 @@ class TDialogs {
 public:
     virtual ~TDialogs() = default;
 
-    // A box of the given kind with its caption (MessageCaption), the text and the buttons.
-    // Closing a box without a button counts as Cancel (OK+Cancel) or OK; a Yes/No box
-    // cannot be closed without a button (Esc and the close box do nothing).
-    virtual TDialogAnswer MessageDlg(const QString& text, TMessageKind kind, TMessageButtons buttons) = 0;
+    // A box of the given kind with its caption (MessageCaption), the text and the buttons,
+    // placed clear of keepClear (global coordinates) where it is not empty: the box then
+    // leaves in view what it asks about. Closing a box without a button counts as Cancel
+    // (OK+Cancel, Yes/No/Cancel) or OK; a Yes/No box and an OK/Discard box cannot be
+    // closed without a button (Esc and the close box do nothing).
+    virtual TDialogAnswer MessageDlg(const QString& text, TMessageKind kind, TMessageButtons buttons,
+                                     const QRect& keepClear) = 0;
+    // Asks for a whole number from min to max, starting at value; false when cancelled.
+    virtual bool AskNumber(const QString& title, const QString& label, int min, int max, int& value);
     // The standard error box: stop icon, OK button.
     virtual void ShowException(const QString& title, const QString& message) = 0;
     // Show the dialog; on a choice store the full name in dialog.FileName and give true.
@@ -48,5 +57,10 @@ TDialogs& Dialogs();
 // The caller keeps ownership and must outlive its installation.
 void SetDialogs(TDialogs* dialogs);
 
-// Shorthand for Dialogs().MessageDlg.
-TDialogAnswer MessageDlg(const QString& text, TMessageKind kind, TMessageButtons buttons);
+// Shorthand for Dialogs().MessageDlg, placed anywhere or clear of keepClear.
+TDialogAnswer MessageDlg(const QString& text, TMessageKind kind, TMessageButtons buttons,
+                         const QRect& keepClear = QRect());
+
+// Where a box of size goes: centred over over (the window it belongs to), or, when that
+// covers keepClear, below or above it as close as the screen allows; the place of its top left.
+QPoint PlaceClearOf(const QSize& size, const QRect& keepClear, const QRect& over, const QRect& screen);

@@ -130,7 +130,9 @@ bool TInputDocument::AskSaveChanges()
     const TDialogAnswer answer =
         MessageDlg(QStringLiteral("Input datafile:") + FFileName +
                        QStringLiteral("\r\n was changed.\r\n Do you want to save it?"),
-                   TMessageKind::Confirm, TMessageButtons::YesNo);
+                   TMessageKind::Confirm, TMessageButtons::YesNoCancel);
+    if (answer == TDialogAnswer::Cancel)
+        return false; // back to the text, as it is
     if (answer != TDialogAnswer::Yes)
         return true;
     if (!Write(FFileName))

@@ -54,8 +54,9 @@ public:
     // Writes the text to its own file, after asking before an existing file is overwritten;
     // the state goes to unchanged once written.
     void Save();
-    // Offers to save a changed text. False only when the operator chose to save and the
-    // write failed: the text is then still changed and must not be thrown away.
+    // Offers to save a changed text (Yes, No, or Cancel to go back to it). False when the
+    // operator went back, or chose to save and the write failed: the text is then still
+    // changed and must not be thrown away, and what asked does not go on.
     bool AskSaveChanges();
 
 private:

@@ -491,22 +491,41 @@ void TIntermagnetForm::DeleteCoefBtnClick()
         CGrid->setRowCount(last);
 }
 
-bool TIntermagnetForm::CheckCoefficients()
+int TIntermagnetForm::FirstBadRow()
 {
     CommitGridEdit();
     if (GridTag() == NoCoefficients)
+        return -1;
+    for (int i = 0; i < CGrid->rowCount(); ++i)
+        if (!ReadsAsNumber(CGrid->item(i, 1) ? CGrid->item(i, 1)->text() : QString()))
+            return i;
+    return -1;
+}
+
+QString TIntermagnetForm::InvalidCoefficientText(int row) const
+{
+    const QString value = CGrid->item(row, 1) ? CGrid->item(row, 1)->text() : QString();
+    return QStringLiteral("Invalid filter coefficient C") + QString::number(row) + QStringLiteral("\r\nIt holds \"") +
+           value + QStringLiteral("\", which is not a number") +
+           (value.contains(QLatin1Char(',')) ? QStringLiteral(": numbers take a decimal point, not a comma.")
+                                             : QStringLiteral("."));
+}
+
+void TIntermagnetForm::ShowRow(int row)
+{
+    // The operator sees the row the message names.
+    CGrid->setCurrentCell(row, 1);
+    CGrid->scrollToItem(CGrid->item(row, 1));
+}
+
+bool TIntermagnetForm::CheckCoefficients()
+{
+    const int bad = FirstBadRow();
+    if (bad < 0)
         return true;
-    for (int i = 0; i < CGrid->rowCount(); ++i) {
-        if (!ReadsAsNumber(CGrid->item(i, 1) ? CGrid->item(i, 1)->text() : QString())) {
-            // The operator sees the row the message names.
-            CGrid->setCurrentCell(i, 1);
-            CGrid->scrollToItem(CGrid->item(i, 1));
-            MessageDlg(QStringLiteral("Invalid filter coefficient C") + QString::number(i), TMessageKind::Error,
-                       TMessageButtons::Ok);
-            return false;
-        }
-    }
-    return true;
+    ShowRow(bad);
+    MessageDlg(InvalidCoefficientText(bad), TMessageKind::Error, TMessageButtons::Ok);
+    return false;
 }
 
 void TIntermagnetForm::LoadFilterBtnClick()
@@ -545,15 +564,32 @@ void TIntermagnetForm::SaveFilterBtnClick()
 
 void TIntermagnetForm::FormCloseQuery(bool& canClose)
 {
-    canClose = CheckCoefficients();
+    canClose = CloseQuery() != TCloseAnswer::Stay;
+}
+
+TIntermagnetForm::TCloseAnswer TIntermagnetForm::CloseQuery()
+{
+    const int bad = FirstBadRow();
+    if (bad < 0)
+        return TCloseAnswer::Close;
+    // The check stays, with a way out: the values the dialog opened with.
+    ShowRow(bad);
+    const TDialogAnswer answer =
+        MessageDlg(InvalidCoefficientText(bad) +
+                       QStringLiteral("\r\nMend it, or discard the changes to close with the values as they were."),
+                   TMessageKind::Error, TMessageButtons::OkDiscard);
+    return answer == TDialogAnswer::Discard ? TCloseAnswer::Discard : TCloseAnswer::Stay;
 }
 
 void TIntermagnetForm::done(int result)
 {
-    bool canClose = true;
-    FormCloseQuery(canClose);
-    if (!canClose)
+    const TCloseAnswer answer = CloseQuery();
+    if (answer == TCloseAnswer::Stay)
         return;
+    if (answer == TCloseAnswer::Discard) {
+        LoadFromSettings(); // what the dialog opened with; nothing is taken over
+        result = QDialog::Rejected;
+    }
     if (!FormStorage1.IniFileName().isEmpty()) {
         TProfileFile ini(FormStorage1.IniFileName().toStdString());
         FormStorage1.SavePlacement(ini);

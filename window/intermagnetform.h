@@ -35,9 +35,11 @@ public:
     void TakeOver() const;
 
     // True when the grid holds no coefficients or every value cell reads as a number;
-    // otherwise shows "Invalid filter coefficient C" + the first bad row's index.
+    // otherwise shows "Invalid filter coefficient C" + the first bad row's index and its value.
     bool CheckCoefficients();
-    // Every way of closing (OK, Cancel, Esc, the close box) asks this first.
+    // Every way of closing (OK, Cancel, Esc, the close box) asks this first: with a value that
+    // is no number the dialog stays, unless the operator discards the changes (it then closes
+    // as Cancel does, with the values it opened with).
     void FormCloseQuery(bool& canClose);
 
     // The grid's mark (also its "Tag" property): -1 while it holds no coefficients, 0 otherwise.
@@ -97,6 +99,12 @@ private:
     void FitValueColumn();
     void GridItemChanged(QTableWidgetItem* item);
     void UpdateFilterHint();
+    // The first row whose value is no number (an open edit counts), or -1.
+    int FirstBadRow();
+    QString InvalidCoefficientText(int row) const;
+    void ShowRow(int row);
+    enum class TCloseAnswer { Close, Stay, Discard };
+    TCloseAnswer CloseQuery();
 
     TFormStorage FormStorage1;
 };

@@ -59,8 +59,9 @@ public:
     void SetDocState(int state);
     void LoadInputFile(const QString& fileName);
     void SaveInputFile();
-    // Offers to save a changed text. False only when the operator chose to save and the
-    // write failed: the text is then still changed and must not be thrown away.
+    // Offers to save a changed text (Yes, No, or Cancel to go back to it). False when the
+    // operator went back, or chose to save and the write failed: the text is then still
+    // changed and must not be thrown away, and what asked does not go on.
     bool AskSaveChanges();
     void FormCloseQuery(bool& canClose);
 

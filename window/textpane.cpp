@@ -91,6 +91,13 @@ QRect TTextPane::CursorRect(TTextPos pos) const
     return QRect(x, Margin + (pos.Line - FirstVisibleLine()) * LineHeight(), 2, LineHeight());
 }
 
+QRect TTextPane::LineRect(int line) const
+{
+    if (!IsLineVisible(line))
+        return {};
+    return QRect(0, Margin + (line - FirstVisibleLine()) * LineHeight(), viewport()->width(), LineHeight());
+}
+
 int TTextPane::VisibleCells() const
 {
     return std::max(0, (viewport()->width() - 2 * Margin) / CellWidth());

@@ -71,6 +71,8 @@ public:
     // Where the caret stands before character pos of its line, in the viewport's coordinates:
     // the caret, the selection, a click and the drawn text all go by this measure.
     QRect CursorRect(TTextPos pos) const;
+    // The row of line across the viewport, in the viewport's coordinates (empty when out of view).
+    QRect LineRect(int line) const;
     // Whole character cells that fit across the view.
     int VisibleCells() const;
     // The pane's width that shows cells characters across, and its height that shows lines lines,

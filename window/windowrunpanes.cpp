@@ -6,6 +6,7 @@
 #include "window/dialogs.h"
 #include "window/gauge.h"
 #include "window/inputdocument.h"
+#include "window/prompttext.h"
 #include "window/textpane.h"
 
 QString CoreText(const std::string& text)
@@ -164,8 +165,17 @@ bool TWindowRunPanes::PromptLineError(int lineIndex, int charPos, int length, co
         return ok;
     }
     FlushOutput();
-    FInput.Pane().SelectLine(lineIndex);
-    // The message carries the input line as its single-byte text.
-    const QString text = QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size()));
-    return MessageDlg(text, TMessageKind::Error, TMessageButtons::OkCancel) == TDialogAnswer::Ok;
+    TTextPane& pane = FInput.Pane();
+    pane.SelectLine(lineIndex);
+    // An everyday question, put beside the line it asks about rather than over it.
+    const QRect line = pane.LineRect(lineIndex);
+    const QRect keepClear =
+        line.isEmpty() ? QRect() : QRect(pane.viewport()->mapToGlobal(line.topLeft()), line.size());
+    const bool ok = MessageDlg(PromptText(message, pane.Text(), lineIndex), TMessageKind::Confirm,
+                               TMessageButtons::OkCancel, keepClear) == TDialogAnswer::Ok;
+    // Answered OK, the line is done with: nothing stays selected that typing would replace.
+    // Cancel leaves it selected for the operator to mend.
+    if (ok && lineIndex < pane.LineCount())
+        pane.SetCursor({lineIndex, 0});
+    return ok;
 }

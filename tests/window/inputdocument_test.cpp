@@ -254,7 +254,7 @@ private slots:
         QVERIFY(Form().close());
         QCOMPARE(FDialogs->Texts(), (QStringList{Overwrite(other), WasChanged(other)}));
         QCOMPARE(FDialogs->Boxes[1].Kind, QStringLiteral("Confirm"));
-        QVERIFY(FDialogs->Boxes[1].Buttons == TMessageButtons::YesNo);
+        QVERIFY(FDialogs->Boxes[1].Buttons == TMessageButtons::YesNoCancel);
         QCOMPARE(ReadBytes(other), QByteArray("one\r\nchanged\r\n"));
     }
 
@@ -287,6 +287,31 @@ private slots:
         QCOMPARE(Form().InputFileName(), second);
         QCOMPARE(Form().InputLines(), QStringList{QStringLiteral("2")});
         ExpectState(200);
+    }
+
+    // Cancel (or Esc) at the question goes back to the text: nothing is saved, opened or closed.
+    void cancelAtTheSaveQuestionGoesBackToTheText()
+    {
+        const QString first = MakeFile(QStringLiteral("first.txt"), "1\r\n");
+        const QString second = MakeFile(QStringLiteral("second.txt"), "2\r\n");
+        Open(first);
+        Type(QStringLiteral("x"));
+        FDialogs->Answers.push_back(TDialogAnswer::Cancel);
+        Open(second);
+        QCOMPARE(FDialogs->Texts(), QStringList{WasChanged(first)});
+        QCOMPARE(FDialogs->Boxes[0].Buttons, TMessageButtons::YesNoCancel);
+        QCOMPARE(Form().InputFileName(), first);
+        QCOMPARE(Form().InputMemo->PlainText(), QStringLiteral("1\nx"));
+        ExpectState(300);
+        QCOMPARE(ReadBytes(first), QByteArray("1\r\n"));
+        QCOMPARE(Recent(), std::vector<std::string>{first.toStdString()});
+
+        FDialogs->Answers.push_back(TDialogAnswer::Cancel);
+        QVERIFY(!Form().close());
+        QVERIFY(Form().isVisible());
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(2));
+        ExpectState(300);
+        QCOMPARE(ReadBytes(first), QByteArray("1\r\n"));
     }
 
     void askToSaveOnClose()
@@ -655,9 +680,6 @@ private slots:
     void yesNoBoxesCloseOnlyByAButton()
     {
         QFETCH(bool, yes);
-        const QString fileName = MakeFile(QStringLiteral("day.txt"), "1\r\n");
-        Open(fileName);
-        Type(QStringLiteral("x"));
         // The program's own boxes, driven as an operator would.
         SetDialogs(nullptr);
         QStringList seen;
@@ -672,13 +694,43 @@ private slots:
             seen << (!closed && box->isVisible() ? QStringLiteral("open after close") : QStringLiteral("closed"));
             box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         });
-        const bool closed = Form().close();
+        const TDialogAnswer answer =
+            MessageDlg(QStringLiteral("Overwrite?"), TMessageKind::Confirm, TMessageButtons::YesNo);
         SetDialogs(FDialogs.get());
-        QVERIFY(closed);
-        QCOMPARE(seen, (QStringList{QStringLiteral("Input datafile:") + fileName +
-                                        QStringLiteral("\n was changed.\n Do you want to save it?"),
-                                    QStringLiteral("open after Esc"), QStringLiteral("open after close")}));
-        QCOMPARE(ReadBytes(fileName), yes ? QByteArray("1\r\nx\r\n") : QByteArray("1\r\n"));
+        QCOMPARE(seen, (QStringList{QStringLiteral("Overwrite?"), QStringLiteral("open after Esc"),
+                                    QStringLiteral("open after close")}));
+        QVERIFY(answer == (yes ? TDialogAnswer::Yes : TDialogAnswer::No));
+    }
+
+    // The real save question on closing: Esc goes back to the text, Yes and No close.
+    void escAtTheSaveQuestionGoesBack()
+    {
+        const QString fileName = MakeFile(QStringLiteral("day.txt"), "1\r\n");
+        Open(fileName);
+        Type(QStringLiteral("x"));
+        SetDialogs(nullptr);
+        QStringList seen;
+        const auto answer = [&](bool esc) {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen << box->text();
+            if (esc)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->button(QMessageBox::No)->click();
+        };
+        QTimer::singleShot(0, [&] { answer(true); });
+        const bool closedByEsc = Form().close();
+        QTimer::singleShot(0, [&] { answer(false); });
+        const bool closedByNo = Form().close();
+        SetDialogs(FDialogs.get());
+        const QString question = QStringLiteral("Input datafile:") + fileName +
+                                 QStringLiteral("\n was changed.\n Do you want to save it?");
+        QCOMPARE(seen, (QStringList{question, question}));
+        QVERIFY(!closedByEsc);
+        QVERIFY(closedByNo);
+        QCOMPARE(ReadBytes(fileName), QByteArray("1\r\n"));
     }
 
     void okCancelBoxStillClosesWithEsc()

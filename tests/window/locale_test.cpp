@@ -63,7 +63,9 @@ private slots:
         form.show();
         form.CGrid->item(1, 1)->setText(QStringLiteral("12,5"));
         QVERIFY(!form.CheckCoefficients());
-        QCOMPARE(dialogs.Texts(), QStringList{QStringLiteral("Invalid filter coefficient C1")});
+        QCOMPARE(dialogs.Texts(), QStringList{QStringLiteral("Invalid filter coefficient C1\r\nIt holds \"12,5\", "
+                                                             "which is not a number: numbers take a decimal point, "
+                                                             "not a comma.")});
         form.hide();
         ResetSettings();
     }

@@ -30,6 +30,21 @@ std::vector<std::string> Texts(std::initializer_list<const char*> texts)
     return std::vector<std::string>(texts.begin(), texts.end());
 }
 
+// The check's box for row's value, and the same as a close asks it (with the way out).
+QString Invalid(int row, const QString& value)
+{
+    return QStringLiteral("Invalid filter coefficient C") + QString::number(row) + QStringLiteral("\r\nIt holds \"") +
+           value + QStringLiteral("\", which is not a number") +
+           (value.contains(QLatin1Char(',')) ? QStringLiteral(": numbers take a decimal point, not a comma.")
+                                             : QStringLiteral("."));
+}
+
+QString InvalidOnClose(int row, const QString& value)
+{
+    return Invalid(row, value) +
+           QStringLiteral("\r\nMend it, or discard the changes to close with the values as they were.");
+}
+
 } // namespace
 
 class ParametersDialogTest : public QObject {
@@ -361,7 +376,7 @@ private slots:
         Grid()->scrollToTop();
         QVERIFY(!Grid()->viewport()->rect().intersects(Grid()->visualItemRect(Grid()->item(80, 1))));
         QVERIFY(!Form().CheckCoefficients());
-        QCOMPARE(FDialogs->Texts(), QStringList{QStringLiteral("Invalid filter coefficient C80")});
+        QCOMPARE(FDialogs->Texts(), QStringList{Invalid(80, QStringLiteral("x"))});
         QCOMPARE(Grid()->currentRow(), 80);
         QVERIFY(Grid()->item(80, 1)->isSelected());
         QVERIFY(Grid()->viewport()->rect().contains(Grid()->visualItemRect(Grid()->item(80, 1))));
@@ -467,8 +482,8 @@ private slots:
         for (const TShownBox& box : FDialogs->Boxes) {
             QCOMPARE(box.Kind, QStringLiteral("Error"));
             QCOMPARE(box.Caption, QStringLiteral("Error"));
-            QCOMPARE(box.Text, QStringLiteral("Invalid filter coefficient C0"));
-            QVERIFY(box.Buttons == TMessageButtons::Ok);
+            QCOMPARE(box.Text, InvalidOnClose(0, QString()));
+            QVERIFY(box.Buttons == TMessageButtons::OkDiscard);
         }
         QVERIFY(FilterCoefTexts.empty());
 
@@ -479,6 +494,45 @@ private slots:
         QCOMPARE(FilterCoefs, (std::vector<double>{0.5, -5.0}));
     }
 
+    // The check keeps a value that is no number out of the settings, and Discard changes
+    // leaves by every way of closing: the dialog closes as Cancel does, and opens again
+    // with the values it had.
+    void discardChangesLeavesWithTheOpeningValues_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("OK") << QStringLiteral("ok");
+        QTest::newRow("Cancel") << QStringLiteral("cancel");
+        QTest::newRow("Esc") << QStringLiteral("esc");
+        QTest::newRow("close box") << QStringLiteral("close");
+    }
+    void discardChangesLeavesWithTheOpeningValues()
+    {
+        QFETCH(QString, way);
+        SetSettings(Texts({"0.25", "0.5"}));
+        Open();
+        Form().IDC->setText(QStringLiteral("NEW"));
+        SetValue(0, QStringLiteral("0,25"));
+        Form().AddCoefBtn->click();
+        FDialogs->Answers.push_back(TDialogAnswer::Discard);
+        if (way == QStringLiteral("ok"))
+            Form().OKBtn->click();
+        else if (way == QStringLiteral("cancel"))
+            Form().CancelBtn->click();
+        else if (way == QStringLiteral("esc"))
+            QTest::keyClick(&Form(), Qt::Key_Escape);
+        else
+            Form().close();
+        QCOMPARE(FDialogs->Texts(), QStringList{InvalidOnClose(0, QStringLiteral("0,25"))});
+        QCOMPARE(FDialogs->Boxes[0].Buttons, TMessageButtons::OkDiscard);
+        QVERIFY(!Form().isVisible());
+        QCOMPARE(Form().result(), int(QDialog::Rejected));
+        // What it opened with is in view again, and nothing was taken over.
+        QCOMPARE(Form().CoefficientTexts(), (QStringList{"0.25", "0.5"}));
+        QCOMPARE(Form().IDC->text(), QStringLiteral("ABC"));
+        QCOMPARE(HeaderIDC, std::string("ABC"));
+        QCOMPARE(FilterCoefTexts, Texts({"0.25", "0.5"}));
+    }
+
     void firstBadRowIsReported()
     {
         SetSettings(Texts({"0.25", "0.25", "0.25"}));
@@ -486,7 +540,7 @@ private slots:
         SetValue(1, QStringLiteral("x"));
         Form().OKBtn->click();
         QVERIFY(Form().isVisible());
-        QCOMPARE(FDialogs->Texts(), QStringList{QStringLiteral("Invalid filter coefficient C1")});
+        QCOMPARE(FDialogs->Texts(), QStringList{InvalidOnClose(1, QStringLiteral("x"))});
         QCOMPARE(FilterCoefTexts, Texts({"0.25", "0.25", "0.25"}));
     }
 
@@ -742,7 +796,7 @@ private slots:
         FDialogs->FileAnswers.push_back(fileName);
         Form().SaveFilterBtn->click();
         QCOMPARE(FDialogs->FileDialogs.size(), std::size_t(1));
-        QCOMPARE(FDialogs->Texts(), QStringList{QStringLiteral("Invalid filter coefficient C1")});
+        QCOMPARE(FDialogs->Texts(), QStringList{Invalid(1, QStringLiteral("1,5"))});
         QVERIFY(!QFile::exists(fileName));
 
         FDialogs->FileAnswers.push_back(std::nullopt);
@@ -813,7 +867,7 @@ private slots:
         windows.MainForm().Options1Click();
         QVERIFY(scriptRan);
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(FDialogs->Texts(), QStringList{QStringLiteral("Invalid filter coefficient C2")});
+        QCOMPARE(FDialogs->Texts(), QStringList{InvalidOnClose(2, QString())});
         QCOMPARE(HeaderIDC, std::string("NEW"));
         QCOMPARE(FilterCoefTexts, Texts({"1", "2", "3"}));
 

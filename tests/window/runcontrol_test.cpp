@@ -66,14 +66,24 @@ QString Latin1(const std::string& text)
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString DecodePrompt(const QString& line, int index)
+// The run's question as the window words it: the line number said to count from 0, and for
+// a break in the series the jump, as given.
+QString Worded(QString message, const QString& jump = QString())
 {
-    return Latin1(TFileProcessingThread::DecodeErrorMessage(line.toStdString(), index));
+    const qsizetype numberEnd = message.indexOf(QStringLiteral("\r\nPress OK"));
+    message.insert(numberEnd, QStringLiteral(" (counting from 0)") +
+                                  (jump.isEmpty() ? QString() : QStringLiteral("\r\n") + jump));
+    return message;
 }
 
-QString TimePrompt(const QString& line, int index)
+QString DecodePrompt(const QString& line, int index)
 {
-    return Latin1(TFileProcessingThread::TimeErrorMessage(line.toStdString(), index));
+    return Worded(Latin1(TFileProcessingThread::DecodeErrorMessage(line.toStdString(), index)));
+}
+
+QString TimePrompt(const QString& line, int index, const QString& jump)
+{
+    return Worded(Latin1(TFileProcessingThread::TimeErrorMessage(line.toStdString(), index)), jump);
 }
 
 // Every file under dir, as relative name and bytes.
@@ -367,7 +377,10 @@ private slots:
         FDialogs->Answers = {TDialogAnswer::Ok};
         Form().Start1->trigger();
         WaitForIdle();
-        QCOMPARE(FDialogs->Texts(), QStringList{TimePrompt(lines[300], 300)});
+        QCOMPARE(FDialogs->Texts(),
+                 QStringList{TimePrompt(lines[300], 300,
+                                        QStringLiteral("After 00:04:59 the samples go on at 00:10:00: a gap of 300 "
+                                                       "seconds."))});
         // 00:00 and 00:05 to 00:10 (too few samples or none), and 00:15 to 00:59 (after the last sample).
         QCOMPARE(MissingRecordsIn(FilesUnder(OutDir())), 52);
         QCOMPARE(Form().RunEndText(),
@@ -438,7 +451,9 @@ private slots:
         Form().Start1->trigger();
         WaitForIdle();
         QCOMPARE(FDialogs->Texts(), (QStringList{DecodePrompt(QStringLiteral("typed over"), 5),
-                                                 TimePrompt(SampleLines(6, 1).constFirst(), 6)}));
+                                                 TimePrompt(SampleLines(6, 1).constFirst(), 6,
+                                                            QStringLiteral("After 00:00:04 the samples go on at "
+                                                                           "00:00:06: a gap of 1 second."))}));
         QCOMPARE(Form().DocState(), dsModified);
     }
 
@@ -456,7 +471,7 @@ private slots:
         ExpectIdle();
         // One prompt: after Cancel the run reads no further line.
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
-        QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
+        QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Confirm"));
         QCOMPARE(FDialogs->Boxes[0].Buttons, TMessageButtons::OkCancel);
         QCOMPARE(FDialogs->Boxes[0].Text, DecodePrompt(lines[120], 120));
         QCOMPARE(selected, lines[120]);
@@ -484,8 +499,14 @@ private slots:
         WaitForIdle();
         ExpectIdle();
         QCOMPARE(FDialogs->Texts(),
-                 (QStringList{DecodePrompt(lines[100], 100), TimePrompt(lines[101], 101),
-                              DecodePrompt(QStringLiteral("changed while paused"), 150), TimePrompt(lines[151], 151)}));
+                 (QStringList{DecodePrompt(lines[100], 100),
+                              TimePrompt(lines[101], 101,
+                                         QStringLiteral("After 00:01:39 the samples go on at 00:01:41: a gap of 1 "
+                                                        "second.")),
+                              DecodePrompt(QStringLiteral("changed while paused"), 150),
+                              TimePrompt(lines[151], 151,
+                                         QStringLiteral("After 00:02:29 the samples go on at 00:02:31: a gap of 1 "
+                                                        "second."))}));
     }
 
     void pauseThenStopEndsTheRun()

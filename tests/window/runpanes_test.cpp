@@ -1,5 +1,6 @@
 // The window's side of a conversion run without a run and without a main
 // window: the main-thread executor and the panes that a worker reads and writes.
+#include <QFile>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTest>
@@ -9,12 +10,15 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/fileprocessingthread.h"
 #include "qttestmain.h"
 #include "scripteddialogs.h"
 #include "window/gauge.h"
 #include "window/inputdocument.h"
 #include "window/qtmainthread.h"
 #include "window/textpane.h"
+#include "window/linetext.h"
+#include "window/prompttext.h"
 #include "window/windowrunpanes.h"
 
 namespace {
@@ -236,9 +240,95 @@ private slots:
         QCOMPARE(panes.PromptLineError(1, 7, 11, std::string("Could not decode string:\r\n<caf\xe9>")), ok);
         QCOMPARE(selected, QStringLiteral("second line"));
         QCOMPARE(W().Dialogs.Boxes.size(), std::size_t(1));
-        QCOMPARE(W().Dialogs.Boxes[0].Kind, QStringLiteral("Error"));
+        // An everyday question, asked clear of the line it selects.
+        QCOMPARE(W().Dialogs.Boxes[0].Kind, QStringLiteral("Confirm"));
         QCOMPARE(W().Dialogs.Boxes[0].Buttons, TMessageButtons::OkCancel);
         QCOMPARE(W().Dialogs.Boxes[0].Text, QString::fromLatin1("Could not decode string:\r\n<caf\xe9>"));
+        const QRect line = W().Input.LineRect(1);
+        QVERIFY(!line.isEmpty());
+        QCOMPARE(W().Dialogs.Boxes[0].KeepClear, QRect(W().Input.viewport()->mapToGlobal(line.topLeft()), line.size()));
+        // Gone on with, the line stays selected no longer; a Cancel leaves it for mending.
+        QCOMPARE(W().Input.SelectedText(), ok ? QString() : QStringLiteral("second line"));
+        QCOMPARE(W().Input.Cursor(), (TTextPos{1, ok ? 0 : 11}));
+    }
+
+    // The window's wording of a question: the line number counts from 0, and a break says how
+    // far the samples jump from the last sample before it (the lines between could not be read).
+    void promptsSayHowTheyCountAndHowFarTheSamplesJump_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<bool>("timeError");
+        QTest::addColumn<QString>("jump");
+        const QString sample = QStringLiteral("2024 03 15 %1 17312.87 -411.93 46479.97");
+        QTest::newRow("a line that cannot be decoded")
+            << QStringList{sample.arg("00 00 00"), QStringLiteral("x"), sample.arg("00 00 02")}.join('\n') << 1
+            << false << QString();
+        QTest::newRow("a gap, a garbled line before it")
+            << QStringList{sample.arg("00 00 00"), sample.arg("00 00 01"), QStringLiteral("x"), sample.arg("00 01 00")}
+                   .join('\n')
+            << 3 << true << QStringLiteral("After 00:00:01 the samples go on at 00:01:00: a gap of 58 seconds.");
+        QTest::newRow("a step back")
+            << QStringList{sample.arg("10 04 59"), sample.arg("09 55 00")}.join('\n') << 1 << true
+            << QStringLiteral("After 10:04:59 the samples go back to 09:55:00, 599 seconds earlier.");
+        QTest::newRow("a repeated time") << QStringList{sample.arg("10 00 00"), sample.arg("10 00 00")}.join('\n')
+                                         << 1 << true
+                                         << QStringLiteral("The line repeats the time 10:00:00 of the sample before it.");
+        QTest::newRow("over a day")
+            << QStringList{sample.arg("23 59 58"), QStringLiteral("2024 03 17 00 00 01 1 2 3")}.join('\n') << 1 << true
+            << QStringLiteral("After 2024-03-15 23:59:58 the samples go on at 2024-03-17 00:00:01: a gap of 86402 "
+                              "seconds.");
+        QString iaga;
+        {
+            QFile file(QStringLiteral(IMF_SOURCE_DIR "/tests/data/iaga2002input/BOU20180901vmin.min"));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\n"));
+            iaga = (lines.mid(0, 19) + lines.mid(21, 1)).join('\n');
+        }
+        QTest::newRow("IAGA-2002 records") << iaga << 19 << true
+                                           << QStringLiteral("After 23:00:00 the samples go on at 23:03:00: a gap of "
+                                                             "179 seconds.");
+    }
+    void promptsSayHowTheyCountAndHowFarTheSamplesJump()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, line);
+        QFETCH(bool, timeError);
+        QFETCH(QString, jump);
+        TLineText lines;
+        lines.Assign(text.toStdString());
+        std::string shown;
+        lines.AppendLatin1(line, shown);
+        const std::string message = timeError ? TFileProcessingThread::TimeErrorMessage(shown, line)
+                                              : TFileProcessingThread::DecodeErrorMessage(shown, line);
+        const QString heading = timeError ? QStringLiteral("Time error in string:") : QStringLiteral("Could not decode string:");
+        QCOMPARE(PromptText(message, lines, line),
+                 heading + QStringLiteral("\r\n<") + QString::fromStdString(shown) +
+                     QStringLiteral(">\r\nError in line number ") + QString::number(line) +
+                     QStringLiteral(" (counting from 0)\r\n") + (jump.isEmpty() ? QString() : jump + QStringLiteral("\r\n")) +
+                     QStringLiteral("Press OK to continue and Cancel to abort"));
+    }
+
+    // A box asked clear of a line sits over its window where that leaves the line in view,
+    // otherwise below the line, or above it where the screen has no room below.
+    void aBoxIsPlacedClearOfTheLineItAsksAbout_data()
+    {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QRect>("keepClear");
+        QTest::addColumn<QPoint>("placed");
+        const QRect window(0, 0, 1000, 600), low(0, 500, 1000, 400);
+        // A 300 x 100 box centred over window: its top left at (349, 249), or (349, 649) over low.
+        QTest::newRow("nothing to keep clear") << window << QRect() << QPoint(349, 249);
+        QTest::newRow("a line above the box") << window << QRect(100, 150, 600, 20) << QPoint(349, 249);
+        QTest::newRow("a line under the box") << window << QRect(100, 290, 600, 20) << QPoint(349, 318);
+        QTest::newRow("no room below the line") << low << QRect(100, 700, 600, 20) << QPoint(349, 592);
+    }
+    void aBoxIsPlacedClearOfTheLineItAsksAbout()
+    {
+        QFETCH(QRect, window);
+        QFETCH(QRect, keepClear);
+        QFETCH(QPoint, placed);
+        QCOMPARE(PlaceClearOf(QSize(300, 100), keepClear, window, QRect(0, 0, 1366, 768)), placed);
     }
 };
 

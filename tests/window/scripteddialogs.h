@@ -1,6 +1,7 @@
 #pragma once
 // The dialog seam for tests: records every box and file dialog the program
 // shows and answers them from queues. Installed while it lives.
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -15,6 +16,7 @@ struct TShownBox {
     QString Caption;
     QString Text;
     TMessageButtons Buttons = TMessageButtons::Ok;
+    QRect KeepClear; // what the box was to leave in view (global coordinates), or empty
 };
 
 class TScriptedDialogs : public TDialogs {
@@ -56,26 +58,48 @@ public:
         Unanswered = 0;
     }
 
-    TDialogAnswer MessageDlg(const QString& text, TMessageKind kind, TMessageButtons buttons) override
+    TDialogAnswer MessageDlg(const QString& text, TMessageKind kind, TMessageButtons buttons,
+                             const QRect& keepClear) override
     {
         const QString kindName = kind == TMessageKind::Error         ? QStringLiteral("Error")
                                  : kind == TMessageKind::Information ? QStringLiteral("Information")
                                                                      : QStringLiteral("Confirm");
-        Record({kindName, MessageCaption(kind), text, buttons});
+        Record({kindName, MessageCaption(kind), text, buttons, keepClear});
         if (buttons == TMessageButtons::Ok)
             return TDialogAnswer::Ok;
         if (Answers.empty()) {
             ++Unanswered;
-            return buttons == TMessageButtons::YesNo ? TDialogAnswer::No : TDialogAnswer::Cancel;
+            return buttons == TMessageButtons::YesNo       ? TDialogAnswer::No
+                   : buttons == TMessageButtons::OkDiscard ? TDialogAnswer::Ok
+                                                           : TDialogAnswer::Cancel;
         }
         const TDialogAnswer answer = Answers.front();
         Answers.pop_front();
         return answer;
     }
 
+    // Answers for AskNumber: a number, or nothing for Cancel; the questions as asked.
+    std::deque<std::optional<int>> NumberAnswers;
+    QStringList NumberQuestions;
+    bool AskNumber(const QString& title, const QString& label, int min, int max, int& value) override
+    {
+        NumberQuestions << title + QLatin1Char('|') + label + QLatin1Char('|') + QString::number(min) +
+                               QLatin1Char('|') + QString::number(max) + QLatin1Char('|') + QString::number(value);
+        if (NumberAnswers.empty()) {
+            ++Unanswered;
+            return false;
+        }
+        const std::optional<int> answer = NumberAnswers.front();
+        NumberAnswers.pop_front();
+        if (!answer)
+            return false;
+        value = *answer;
+        return true;
+    }
+
     void ShowException(const QString& title, const QString& message) override
     {
-        Record({QStringLiteral("Exception"), title, message, TMessageButtons::Ok});
+        Record({QStringLiteral("Exception"), title, message, TMessageButtons::Ok, QRect()});
     }
 
     bool ExecuteOpen(TFileDialog& dialog) override { return Execute(dialog); }
@@ -84,7 +108,7 @@ public:
 
     void ShowAbout(const QString& title, const QString& text) override
     {
-        Record({QStringLiteral("About"), title, text, TMessageButtons::Ok});
+        Record({QStringLiteral("About"), title, text, TMessageButtons::Ok, QRect()});
     }
     bool OpenFolder(const QString& folder) override
     {
