@@ -24,6 +24,9 @@ TInputDocument::TInputDocument(TTextPane& memo, QLabel& caption, std::function<v
 void TInputDocument::SetState(int state)
 {
     FState = state;
+    // The text as it stands is the file's: undo comes back to it as unchanged.
+    if (state == dsUnchanged)
+        FMemo.SetClean();
     if (FStateShown)
         FStateShown(state);
 }

@@ -26,6 +26,7 @@
 #include "settings/programplaces.h"
 #include "settings/stationsettings.h"
 #include "version.h"
+#include "window/findbar.h"
 #include "window/gauge.h"
 #include "window/iaga2002dialog.h"
 #include "window/inputdocument.h"
@@ -56,12 +57,7 @@ TTextPane* MakePane(QWidget* parent, const char* name)
 {
     auto* pane = new TTextPane(parent);
     pane->setObjectName(QLatin1String(name));
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setPixelSize(17);
-    font.setBold(true);
-    pane->setFont(font);
+    pane->setFont(PaneFont());
     pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     return pane;
@@ -195,6 +191,9 @@ void TIntermagnetMainForm::BuildPanes()
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     InputMemo->setPalette(palette);
     connect(InputMemo, &TTextPane::TextChanged, this, &TIntermagnetMainForm::InputMemo1Change);
+    // Find, under the input pane while it is open.
+    FindBar = new TFindBar(*InputMemo, Panel1);
+    Panel1->layout()->addWidget(FindBar);
     // Only the run writes to the output pane, and it has no menu of its own.
     OutputMemo->SetReadOnly(true);
     OutputMemo->setContextMenuPolicy(Qt::NoContextMenu);
@@ -276,9 +275,13 @@ void TIntermagnetMainForm::BuildMenus()
     Save2 = MakeAction(this, "Save2", QStringLiteral("Save"));
     Saveas2 = MakeAction(this, "Saveas2", QStringLiteral("Save as..."));
     InputPopupMenu1->addActions({Open2, Save2, Saveas2});
+    BuildEditActions();
     InputMemo->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(InputMemo, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { InputPopupMenu1->popup(InputMemo->viewport()->mapToGlobal(pos)); });
+    connect(InputMemo, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        Undo2->setEnabled(InputMemo->CanUndo() && !InputMemo->IsReadOnly());
+        Redo2->setEnabled(InputMemo->CanRedo() && !InputMemo->IsReadOnly());
+        InputPopupMenu1->popup(InputMemo->viewport()->mapToGlobal(pos));
+    });
 
     // Save and Save as stay disabled until the document state says otherwise.
     for (QAction* save : {Save1, Save2, Saveas1, Saveas2})
@@ -300,6 +303,47 @@ void TIntermagnetMainForm::BuildMenus()
     connect(Start1, &QAction::triggered, this, &TIntermagnetMainForm::Start1Click);
     connect(Stop1, &QAction::triggered, this, &TIntermagnetMainForm::Stop1Click);
     connect(Pause1, &QAction::triggered, this, &TIntermagnetMainForm::Pause1Click);
+}
+
+void TIntermagnetMainForm::BuildEditActions()
+{
+    // Undo and redo are the pane's own keys; the menu shows them.
+    Undo2 = MakeAction(this, "Undo2", QStringLiteral("&Undo\tCtrl+Z"));
+    Redo2 = MakeAction(this, "Redo2", QStringLiteral("&Redo\tCtrl+Shift+Z"));
+    connect(Undo2, &QAction::triggered, InputMemo, &TTextPane::Undo);
+    connect(Redo2, &QAction::triggered, InputMemo, &TTextPane::Redo);
+    Find1 = MakeAction(this, "Find1", QStringLiteral("&Find..."));
+    Find1->setShortcut(StandardKey(QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_F)));
+    FindNext1 = MakeAction(this, "FindNext1", QStringLiteral("Find &next"));
+    FindNext1->setShortcut(QKeySequence(Qt::Key_F3));
+    FindPrevious1 = MakeAction(this, "FindPrevious1", QStringLiteral("Find pre&vious"));
+    FindPrevious1->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    GoToLine1 = MakeAction(this, "GoToLine1", QStringLiteral("&Go to line..."));
+    GoToLine1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    // The keys work wherever the input panel (its pane or its find bar) has them.
+    for (QAction* action : {Find1, FindNext1, FindPrevious1, GoToLine1}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        Panel1->addAction(action);
+    }
+    InputPopupMenu1->addSeparator();
+    InputPopupMenu1->addActions({Undo2, Redo2});
+    InputPopupMenu1->addSeparator();
+    InputPopupMenu1->addActions({Find1, FindNext1, FindPrevious1, GoToLine1});
+    connect(Find1, &QAction::triggered, FindBar, &TFindBar::Open);
+    connect(FindNext1, &QAction::triggered, this, [this] { FindBar->FindNext(true); });
+    connect(FindPrevious1, &QAction::triggered, this, [this] { FindBar->FindNext(false); });
+    connect(GoToLine1, &QAction::triggered, this, &TIntermagnetMainForm::GoToLine1Click);
+}
+
+void TIntermagnetMainForm::GoToLine1Click()
+{
+    int line = InputMemo->Cursor().Line;
+    if (!Dialogs().AskNumber(QStringLiteral("Go to line"),
+                             QStringLiteral("Line number, counting from 0 as the run's questions do:"), 0,
+                             std::max(0, InputLineCount() - 1), line))
+        return;
+    InputMemo->SetCursor({line, 0});
+    InputMemo->setFocus(Qt::OtherFocusReason);
 }
 
 int TIntermagnetMainForm::Panel1Height() const
@@ -542,8 +586,10 @@ void TIntermagnetMainForm::InputMemo1Change()
 {
     if (!FLoading)
         ClearRunEnd();
-    if (FInputDocument->State() == dsUnchanged)
-        SetDocState(dsModified);
+    // Changed, or undone back to the text of the file.
+    const int state = FInputDocument->State();
+    if (state == dsUnchanged || state == dsModified)
+        SetDocState(InputMemo->IsClean() ? dsUnchanged : dsModified);
 }
 
 void TIntermagnetMainForm::RebuildRecentMenu()

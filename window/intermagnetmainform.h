@@ -19,6 +19,7 @@ class QMenu;
 class QProgressBar;
 class QSplitter;
 class QStatusBar;
+class TFindBar;
 class TIntermagnetForm;
 class TPlotSide;
 class TPlotView;
@@ -124,6 +125,14 @@ public:
     QAction* Open2;
     QAction* Save2;
     QAction* Saveas2;
+    // Editing the input text, in the same menu and by their keys while the input panel has them.
+    QAction* Undo2;
+    QAction* Redo2;
+    QAction* Find1;
+    QAction* FindNext1;
+    QAction* FindPrevious1;
+    QAction* GoToLine1;
+    TFindBar* FindBar;
     TFileDialog OpenDialogDATA;
     TFileDialog SaveDialog1;
     TFileDialog OutputFolderDialog;
@@ -151,6 +160,8 @@ public slots:
     void Pause1Click();
     void Stop1Click();
     void SavePlotAs1Click();
+    // Asks for a line number (counting from 0) and puts the caret at that line's start.
+    void GoToLine1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -160,6 +171,7 @@ protected:
 
 private:
     void BuildMenus();
+    void BuildEditActions();
     void BuildPanes();
     void BuildPlot();
     void BuildRunControl();

@@ -1,6 +1,8 @@
 #include "window/linetext.h"
 
+#include <QChar>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -138,6 +140,59 @@ QString TLineText::Line(int line) const
     if (ref & OwnFlag)
         return FOwn[ref & ~OwnFlag];
     return QString::fromLatin1(FBytes.data() + ref, static_cast<qsizetype>(EndOf(ref) - ref));
+}
+
+int TLineText::Find(int line, const QString& what, int from, bool forward, Qt::CaseSensitivity cs) const
+{
+    const TLineRef ref = FLines[static_cast<std::size_t>(line)];
+    if (what.isEmpty())
+        return -1;
+    if (ref & OwnFlag) {
+        const QString& text = FOwn[ref & ~OwnFlag];
+        if (forward)
+            return static_cast<int>(text.indexOf(what, std::max(from, 0), cs));
+        return from < 0 ? -1 : static_cast<int>(text.lastIndexOf(what, from, cs));
+    }
+    // A loaded line is single-byte text: the search compares bytes, folded for the case.
+    static const std::array<unsigned char, 256> folded = [] {
+        std::array<unsigned char, 256> table{};
+        for (int c = 0; c < 256; ++c) {
+            const char16_t lower = QChar(static_cast<char16_t>(c)).toLower().unicode();
+            table[static_cast<std::size_t>(c)] = static_cast<unsigned char>(lower <= 0xff ? lower : c);
+        }
+        return table;
+    }();
+    std::string needle;
+    for (const QChar c : what) {
+        if (c.unicode() > 0xff)
+            return -1;
+        needle += static_cast<char>(c.unicode());
+    }
+    const std::string_view text(FBytes.data() + ref, EndOf(ref) - ref);
+    const int length = static_cast<int>(text.size()), size = static_cast<int>(needle.size());
+    if (cs == Qt::CaseSensitive) {
+        const std::size_t at = forward ? text.find(needle, static_cast<std::size_t>(std::max(from, 0)))
+                                       : (from < 0 ? std::string_view::npos
+                                                   : text.rfind(needle, static_cast<std::size_t>(from)));
+        return at == std::string_view::npos ? -1 : static_cast<int>(at);
+    }
+    const auto matches = [&](int at) {
+        for (int k = 0; k < size; ++k)
+            if (folded[static_cast<unsigned char>(text[static_cast<std::size_t>(at + k)])] !=
+                folded[static_cast<unsigned char>(needle[static_cast<std::size_t>(k)])])
+                return false;
+        return true;
+    };
+    if (forward) {
+        for (int at = std::max(from, 0); at + size <= length; ++at)
+            if (matches(at))
+                return at;
+    } else {
+        for (int at = std::min(from, length - size); at >= 0; --at)
+            if (matches(at))
+                return at;
+    }
+    return -1;
 }
 
 TLineText::TLineRef TLineText::OwnLine(const QString& text)

@@ -43,6 +43,10 @@ public:
     // A new last line; an empty text (one empty line) takes it as its only line.
     void AppendLine(const QString& line);
 
+    // Where what occurs in line: the first place at or after from (forward), or the last one
+    // starting at or before from; -1 when nowhere.
+    int Find(int line, const QString& what, int from, bool forward, Qt::CaseSensitivity cs) const;
+
     // Appends the line as single-byte text; a character beyond Latin-1 becomes "?".
     void AppendLatin1(int line, std::string& out) const;
     // The first character beyond Latin-1: false when there is none.

@@ -58,6 +58,19 @@ int NextCell(QChar c, int cell)
 
 } // namespace
 
+QFont PaneFont()
+{
+    QFont font;
+    // Monospace faces whose zero is marked: Linux, then Windows; Courier New (plain zero) last.
+    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Consolas"), QStringLiteral("Cascadia Mono"),
+                      QStringLiteral("Liberation Mono"), QStringLiteral("Courier New")});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPixelSize(17);
+    font.setBold(true);
+    return font;
+}
+
 TTextPane::TTextPane(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -153,6 +166,8 @@ void TTextPane::SetPlainText(const QString& text)
 
 void TTextPane::SetText(TLineText text)
 {
+    ForgetEdits();
+    FCleanDepth = 0;
     FText = std::move(text);
     FCursor = FAnchor = {};
     FWantedCell = -1;
@@ -223,13 +238,39 @@ void TTextPane::SelectLine(int line)
 
 QString TTextPane::SelectedText() const
 {
-    const TTextPos from = std::min(FCursor, FAnchor), to = std::max(FCursor, FAnchor);
+    return TextBetween(FCursor, FAnchor);
+}
+
+QString TTextPane::TextBetween(TTextPos from, TTextPos to) const
+{
+    from = Clamp(from);
+    to = Clamp(to);
+    if (to < from)
+        std::swap(from, to);
     if (from.Line == to.Line)
         return FText.Line(from.Line).mid(from.Pos, to.Pos - from.Pos);
     QString text = FText.Line(from.Line).mid(from.Pos);
     for (int line = from.Line + 1; line < to.Line; ++line)
         text += QLatin1Char('\n') + FText.Line(line);
     return text + QLatin1Char('\n') + FText.Line(to.Line).left(to.Pos);
+}
+
+qsizetype TTextPane::CharsBetween(TTextPos from, TTextPos to, qsizetype limit) const
+{
+    if (from.Line == to.Line)
+        return to.Pos - from.Pos;
+    qsizetype count = FText.LineLength(from.Line) - from.Pos + 1 + to.Pos;
+    for (int line = from.Line + 1; line < to.Line && count <= limit; ++line)
+        count += FText.LineLength(line) + 1;
+    return count;
+}
+
+TTextPos TTextPane::EndAfter(TTextPos from, const QString& text)
+{
+    const qsizetype lastBreak = text.lastIndexOf(QLatin1Char('\n'));
+    if (lastBreak < 0)
+        return {from.Line, from.Pos + static_cast<int>(text.size())};
+    return {from.Line + static_cast<int>(text.count(QLatin1Char('\n'))), static_cast<int>(text.size() - lastBreak - 1)};
 }
 
 void TTextPane::InsertText(const QString& text)
@@ -244,6 +285,85 @@ void TTextPane::RemoveSelection()
 }
 
 void TTextPane::ReplaceRange(TTextPos from, TTextPos to, const QString& text)
+{
+    from = Clamp(from);
+    to = Clamp(to);
+    if (to < from)
+        std::swap(from, to);
+    // Breaks of any kind become one LF, as the text holds them; the edit is kept as the text has it.
+    const QString inserted = SplitLines(text).join(QLatin1Char('\n'));
+    if (CharsBetween(from, to, UndoChars) + inserted.size() > UndoChars) {
+        ForgetEdits(); // too large to keep: nothing before it can be undone either
+        FCleanDepth = -1;
+    } else {
+        Record({from, TextBetween(from, to), inserted, FCursor, FAnchor, FTyping});
+    }
+    Replace(from, to, inserted);
+}
+
+void TTextPane::Record(TEdit edit)
+{
+    FRedo.clear();
+    if (FCleanDepth > static_cast<int>(FUndo.size()))
+        FCleanDepth = -1; // the file's text was among the edits undone: no longer reachable
+    TEdit* last = FUndo.empty() ? nullptr : &FUndo.back();
+    const bool joins = last && edit.Typed && last->Typed && edit.Removed.isEmpty() &&
+                       static_cast<int>(FUndo.size()) > FCleanDepth && EndAfter(last->From, last->Inserted) == edit.From;
+    FUndoSize += edit.Removed.size() + edit.Inserted.size();
+    if (joins)
+        last->Inserted += edit.Inserted;
+    else
+        FUndo.push_back(std::move(edit));
+    // The oldest go first when the edits hold too much.
+    std::size_t dropped = 0;
+    while (FUndoSize > UndoChars && dropped + 1 < FUndo.size()) {
+        FUndoSize -= FUndo[dropped].Removed.size() + FUndo[dropped].Inserted.size();
+        ++dropped;
+    }
+    if (dropped > 0) {
+        FUndo.erase(FUndo.begin(), FUndo.begin() + static_cast<std::ptrdiff_t>(dropped));
+        FCleanDepth = FCleanDepth >= static_cast<int>(dropped) ? FCleanDepth - static_cast<int>(dropped) : -1;
+    }
+}
+
+void TTextPane::ForgetEdits()
+{
+    FUndo.clear();
+    FRedo.clear();
+    FUndoSize = 0;
+}
+
+void TTextPane::Undo()
+{
+    if (FUndo.empty() || FReadOnly)
+        return;
+    FRedo.push_back(std::move(FUndo.back()));
+    FUndo.pop_back();
+    const TEdit& edit = FRedo.back();
+    Replace(edit.From, EndAfter(edit.From, edit.Inserted), edit.Removed);
+    FCursor = Clamp(edit.CursorBefore);
+    FAnchor = Clamp(edit.AnchorBefore);
+    EnsureCursorVisible();
+    viewport()->update();
+}
+
+void TTextPane::Redo()
+{
+    if (FRedo.empty() || FReadOnly)
+        return;
+    // On the undo list before the text changes, so that those told of the change see it there.
+    FUndo.push_back(std::move(FRedo.back()));
+    FRedo.pop_back();
+    const TEdit& edit = FUndo.back();
+    Replace(edit.From, EndAfter(edit.From, edit.Removed), edit.Inserted);
+}
+
+void TTextPane::SetClean()
+{
+    FCleanDepth = static_cast<int>(FUndo.size());
+}
+
+void TTextPane::Replace(TTextPos from, TTextPos to, const QString& text)
 {
     from = Clamp(from);
     to = Clamp(to);
@@ -449,10 +569,16 @@ void TTextPane::changeEvent(QEvent* event)
 
 bool TTextPane::event(QEvent* event)
 {
-    // The Tab key types a tab in an editable pane instead of moving the focus.
-    if (event->type() == QEvent::KeyPress && !FReadOnly) {
+    if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        // Ctrl+Tab (and Ctrl+Shift+Tab) moves the focus on, as in Qt's own editors ...
+        if (tab && (key->modifiers() & Qt::ControlModifier)) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+        // ... while the Tab key types a tab in an editable pane.
+        if (!FReadOnly && key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::AltModifier)) {
             keyPressEvent(key);
             return true;
         }
@@ -476,6 +602,17 @@ void TTextPane::keyPressEvent(QKeyEvent* event)
 
 bool TTextPane::ClipboardKey(QKeyEvent* event)
 {
+    if (!FReadOnly && event == QKeySequence::Undo) {
+        Undo();
+        return true;
+    }
+    // Ctrl+Shift+Z everywhere, and the desktop's own key (Ctrl+Y on Windows).
+    const QKeyCombination combination = event->keyCombination();
+    if (!FReadOnly && (event == QKeySequence::Redo ||
+                       combination == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z))) {
+        Redo();
+        return true;
+    }
     if (event == QKeySequence::SelectAll) {
         SelectAll();
         return true;
@@ -598,7 +735,9 @@ bool TTextPane::TypeKey(QKeyEvent* event)
     const bool command = (event->modifiers() & Qt::ControlModifier) && !(event->modifiers() & Qt::AltModifier);
     if (!printable || command)
         return false;
+    FTyping = true;
     InsertText(typed);
+    FTyping = false;
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <QBasicTimer>
 #include <QRawFont>
 #include <QString>
+#include <vector>
 
 #include "window/linetext.h"
 
@@ -20,6 +21,10 @@ struct TTextPos {
     friend bool operator==(const TTextPos&, const TTextPos&) = default;
     friend auto operator<=>(const TTextPos&, const TTextPos&) = default;
 };
+
+// The panes' font: monospace, bold, 17 pixels high, with a zero that is marked apart from the
+// letter O (a dot or a slash), so that a garbled "172O9" shows.
+QFont PaneFont();
 
 class TTextPane : public QAbstractScrollArea {
     Q_OBJECT
@@ -58,6 +63,20 @@ public:
     void InsertText(const QString& text);
     // Replaces the characters from from to to by text; the cursor goes after the new text.
     void ReplaceRange(TTextPos from, TTextPos to, const QString& text);
+    // The text between two places, lines joined by LF.
+    QString TextBetween(TTextPos from, TTextPos to) const;
+
+    // Undo and redo of the edits since the text was set (a run of typed characters is one
+    // edit). An edit of more than UndoChars characters cannot be undone and forgets the
+    // ones before it; the oldest edits are forgotten beyond that many characters in all.
+    static constexpr qsizetype UndoChars = qsizetype(4) << 20;
+    bool CanUndo() const { return !FUndo.empty(); }
+    bool CanRedo() const { return !FRedo.empty(); }
+    void Undo();
+    void Redo();
+    // The text as it is now is the file's (set, or saved): undoing back to it makes the pane clean again.
+    void SetClean();
+    bool IsClean() const { return FCleanDepth >= 0 && static_cast<std::size_t>(FCleanDepth) == FUndo.size(); }
 
     // The first line in view, and how many fit.
     int FirstVisibleLine() const;
@@ -100,6 +119,22 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // One edit as undo and redo replay it.
+    struct TEdit {
+        TTextPos From;
+        QString Removed;  // the text that stood there
+        QString Inserted; // the text put in its place
+        TTextPos CursorBefore, AnchorBefore;
+        bool Typed = false; // a typed character: the next one typed after it joins it
+    };
+    void Replace(TTextPos from, TTextPos to, const QString& text);
+    void Record(TEdit edit);
+    void ForgetEdits();
+    // The place after text put in at from.
+    static TTextPos EndAfter(TTextPos from, const QString& text);
+    // Characters from from to to, counting each break as one; stops counting past limit.
+    qsizetype CharsBetween(TTextPos from, TTextPos to, qsizetype limit) const;
+
     void UpdateScrollBars();
     void Changed();
     TTextPos Clamp(TTextPos pos) const;
@@ -128,4 +163,8 @@ private:
     bool FCaretOn = false;
     QBasicTimer FCaretTimer;
     QRawFont FGlyphFont; // the font's face for the glyphs of its own script, placed cell by cell
+    std::vector<TEdit> FUndo, FRedo;
+    qsizetype FUndoSize = 0; // characters held by FUndo and FRedo
+    int FCleanDepth = 0;     // FUndo's size when the text was the file's; -1: undo cannot reach it
+    bool FTyping = false;    // the edit under way is a typed character
 };

@@ -2,7 +2,9 @@
 // save, save as, the questions that guard the text, the recent files.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include "qttestmain.h"
 #include "scripteddialogs.h"
 #include "settings/stationsettings.h"
+#include "window/findbar.h"
 #include "window/intermagnetmainform.h"
 #include "window/startup.h"
 #include "window/textpane.h"
@@ -389,6 +392,85 @@ private slots:
         QCOMPARE(FDialogs->Texts(), QStringList{TooBig(fileName)});
         ExpectState(100);
         QCOMPARE(Recent(), std::vector<std::string>{loaded.toStdString()});
+    }
+
+    // Ctrl+F opens the find bar under the pane; Enter and F3 find the next place, round from
+    // the end, Shift+F3 the one before; Esc closes it and gives the keys back to the pane.
+    void findInTheInputPane()
+    {
+        const QString fileName =
+            MakeFile(QStringLiteral("day.txt"), "2024 03 15 09 41 06 17289.93\r\n2024 03 15 09 41 07 172O9.94\r\n"
+                                                "2024 03 15 09 41 08 17289.95\r\n");
+        Open(fileName);
+        QApplication::setActiveWindow(&Form());
+        Form().InputMemo->setFocus();
+        QTRY_VERIFY(Form().InputMemo->hasFocus());
+        Form().InputMemo->SetCursor({0, 0});
+        QTest::keyClick(Form().InputMemo, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(Form().FindBar->isVisible());
+        QTRY_VERIFY(Form().FindBar->Field->hasFocus());
+        QTest::keyClicks(Form().FindBar->Field, QStringLiteral("172o9"));
+        QTest::keyClick(Form().FindBar->Field, Qt::Key_Return);
+        QCOMPARE(Form().InputMemo->SelectedText(), QStringLiteral("172O9"));
+        QCOMPARE(Form().InputMemo->Cursor(), (TTextPos{1, 25}));
+        QCOMPARE(Form().FindBar->Note->text(), QString());
+        // The only place again, round from the end.
+        QTest::keyClick(Form().FindBar->Field, Qt::Key_F3);
+        QCOMPARE(Form().InputMemo->Cursor(), (TTextPos{1, 25}));
+        QCOMPARE(Form().FindBar->Note->text(), QStringLiteral("Went on from the top."));
+        Form().FindBar->MatchCase->setChecked(true);
+        QTest::keyClick(Form().FindBar->Field, Qt::Key_Return);
+        QCOMPARE(Form().FindBar->Note->text(), QStringLiteral("Not found."));
+        Form().FindBar->MatchCase->setChecked(false);
+        Form().FindBar->Field->setText(QStringLiteral("09 41"));
+        QTest::keyClick(Form().FindBar->Field, Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(Form().InputMemo->Cursor(), (TTextPos{1, 16}));
+        QTest::keyClick(Form().FindBar->Field, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(Form().InputMemo->Cursor(), (TTextPos{0, 16}));
+        QTest::keyClick(Form().FindBar->Field, Qt::Key_Escape);
+        QVERIFY(!Form().FindBar->isVisible());
+        QTRY_VERIFY(Form().InputMemo->hasFocus());
+        ExpectState(200);
+    }
+
+    // Ctrl+G asks for a line counting from 0, as the run's questions do, and goes there.
+    void goToLineCountsFromZero()
+    {
+        const QString fileName = MakeFile(QStringLiteral("day.txt"), "a\r\nb\r\nc\r\nd\r\n");
+        Open(fileName);
+        QApplication::setActiveWindow(&Form());
+        Form().InputMemo->setFocus();
+        QTRY_VERIFY(Form().InputMemo->hasFocus());
+        Form().InputMemo->SetCursor({1, 1});
+        FDialogs->NumberAnswers.push_back(3);
+        QTest::keyClick(Form().InputMemo, Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(FDialogs->NumberQuestions,
+                 QStringList{QStringLiteral("Go to line|Line number, counting from 0 as the run's questions do:|0|3|1")});
+        QCOMPARE(Form().InputMemo->Cursor(), (TTextPos{3, 0}));
+        FDialogs->NumberAnswers.push_back(std::nullopt);
+        Form().GoToLine1->trigger();
+        QCOMPARE(Form().InputMemo->Cursor(), (TTextPos{3, 0}));
+    }
+
+    // Undo in the window: back to the file's text is unchanged again; and the keys and
+    // the pane's menu both reach it.
+    void undoBackToTheFileLeavesItUnchanged()
+    {
+        const QString fileName = MakeFile(QStringLiteral("day.txt"), "1\r\n");
+        Open(fileName);
+        Type(QStringLiteral("x"));
+        ExpectState(300);
+        QTest::keyClick(Form().InputMemo, Qt::Key_Z, Qt::ControlModifier);
+        ExpectState(200);
+        QCOMPARE(Form().InputMemo->PlainText(), QStringLiteral("1\n"));
+        Form().Redo2->trigger();
+        ExpectState(300);
+        QVERIFY(Form().InputMemo->PlainText().endsWith(QLatin1Char('x')));
+        Form().Undo2->trigger();
+        ExpectState(200);
+        // Closing asks nothing now.
+        QVERIFY(Form().close());
+        QVERIFY(FDialogs->Boxes.empty());
     }
 
     void emptyFileLoads()

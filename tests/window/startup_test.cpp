@@ -157,7 +157,16 @@ private slots:
         QCOMPARE(form.Save1->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
         QCOMPARE(form.Saveas1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
         QCOMPARE(form.Exit1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
-        QCOMPARE(form.InputPopupMenu1->actions(), (QList<QAction*>{form.Open2, form.Save2, form.Saveas2}));
+        const QList<QAction*> popup = form.InputPopupMenu1->actions();
+        QCOMPARE(popup.size(), 11);
+        QCOMPARE(popup.mid(0, 3), (QList<QAction*>{form.Open2, form.Save2, form.Saveas2}));
+        QVERIFY(popup[3]->isSeparator() && popup[6]->isSeparator());
+        QCOMPARE(popup.mid(4, 2), (QList<QAction*>{form.Undo2, form.Redo2}));
+        QCOMPARE(popup.mid(7), (QList<QAction*>{form.Find1, form.FindNext1, form.FindPrevious1, form.GoToLine1}));
+        QCOMPARE(form.Find1->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+        QCOMPARE(form.FindNext1->shortcut(), QKeySequence(QStringLiteral("F3")));
+        QCOMPARE(form.FindPrevious1->shortcut(), QKeySequence(QStringLiteral("Shift+F3")));
+        QCOMPARE(form.GoToLine1->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
         QCOMPARE(form.InputMemo->contextMenuPolicy(), Qt::CustomContextMenu);
 
         for (const char* name : {"MainMenu1", "File1", "Recentfiles1", "Splitter1", "Panel1", "InputLabel",
@@ -245,7 +254,9 @@ private slots:
         for (TTextPane* pane : {form.InputMemo, form.OutputMemo}) {
             QVERIFY(pane->font().bold());
             QCOMPARE(pane->font().pixelSize(), 17);
-            QCOMPARE(pane->font().family(), QStringLiteral("Courier New"));
+            // A monospace face whose zero is marked (the text pane's test looks at the glyphs).
+            QCOMPARE(pane->font().families(), PaneFont().families());
+            QVERIFY(QFontInfo(pane->font()).fixedPitch());
             QCOMPARE(pane->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
             QCOMPARE(pane->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         }

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
 #include <QTest>
 #include <cmath>
 
@@ -375,6 +378,188 @@ private slots:
                                             .arg(pane.Cursor().Pos)));
         }
         QCOMPARE(glyphs, static_cast<int>(line.size() - line.count(QLatin1Char(' '))));
+    }
+
+    // Each edit undoes on its own (a run of typed characters as one), with the caret and the
+    // selection it had before; redo puts them back; a new edit forgets what was undone.
+    void undoAndRedoEachEdit()
+    {
+        TTextPane pane;
+        pane.resize(300, 200);
+        pane.SetPlainText(QStringLiteral("one\ntwo"));
+        QVERIFY(!pane.CanUndo());
+        QStringList texts{pane.PlainText()};
+        pane.SetCursor({0, 3});
+        QTest::keyClicks(&pane, QStringLiteral("!!"));
+        texts << pane.PlainText();
+        QTest::keyClick(&pane, Qt::Key_Return);
+        texts << pane.PlainText();
+        QApplication::clipboard()->setText(QStringLiteral("x\r\ny"));
+        QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+        texts << pane.PlainText();
+        pane.SetCursor({2, 0});
+        pane.SetCursor({3, 1}, true);
+        QTest::keyClicks(&pane, QStringLiteral("Z"));
+        texts << pane.PlainText();
+        QTest::keyClick(&pane, Qt::Key_Backspace);
+        texts << pane.PlainText();
+        QCOMPARE(texts, (QStringList{"one\ntwo", "one!!\ntwo", "one!!\n\ntwo", "one!!\nx\ny\ntwo", "one!!\nx\nZwo",
+                                     "one!!\nx\nwo"}));
+        // Back edit by edit: the text, and the selection that typing Z replaced.
+        for (qsizetype i = texts.size() - 2; i >= 0; --i) {
+            QVERIFY(pane.CanUndo());
+            QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(pane.PlainText(), texts[i]);
+            if (i == 3)
+                QCOMPARE(pane.SelectedText(), QStringLiteral("y\nt"));
+        }
+        QVERIFY(!pane.CanUndo());
+        QCOMPARE(pane.Cursor(), (TTextPos{0, 3}));
+        for (qsizetype i = 1; i < texts.size(); ++i) {
+            QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(pane.PlainText(), texts[i]);
+        }
+        QVERIFY(!pane.CanRedo());
+        QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(pane.CanRedo());
+        QTest::keyClicks(&pane, QStringLiteral("q"));
+        QVERIFY(!pane.CanRedo());
+        // A read-only pane takes no undo.
+        pane.SetReadOnly(true);
+        const QString now = pane.PlainText();
+        QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(pane.PlainText(), now);
+    }
+
+    // The text as set (or saved) is clean: an edit leaves it, its undo comes back to it; an edit
+    // too large to keep cannot be undone, and the text can no longer come back clean.
+    void undoComesBackToTheCleanText()
+    {
+        TTextPane pane;
+        pane.SetPlainText(QStringLiteral("abc"));
+        QVERIFY(pane.IsClean());
+        pane.SetCursor({0, 3});
+        QTest::keyClicks(&pane, QStringLiteral("d"));
+        QVERIFY(!pane.IsClean());
+        pane.Undo();
+        QVERIFY(pane.IsClean());
+        pane.Redo();
+        pane.SetClean(); // saved
+        pane.Undo();
+        QVERIFY(!pane.IsClean());
+        pane.Redo();
+        QVERIFY(pane.IsClean());
+        pane.Undo();
+        QTest::keyClicks(&pane, QStringLiteral("x")); // the saved text is gone from the redo list
+        QVERIFY(!pane.IsClean());
+        pane.Undo();
+        QVERIFY(!pane.IsClean());
+
+        pane.SetPlainText(QStringLiteral("abc"));
+        pane.SetCursor({0, 3});
+        pane.InsertText(QString(TTextPane::UndoChars + 1, QLatin1Char('x')));
+        QVERIFY(!pane.CanUndo());
+        QVERIFY(!pane.IsClean());
+    }
+
+    // Ctrl+Tab and Ctrl+Shift+Tab move the keys out of the pane, where Tab types a tab.
+    void ctrlTabMovesTheFocusOut()
+    {
+        QWidget window;
+        auto* before = new QLineEdit(&window);
+        auto* pane = new TTextPane(&window);
+        auto* after = new QLineEdit(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(before);
+        layout->addWidget(pane);
+        layout->addWidget(after);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        pane->SetPlainText(QStringLiteral("ab"));
+        pane->setFocus();
+        QTRY_VERIFY(pane->hasFocus());
+        QTest::keyClick(pane, Qt::Key_Tab, Qt::ControlModifier);
+        QTRY_VERIFY(after->hasFocus());
+        pane->setFocus();
+        QTRY_VERIFY(pane->hasFocus());
+        QTest::keyClick(pane, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(before->hasFocus());
+        QCOMPARE(pane->PlainText(), QStringLiteral("ab"));
+    }
+
+    // The panes' zero is marked apart from the letter O: ink in the middle of 0, none in O's.
+    void thePaneFontMarksItsZero()
+    {
+        const auto middleInk = [](QChar c) {
+            QFont font = PaneFont();
+            font.setPixelSize(68); // four times the pane's size, for a clear middle
+            QImage image(80, 90, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(image.rect(), Qt::AlignCenter, QString(c));
+            painter.end();
+            // The glyph's own ink, then the middle fifth of it.
+            int left = image.width(), right = -1, top = image.height(), bottom = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qGray(image.pixel(x, y)) < 110) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            const int cx = (left + right) / 2, cy = (top + bottom) / 2;
+            const int rx = std::max(1, (right - left) / 10), ry = std::max(1, (bottom - top) / 10);
+            int count = 0;
+            for (int y = cy - ry; y <= cy + ry; ++y)
+                for (int x = cx - rx; x <= cx + rx; ++x)
+                    count += qGray(image.pixel(x, y)) < 110 ? 1 : 0;
+            return count;
+        };
+        QVERIFY2(middleInk(QLatin1Char('0')) > 0, qPrintable(QFontInfo(PaneFont()).family()));
+        QCOMPARE(middleInk(QLatin1Char('O')), 0);
+    }
+
+    void findInLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("own"); // the line typed, not loaded
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<bool>("matchCase");
+        QTest::addColumn<int>("at");
+        for (const bool own : {false, true}) {
+            const QString kind = own ? QStringLiteral(", typed") : QStringLiteral(", loaded");
+            QTest::newRow(qPrintable("forward" + kind)) << "172O9.94 172O9" << own << "2O9" << 0 << true << true << 2;
+            QTest::newRow(qPrintable("forward from" + kind)) << "172O9.94 172O9" << own << "2O9" << 3 << true << true << 11;
+            QTest::newRow(qPrintable("any case" + kind)) << "172O9.94" << own << "2o9" << 0 << true << false << 2;
+            QTest::newRow(qPrintable("case counts" + kind)) << "172O9.94" << own << "2o9" << 0 << true << true << -1;
+            QTest::newRow(qPrintable("backward" + kind)) << "172O9.94 172O9" << own << "2O9" << 13 << false << true << 11;
+            QTest::newRow(qPrintable("backward before" + kind)) << "172O9.94 172O9" << own << "2O9" << 10 << false << false << 2;
+            QTest::newRow(qPrintable("Latin-1 any case" + kind)) << QString::fromLatin1("caf\xc9") << own
+                                                                  << QString::fromLatin1("\xe9") << 0 << true << false << 3;
+            QTest::newRow(qPrintable("beyond Latin-1" + kind)) << "abc" << own << QString::fromUtf8("\u20ac") << 0 << true << false << -1;
+        }
+    }
+    void findInLines()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, own);
+        QFETCH(QString, what);
+        QFETCH(int, from);
+        QFETCH(bool, forward);
+        QFETCH(bool, matchCase);
+        QFETCH(int, at);
+        TLineText text;
+        text.Assign(line.toLatin1().toStdString() + "\r\nnext\r\n");
+        if (own)
+            text.ReplaceLines(0, 1, {line});
+        QCOMPARE(text.Find(0, what, from, forward, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive), at);
     }
 
     void gaugeTextReadsAtEveryFill_data()
