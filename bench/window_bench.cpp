@@ -518,7 +518,7 @@ void BM_PlotReduceDay(benchmark::State& state)
     std::size_t points = 0;
     for (auto _ : state) {
         const auto begin = Clock::now();
-        for (int c = 0; c < PlotComponents; ++c)
+        for (int c = 0; c < samples.Components(); ++c)
             points += DecimateSeries(samples, c, start, end, 1000).Points.size();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
     }

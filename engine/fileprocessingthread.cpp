@@ -280,6 +280,7 @@ bool TFileProcessingThread::ProcessLine(TConversionRun& run, std::string_view li
     case TDecodedLine::Sample:
         break;
     case TDecodedLine::Record:
+        ++FSummary.RecordsRead;
         return true;
     case TDecodedLine::Undecodable:
     case TDecodedLine::FractionOfSecond:
@@ -295,6 +296,7 @@ bool TFileProcessingThread::ProcessLine(TConversionRun& run, std::string_view li
     if (!continuous && !Prompt(TimeErrorMessage(line, FInput.LineNumberInFile(FLineIndex)), line))
         return false;
     run.Take(FSample);
+    ++FSummary.SamplesTaken;
     FWritten = true;
     FPreviousSeconds = seconds;
     return true;

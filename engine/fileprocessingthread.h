@@ -37,6 +37,8 @@ enum class TRunEnd {
 // What a run has done, readable after its end.
 struct TRunSummary {
     std::int64_t LinesDone = 0;       // lines processed (decoded or not), i.e. FLineIndex at the end
+    std::int64_t SamplesTaken = 0;    // samples handed to the filter
+    std::int64_t RecordsRead = 0;     // IAGA-2002 header, comment and column-header records
     std::int64_t PromptsAnswered = 0; // prompts answered OK or Cancel
     TWriteSummary Output;             // from the IMFV1.22 writer, when the output format has one
     TWriteSummary Iaga2002Output;     // from the IAGA-2002 writer, when the output format has one

@@ -35,9 +35,27 @@ void TGauge::paintEvent(QPaintEvent*)
     painter.drawText(area, Qt::AlignCenter, label);
 }
 
+TStatusGauge::TStatusGauge(QStatusBar& statusBar, QLabel& firstPanel) : FStatusBar(statusBar), FFirstPanel(firstPanel)
+{
+    FFirstPanel.hide(); // an empty panel would only take room from the others
+}
+
+QString TimeLeftText(std::chrono::seconds left)
+{
+    const long long seconds = std::max<long long>(0, left.count());
+    if (seconds < 55)
+        return QStringLiteral("about %1 s left").arg(std::max(5LL, (seconds + 4) / 5 * 5));
+    if (seconds < 3600)
+        return QStringLiteral("about %1 min left").arg(std::max(1LL, (seconds + 30) / 60));
+    return QStringLiteral("about %1 h %2 min left").arg(seconds / 3600).arg((seconds % 3600 + 30) / 60);
+}
+
 void TStatusGauge::Create(int maxValue)
 {
     Free();
+    FFirstPanel.show();
+    FBegun = FBase = Now();
+    FBaseValue = 0;
     FBar = new TGauge(&FStatusBar);
     FBar->setObjectName(QStringLiteral("ProgressGauge"));
     FBar->setRange(0, maxValue);
@@ -54,4 +72,26 @@ void TStatusGauge::Free()
 {
     delete FBar;
     FBar = nullptr;
+    FFirstPanel.hide();
+}
+
+void TStatusGauge::SetValue(int value)
+{
+    if (!FBar)
+        return;
+    FBar->setValue(value);
+    const TClock::time_point now = Now();
+    const double done = value - FBaseValue, left = FBar->maximum() - value;
+    const auto since = std::chrono::duration<double>(now - FBase);
+    QString format = QStringLiteral("%p%");
+    if (now - FBegun >= TimeLeftAfter && now - FBase >= TimeLeftAfter && done > 0 && left > 0)
+        format += QStringLiteral(", ") +
+                  TimeLeftText(std::chrono::seconds(static_cast<long long>(since.count() * left / done + 0.5)));
+    FBar->setFormat(format);
+}
+
+void TStatusGauge::Rebase()
+{
+    FBase = Now();
+    FBaseValue = FBar ? FBar->value() : 0;
 }

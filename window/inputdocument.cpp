@@ -35,6 +35,8 @@ void TInputDocument::SetFileName(const QString& fileName)
 {
     FFileName = fileName;
     FCaption.setText(QLatin1String(InputCaption) + FFileName);
+    if (FStateShown && FState != 0)
+        FStateShown(FState); // the widgets that name the file too
 }
 
 QStringList TInputDocument::Lines() const

@@ -29,6 +29,7 @@
 #include "window/findbar.h"
 #include "window/gauge.h"
 #include "window/iaga2002dialog.h"
+#include "window/inputsummary.h"
 #include "window/inputdocument.h"
 #include "window/intermagnetform.h"
 #include "window/plotside.h"
@@ -44,6 +45,7 @@ void ShowIniFileError(const QString& iniFileName)
     MessageDlg(QStringLiteral("Error in ini-file:") + iniFileName, TMessageKind::Error, TMessageButtons::Ok);
 }
 
+const char* const MainCaption = "Text datafile to Intermagnet format encoder";
 constexpr int FirstLeft = 377, FirstTop = 150, FirstWidth = 619, FirstHeight = 293;
 constexpr int Panel1FirstHeight = 113, PanelMinHeight = 100, PanelMinWidth = 400;
 // The first placement: an IMFV1.22 line (62 characters) and the cursor beyond it across the
@@ -119,7 +121,7 @@ TIntermagnetMainForm::TIntermagnetMainForm(const QString& iniFileName, const QSt
     : FCommandLine(arguments), FormStorage1(*this, "TIntermagnetMainForm", true)
 {
     setObjectName(QStringLiteral("IntermagnetMainForm"));
-    setWindowTitle(QStringLiteral("Text datafile to Intermagnet format encoder"));
+    setWindowTitle(QLatin1String(MainCaption));
     BuildPanes();
     FInputDocument = new TInputDocument(*InputMemo, *InputLabel, [this](int state) { ShowDocState(state); }, this);
     BuildMenus();
@@ -556,7 +558,7 @@ void TIntermagnetMainForm::Options1Click()
 {
     if (!IntermagnetForm)
         return;
-    ClearRunEnd();
+    // The last run's account stays: the settings seen do not change what it wrote.
     IntermagnetForm->LoadFromSettings();
     if (IntermagnetForm->exec() == QDialog::Accepted)
         IntermagnetForm->TakeOver();
@@ -569,6 +571,12 @@ void TIntermagnetMainForm::SetDocState(int state)
 
 void TIntermagnetMainForm::ShowDocState(int state)
 {
+    // The file's name in the title, marked while its text is changed.
+    const QString& fileName = FInputDocument->FileName();
+    setWindowTitle(fileName.isEmpty() ? QLatin1String(MainCaption)
+                                      : QFileInfo(fileName).fileName() + QStringLiteral("[*] - ") +
+                                            QLatin1String(MainCaption));
+    setWindowModified(state == dsModified && !fileName.isEmpty());
     // While a file comes in, the status says so and nothing can be saved.
     const bool canSave = !FLoading && state == dsModified;
     const bool canSaveAs = !FLoading && (state == dsUnchanged || state == dsModified);
@@ -674,6 +682,10 @@ void TIntermagnetMainForm::LoadInputFile(const QString& fileName)
         SetDocState(dsUnchanged);
         MRU_Data.Add(fileName.toStdString());
         RebuildRecentMenu();
+        // What was read, until the next action.
+        const QString read = InputSummaryText(PlotView->Data().Summary(), HeaderIDC, HeaderCOMP);
+        RunEndPanel->setText(read);
+        RunEndPanel->setToolTip(fileName + QStringLiteral("\n") + read);
     }
     DoWhatWaitedForTheLoad();
 }

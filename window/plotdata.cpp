@@ -73,6 +73,7 @@ void TPlotSeries::Clear()
     Lines.clear();
     Blocks.clear();
     BlocksFor = 0;
+    HasF = false;
 }
 
 namespace {
@@ -98,7 +99,7 @@ void BuildBlockSummaries(const TSeries& series, std::vector<TPlotSeries::TBlock>
             block.Continuous = block.Continuous && second - previous <= series.Step;
             previous = second;
         }
-        for (int c = 0; c < PlotComponents; ++c) {
+        for (int c = 0; c < series.Components(); ++c) {
             const std::size_t ci = static_cast<std::size_t>(c);
             block.AllValues[ci] = true;
             block.Min[ci] = block.Max[ci] = series.Value(c, first);
@@ -142,6 +143,8 @@ int TSampleSeries::Line(std::size_t i) const
 float TSampleSeries::Value(int component, std::size_t i) const
 {
     const std::size_t c = static_cast<std::size_t>(component);
+    if (component >= Components())
+        return NoValue;
     const std::size_t block = i / BlockSize;
     if (block >= FBase[c].size())
         return FPending[c][i % BlockSize];
@@ -151,9 +154,23 @@ float TSampleSeries::Value(int component, std::size_t i) const
     return static_cast<float>(static_cast<double>(FBase[c][block]) + code * FStepOf[c][block]);
 }
 
+void TSampleSeries::KeepF()
+{
+    if (FHasF)
+        return;
+    // The blocks before have no F.
+    constexpr std::size_t f = FieldPlotComponents;
+    FCodes[f].assign(FBase[0].size() * BlockSize, NoCode);
+    FCodes[f].reserve(FCodes[0].capacity());
+    FBase[f].assign(FBase[0].size(), 0.0f);
+    FStepOf[f].assign(FStepOf[0].size(), FineStep);
+    FPending[f].fill(NoValue);
+    FHasF = true;
+}
+
 void TSampleSeries::Reserve(std::size_t samples)
 {
-    for (std::size_t c = 0; c < FCodes.size(); ++c) {
+    for (std::size_t c = 0; c < static_cast<std::size_t>(Components()); ++c) {
         FCodes[c].reserve(samples);
         FBase[c].reserve(samples / BlockSize + 1);
         FStepOf[c].reserve(samples / BlockSize + 1);
@@ -172,7 +189,9 @@ void TSampleSeries::Append(std::int64_t second, const std::array<float, PlotComp
     } else {
         FRuns.push_back({0, second, line});
     }
-    for (std::size_t c = 0; c < FPending.size(); ++c)
+    if (!FHasF && !std::isnan(values[FieldPlotComponents]))
+        KeepF();
+    for (std::size_t c = 0; c < static_cast<std::size_t>(Components()); ++c)
         FPending[c][FSize % BlockSize] = values[c];
     ++FSize;
     if (FSize % BlockSize == 0)
@@ -181,7 +200,7 @@ void TSampleSeries::Append(std::int64_t second, const std::array<float, PlotComp
 
 void TSampleSeries::EncodeBlock()
 {
-    for (std::size_t c = 0; c < FPending.size(); ++c) {
+    for (std::size_t c = 0; c < static_cast<std::size_t>(Components()); ++c) {
         const std::array<float, BlockSize>& pending = FPending[c];
         bool any = false;
         float least = 0, greatest = 0;
@@ -396,6 +415,7 @@ TPlotTrace DecimateSeries(const TSampleSeries& series, int component, double sta
 
 void TPlotData::ClearSamples()
 {
+    FSummary = TInputSummary();
     FSamples = TSampleSeries();
     FNewSamples = TSampleSeries();
     FReading = false;
@@ -406,6 +426,8 @@ void TPlotData::ClearSamples()
 
 void TPlotData::BeginSamples(std::size_t lines)
 {
+    FNewSummary = TInputSummary();
+    FLastLineEmpty = false;
     FNewSamples = TSampleSeries();
     // Sized once: a month's samples would otherwise be copied as they grow.
     FNewSamples.Reserve(lines);
@@ -416,16 +438,45 @@ void TPlotData::BeginSamples(std::size_t lines)
 void TPlotData::AddInputLine(int line, std::string_view text)
 {
     TSample sample;
-    if (FDecoder.Decode(text, sample) != TDecodedLine::Sample)
+    ++FNewSummary.Lines;
+    FLastLineEmpty = text.empty();
+    const TDecodedLine decoded = FDecoder.Decode(text, sample);
+    if (decoded == TDecodedLine::Record)
+        ++FNewSummary.Records;
+    if (decoded != TDecodedLine::Sample) {
+        FNewSummary.Undecodable += decoded == TDecodedLine::Record ? 0 : 1;
         return;
+    }
+    ++FNewSummary.Samples;
+    // A measured F gets its panel, also where its first values are missing.
+    if (sample.FRecorded)
+        FNewSamples.KeepF();
     std::array<float, PlotComponents> values{};
     for (std::size_t c = 0; c < values.size(); ++c)
         values[c] = sample.Has(c) ? PlotValue(sample.Values[c]) : NoValue;
     FNewSamples.Append(sample.Second, values, line);
 }
 
+char TPlotData::ElementOf(int c) const
+{
+    if (FSummary.Format != TInputFormat::Iaga2002)
+        return 0;
+    const std::string elements = FSummary.Header.Elements();
+    return static_cast<std::size_t>(c) < elements.size() ? elements[static_cast<std::size_t>(c)] : 0;
+}
+
 void TPlotData::FinishSamples()
 {
+    FNewSummary.Format = FDecoder.Format();
+    FNewSummary.Header = FDecoder.Header();
+    // The empty line after a final line break is no line of the file.
+    if (FLastLineEmpty && FNewSummary.Lines > 0) {
+        --FNewSummary.Lines;
+        --FNewSummary.Undecodable;
+    }
+    FLastLineEmpty = false;
+    FSummary = std::move(FNewSummary);
+    FNewSummary = TInputSummary();
     FSamples = std::move(FNewSamples);
     FNewSamples = TSampleSeries();
     FReading = false;
@@ -439,9 +490,12 @@ void TPlotData::FinishSamples()
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t a, std::size_t b) { return read.Second(a) < read.Second(b); });
         TSampleSeries sorted;
+        if (read.Components() > FieldPlotComponents)
+            sorted.KeepF();
         sorted.Reserve(read.Size());
         for (const std::size_t i : order)
-            sorted.Append(read.Second(i), {read.Value(0, i), read.Value(1, i), read.Value(2, i)}, read.Line(i));
+            sorted.Append(read.Second(i), {read.Value(0, i), read.Value(1, i), read.Value(2, i), read.Value(3, i)},
+                          read.Line(i));
         FSamples = std::move(sorted);
         FLinesAscending = false;
     }
@@ -451,6 +505,7 @@ void TPlotData::FinishSamples()
 
 void TPlotData::TakeSamples(TPlotData&& other)
 {
+    FSummary = std::move(other.FSummary);
     FSamples = std::move(other.FSamples);
     other.FSamples = TSampleSeries();
     FNewSamples = TSampleSeries();
@@ -487,6 +542,7 @@ void TPlotData::AddGridValue(const TGridValue& value)
                                  : static_cast<std::size_t>(
                                        std::upper_bound(seconds.begin(), seconds.end(), value.Second) - seconds.begin());
     seconds.insert(seconds.begin() + static_cast<std::ptrdiff_t>(at), value.Second);
+    FGrid.HasF = FGrid.HasF || value.FRecorded;
     for (int c = 0; c < PlotComponents; ++c) {
         std::vector<float>& values = FGrid.Values[static_cast<std::size_t>(c)];
         const float v = value.Has(static_cast<std::size_t>(c)) ? PlotValue(value.Values[static_cast<std::size_t>(c)]) : NoValue;

@@ -3,9 +3,11 @@
 // a run and the places where the run skipped a line or went on after a break,
 // all at whole seconds from day 0; and their reduction to the pixel columns of
 // a view. No widget here, so that tests read what is drawn as numbers.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -13,7 +15,9 @@
 #include "datafiles/gridvalue.h"
 #include "engine/inputdecoder.h"
 
-constexpr int PlotComponents = 3;
+// The components a plot can show: the three field components, and F where the input measured it.
+constexpr int PlotComponents = 4;
+constexpr int FieldPlotComponents = 3;
 
 // Values of the three components at whole seconds, in time order.
 struct TPlotSeries {
@@ -21,6 +25,7 @@ struct TPlotSeries {
     std::array<std::vector<float>, PlotComponents> Values; // NaN: no value for that component
     std::vector<int> Lines; // input line of each value (samples only)
     std::int64_t Step = 1;  // seconds between neighbours of one stretch; more is a gap
+    bool HasF = false;      // a value came with a measured F (the fourth component)
 
     // Summaries of BlockSize neighbours each, so that a long zoomed-out view reads a block at
     // a time: the least and greatest value of each component, whether each component is all
@@ -35,8 +40,14 @@ struct TPlotSeries {
     std::size_t BlocksFor = 0;
 
     std::size_t Size() const { return Seconds.size(); }
+    // The components shown: three, or four with F.
+    int Components() const { return HasF ? PlotComponents : FieldPlotComponents; }
     std::int64_t Second(std::size_t i) const { return Seconds[i]; }
-    float Value(int component, std::size_t i) const { return Values[static_cast<std::size_t>(component)][i]; }
+    float Value(int component, std::size_t i) const
+    {
+        return component < Components() ? Values[static_cast<std::size_t>(component)][i]
+                                        : std::numeric_limits<float>::quiet_NaN();
+    }
     void Clear();
     void BuildBlocks();
 };
@@ -55,6 +66,9 @@ public:
     std::int64_t Step = 1; // seconds between neighbours of one stretch; more is a gap
 
     std::size_t Size() const { return FSize; }
+    // Three components, or four once a sample carried a measured F (kept only then).
+    int Components() const { return FHasF ? PlotComponents : FieldPlotComponents; }
+    void KeepF();
     std::int64_t Second(std::size_t i) const;
     // NaN: no value for that component.
     float Value(int component, std::size_t i) const;
@@ -92,6 +106,7 @@ private:
     std::array<std::array<float, BlockSize>, PlotComponents> FPending{};
     bool FSecondsAscending = true;
     bool FLinesAscending = true;
+    bool FHasF = false;
 };
 
 enum class TPlotMarkKind { SkippedLine, AnsweredBreak };
@@ -134,6 +149,16 @@ TPlotTrace DecimateSeries(const TPlotSeries& series, int component, double start
 TPlotTrace DecimateSeries(const TSampleSeries& series, int component, double start, double end, int columns);
 
 
+// What a text read as samples holds: its format, what its header says, and its lines by kind.
+struct TInputSummary {
+    TInputFormat Format = TInputFormat::Lines;
+    TIaga2002InputHeader Header; // of an IAGA-2002 text
+    std::int64_t Lines = 0;
+    std::int64_t Samples = 0;
+    std::int64_t Records = 0;     // header, comment and column-header records
+    std::int64_t Undecodable = 0; // lines that read as neither
+};
+
 class TPlotData {
 public:
     // No samples at all.
@@ -149,6 +174,12 @@ public:
     void FinishSamples();
     // A new set is being read.
     bool ReadingSamples() const { return FReading; }
+    // What the samples' text held, as of the last FinishSamples.
+    const TInputSummary& Summary() const { return FSummary; }
+    // The panels to show: three, or four with a measured F.
+    int Components() const { return std::max(FSamples.Components(), FGrid.Components()); }
+    // The letter naming component c as the input's own header gives it (IAGA-2002), or 0.
+    char ElementOf(int c) const;
     // The samples that other (read elsewhere, e.g. on a loading thread) holds replace these.
     void TakeSamples(TPlotData&& other);
 
@@ -190,6 +221,8 @@ private:
     TSampleSeries FNewSamples; // being read
     TInputDecoder FDecoder;    // of the new set
     bool FReading = false;
+    TInputSummary FSummary, FNewSummary;
+    bool FLastLineEmpty = false; // of the new set, so far
     TPlotSeries FGrid;
 
     std::vector<TPlotStretch> FMissing; // in time order, on any day

@@ -40,21 +40,24 @@ const QColor SkippedColour(235, 130, 0);
 const QColor BreakColour(160, 0, 170);
 const QColor FrameColour(120, 120, 120);
 const QColor RuleColour(232, 232, 232);
+const QColor NameGround(255, 255, 255, 225); // under a panel's name, over what is drawn there
 
 // The panels' layout for a size.
 struct TLayout {
     std::array<QRectF, PlotComponents> Panels;
+    int Count = FieldPlotComponents; // the panels in use, from the first
     double Left = 0, Width = 1;
 };
 
-// top: the room above the first panel.
-TLayout LayoutFor(const QSizeF& size, double top = TopRoom)
+// panels stacked panels; top: the room above the first one.
+TLayout LayoutFor(const QSizeF& size, int panels, double top = TopRoom)
 {
     TLayout layout;
+    layout.Count = panels;
     layout.Left = LeftRoom;
     layout.Width = std::max(1.0, size.width() - LeftRoom - RightRoom);
-    const double height = std::max(3.0, (size.height() - top - BottomRoom - 2 * PanelGap) / PlotComponents);
-    for (int c = 0; c < PlotComponents; ++c)
+    const double height = std::max(3.0, (size.height() - top - BottomRoom - (panels - 1) * PanelGap) / panels);
+    for (int c = 0; c < panels; ++c)
         layout.Panels[static_cast<std::size_t>(c)] =
             QRectF(LeftRoom, top + c * (height + PanelGap), layout.Width, height);
     return layout;
@@ -110,13 +113,16 @@ QString DateText(std::int64_t second)
     return QString::fromLatin1(text);
 }
 
-// The name of component c from the header's component letters.
-QString ComponentName(int c)
+// The name of component c: the input's own element letter where its header gives one (an
+// IAGA-2002 file), otherwise the settings' component letters.
+QString ComponentName(const TPlotData& data, int c)
 {
     const std::size_t at = static_cast<std::size_t>(c);
-    const QString letter = at < HeaderCOMP.size() && HeaderCOMP[at] != ' '
-                               ? QString::fromLatin1(&HeaderCOMP[at], 1)
-                               : QString::number(c + 1);
+    const char element = data.ElementOf(c);
+    const QString letter = element != 0 && element != ' '                  ? QString(QLatin1Char(element))
+                           : at < HeaderCOMP.size() && HeaderCOMP[at] != ' ' ? QString::fromLatin1(&HeaderCOMP[at], 1)
+                           : c == static_cast<int>(FComponent)              ? QStringLiteral("F")
+                                                                            : QString::number(c + 1);
     return letter + QStringLiteral(" (nT)");
 }
 
@@ -328,14 +334,18 @@ void DrawRunMarks(QPainter& painter, const QRectF& panel, const std::vector<std:
         painter.fillRect(QRectF(from, panel.bottom() - 5, to - from, 5), MissingColour);
 }
 
-// The panel's frame and its component's name; font is put back after the bold name.
-void DrawPanelFrame(QPainter& painter, const QRectF& panel, int component, const QFont& font, const QFont& bold)
+// The panel's frame and its component's name, on a ground of its own so that the values
+// drawn under it leave it readable; font is put back after the bold name.
+void DrawPanelFrame(QPainter& painter, const QRectF& panel, const QString& name, const QFont& font, const QFont& bold)
 {
     painter.setPen(QPen(FrameColour, 0));
     painter.drawRect(panel);
     painter.setFont(bold);
+    const QRectF room = panel.adjusted(5, 2, -5, -2);
+    const QRectF text = painter.boundingRect(room, Qt::AlignLeft | Qt::AlignTop, name).intersected(room);
+    painter.fillRect(text.adjusted(-3, -1, 3, 1).intersected(panel.adjusted(1, 1, -1, -1)), NameGround);
     painter.setPen(Qt::black);
-    painter.drawText(panel.adjusted(5, 2, -5, -2), Qt::AlignLeft | Qt::AlignTop, ComponentName(component));
+    painter.drawText(room, Qt::AlignLeft | Qt::AlignTop, name);
     painter.setFont(font);
 }
 
@@ -663,19 +673,19 @@ void TPlotView::ResetView()
 
 QRectF TPlotView::PanelRect(int component) const
 {
-    return LayoutFor(QSizeF(size())).Panels[static_cast<std::size_t>(component)];
+    return LayoutFor(QSizeF(size()), FData.Components()).Panels[static_cast<std::size_t>(component)];
 }
 
 double TPlotView::XOfSecond(double second) const
 {
-    const TLayout layout = LayoutFor(QSizeF(size()));
+    const TLayout layout = LayoutFor(QSizeF(size()), FData.Components());
     const double start = ViewStart(), end = ViewEnd();
     return layout.Left + (second - start) / (end - start) * layout.Width;
 }
 
 double TPlotView::SecondAtX(double x) const
 {
-    const TLayout layout = LayoutFor(QSizeF(size()));
+    const TLayout layout = LayoutFor(QSizeF(size()), FData.Components());
     const double start = ViewStart(), end = ViewEnd();
     return start + (x - layout.Left) / layout.Width * (end - start);
 }
@@ -688,7 +698,8 @@ const TPlotView::TTraceCache& TPlotView::Traces(TTraceCache& cache, const TSerie
         cache.Generation == generation)
         return cache;
     for (int c = 0; c < PlotComponents; ++c)
-        cache.Traces[static_cast<std::size_t>(c)] = DecimateSeries(series, c, start, end, columns);
+        cache.Traces[static_cast<std::size_t>(c)] =
+            c < series.Components() ? DecimateSeries(series, c, start, end, columns) : TPlotTrace();
     cache.Valid = true;
     cache.Start = start;
     cache.End = end;
@@ -699,14 +710,14 @@ const TPlotView::TTraceCache& TPlotView::Traces(TTraceCache& cache, const TSerie
 
 const TPlotTrace& TPlotView::RawTrace(int component)
 {
-    const int columns = ColumnsOf(LayoutFor(QSizeF(size())));
+    const int columns = ColumnsOf(LayoutFor(QSizeF(size()), FData.Components()));
     return Traces(FRawCache, FData.Samples(), FData.SamplesGeneration(), ViewStart(), ViewEnd(), columns)
         .Traces[static_cast<std::size_t>(component)];
 }
 
 const TPlotTrace& TPlotView::GridTrace(int component)
 {
-    const int columns = ColumnsOf(LayoutFor(QSizeF(size())));
+    const int columns = ColumnsOf(LayoutFor(QSizeF(size()), FData.Components()));
     return Traces(FGridCache, FData.Grid(), FData.RunGeneration(), ViewStart(), ViewEnd(), columns)
         .Traces[static_cast<std::size_t>(component)];
 }
@@ -740,6 +751,11 @@ QString TPlotView::Hint() const
     return QStringLiteral("No samples to plot:\nno line of the input reads as a sample.");
 }
 
+QString TPlotView::PanelName(int c) const
+{
+    return ComponentName(FData, c);
+}
+
 QString TPlotView::ImageTitle(const QString& inputFileName) const
 {
     QStringList parts;
@@ -759,7 +775,7 @@ QString TPlotView::ImageTitle(const QString& inputFileName) const
 
 std::array<std::pair<double, double>, PlotComponents> TPlotView::Scales(const QSize& size)
 {
-    const TLayout layout = LayoutFor(QSizeF(size));
+    const TLayout layout = LayoutFor(QSizeF(size), FData.Components());
     const int columns = ColumnsOf(layout);
     const double start = ViewStart(), end = ViewEnd();
     const TTraceCache& raw = Traces(FRawCache, FData.Samples(), FData.SamplesGeneration(), start, end, columns);
@@ -782,7 +798,7 @@ void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts, 
             DrawHint(painter, size, top, hint);
         return;
     }
-    const TLayout layout = LayoutFor(QSizeF(size), top);
+    const TLayout layout = LayoutFor(QSizeF(size), FData.Components(), top);
     const int columns = ColumnsOf(layout);
     const double start = ViewStart(), end = ViewEnd();
     const TTimeScale time{start, layout.Left, layout.Width / (end - start)};
@@ -803,7 +819,7 @@ void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts, 
     const auto marks = MarkPlaces(FData.Marks(), time, end, columns);
 
     QPolygonF polyline;
-    for (int c = 0; c < PlotComponents; ++c) {
+    for (int c = 0; c < layout.Count; ++c) {
         const std::size_t ci = static_cast<std::size_t>(c);
         const QRectF panel = layout.Panels[ci];
         const TPlotTrace& rawTrace = raw.Traces[ci];
@@ -820,9 +836,10 @@ void TPlotView::RenderParts(QPainter& painter, const QSize& size, TParts parts, 
         }
         DrawRunMarks(painter, panel, marks, missing);
         painter.restore();
-        DrawPanelFrame(painter, panel, c, font, bold);
+        DrawPanelFrame(painter, panel, ComponentName(FData, c), font, bold);
     }
-    DrawTimeAxis(painter, size, layout.Panels[PlotComponents - 1], ticks, step, time, metrics, samples, run);
+    DrawTimeAxis(painter, size, layout.Panels[static_cast<std::size_t>(layout.Count - 1)], ticks, step, time, metrics,
+                 samples, run);
 }
 
 void TPlotView::paintEvent(QPaintEvent*)
@@ -943,7 +960,7 @@ void TPlotView::mousePressEvent(QMouseEvent* event)
         return;
     }
     // The click that gives the plot the keys only does that (a drag still moves the view).
-    FFocusPress = !FClickFocus;
+    FFocusPress = !hasFocus();
     FClickFocus = true;
     setFocus(Qt::MouseFocusReason);
     FPressed = true;
@@ -962,7 +979,7 @@ void TPlotView::mouseMoveEvent(QMouseEvent* event)
     if (!FDragging && std::fabs(dx) < DragThreshold)
         return;
     FDragging = true;
-    const double shift = dx / LayoutFor(QSizeF(size())).Width * (FPressEnd - FPressStart);
+    const double shift = dx / LayoutFor(QSizeF(size()), FData.Components()).Width * (FPressEnd - FPressStart);
     if (FZoomed || std::fabs(shift) > 0)
         SetView(FPressStart - shift, FPressEnd - shift);
     event->accept();
@@ -980,8 +997,8 @@ void TPlotView::mouseReleaseEvent(QMouseEvent* event)
     if (FDragging || focusPress)
         return;
     const QPointF at = event->position();
-    const TLayout layout = LayoutFor(QSizeF(size()));
-    const bool inPanel = std::any_of(layout.Panels.begin(), layout.Panels.end(),
+    const TLayout layout = LayoutFor(QSizeF(size()), FData.Components());
+    const bool inPanel = std::any_of(layout.Panels.begin(), layout.Panels.begin() + layout.Count,
                                      [&](const QRectF& panel) { return panel.contains(at); });
     if (!inPanel)
         return;

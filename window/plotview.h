@@ -123,6 +123,8 @@ public:
     QString ImageTitle(const QString& inputFileName) const;
     // What an empty plot says instead of axes; empty while there is something to draw.
     QString Hint() const;
+    // The name over panel c: the input's own element (IAGA-2002), or the settings' component.
+    QString PanelName(int c) const;
 
 signals:
     void LineClicked(int line);

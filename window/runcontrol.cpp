@@ -71,6 +71,14 @@ TRunControl::TRunControl(const TInputDocument& input, TStatusGauge& gauge, const
     : QObject(parent), FInput(input), FGauge(gauge), FWidgets(widgets),
       FMainThread(std::make_unique<TQtMainThread>(*this))
 {
+    // Until the worker rests, the paused line is looked at again now and then.
+    FPausedLook.setInterval(WaitTickMs);
+    connect(&FPausedLook, &QTimer::timeout, this, [this] {
+        if (FRunning && FThread && FWidgets.Pause->text() == ResumeCaption)
+            ShowPaused();
+        else
+            FPausedLook.stop();
+    });
 }
 
 TRunControl::~TRunControl()
@@ -189,10 +197,28 @@ void TRunControl::PauseOrResume()
     if (FWidgets.Pause->text() == PauseCaption) {
         FThread->Pause();
         FWidgets.Pause->setText(ResumeCaption);
+        ShowPaused();
     } else {
+        FPausedLook.stop();
         FThread->Resume();
         FWidgets.Pause->setText(PauseCaption);
+        ClearRunEnd();
+        FGauge.Rebase(); // the rest tells nothing of the pace
     }
+}
+
+void TRunControl::ShowPaused()
+{
+    // The line is the one the run goes on with; the worker may still finish the one it is at.
+    const bool resting = FThread->WaitUntilPaused(std::chrono::milliseconds(0));
+    const QString text = QStringLiteral("Paused at line ") + QString::number(FRunPanes->NextLine()) +
+                         QStringLiteral(" (counting from 0): Resume goes on, Stop ends the run");
+    FWidgets.RunEndPanel->setText(text);
+    FWidgets.RunEndPanel->setToolTip(text);
+    if (resting)
+        FPausedLook.stop();
+    else if (!FPausedLook.isActive())
+        FPausedLook.start();
 }
 
 void TRunControl::Stop()
@@ -226,6 +252,7 @@ void TRunControl::StopAndWait()
 
 void TRunControl::ThreadDone()
 {
+    FPausedLook.stop();
     SetRunningState(false);
     FWidgets.Plot->EndRun();
 
@@ -251,6 +278,8 @@ void TRunControl::ShowRunEnd()
     const TWriteSummary& files = WritesImf(thread.Settings().Format) ? summary.Output : summary.Iaga2002Output;
     TRunFigures figures;
     figures.LinesDone = summary.LinesDone;
+    figures.Samples = summary.SamplesTaken;
+    figures.Records = summary.RecordsRead;
     figures.FilesWritten = files.FilesWritten;
     figures.GridTimesMissing = files.GridTimesMissing;
     figures.ComponentsMissing = files.ComponentsMissing;

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -92,6 +93,8 @@ private:
     void StopAndWait();
     void ThreadDone();
     void ShowRunEnd();
+    // The status while paused: the line the run goes on with.
+    void ShowPaused();
     void ReleaseFinishedRuns();
 
     const TInputDocument& FInput;
@@ -106,4 +109,5 @@ private:
     int FFetchLines = 0; // 0: the panes' default
     std::shared_ptr<TRunFiles> FRunFiles; // the current run's
     QStringList FLastRunFiles;
+    QTimer FPausedLook; // while paused and the worker not yet resting
 };

@@ -25,7 +25,12 @@ QString RunEndText(TRunEnd end, const TRunFigures& figures, const QString& failu
     const QString files = Count(figures.FilesWritten, "file written", "files written") + LastFileNote(figures);
     switch (end) {
     case TRunEnd::AllLines:
-        return QStringLiteral("Finished: ") + Count(figures.LinesDone, "line converted", "lines converted") +
+        // Samples apart from the header records of an IAGA-2002 input, which are read and not converted.
+        return QStringLiteral("Finished: ") + Count(figures.Samples, "sample converted", "samples converted") +
+               (figures.Records > 0
+                    ? QStringLiteral(" (") + Count(figures.Records, "header record read", "header records read") +
+                          QLatin1Char(')')
+                    : QString()) +
                QStringLiteral(", ") + files + QStringLiteral(", ") +
                Count(figures.GridTimesMissing, "grid time missing", "grid times missing") + QStringLiteral(", ") +
                Count(figures.ComponentsMissing, "component written as missing", "components written as missing");

@@ -52,6 +52,7 @@ int TWindowRunPanes::InputLineCount()
 
 std::string_view TWindowRunPanes::ReadInputLine(int index)
 {
+    FLineRead = index;
     const auto cached = [&] {
         return FCacheValid && FCacheGeneration == FGeneration.load() && index >= FCacheFirst &&
                static_cast<std::size_t>(index - FCacheFirst) < FCacheEnds.size();
@@ -173,6 +174,7 @@ bool TWindowRunPanes::PromptLineError(int lineIndex, int charPos, int length, co
         line.isEmpty() ? QRect() : QRect(pane.viewport()->mapToGlobal(line.topLeft()), line.size());
     const bool ok = MessageDlg(PromptText(message, pane.Text(), lineIndex), TMessageKind::Confirm,
                                TMessageButtons::OkCancel, keepClear) == TDialogAnswer::Ok;
+    FGauge.Rebase(); // the time the question waited tells nothing of the pace
     // Answered OK, the line is done with: nothing stays selected that typing would replace.
     // Cancel leaves it selected for the operator to mend.
     if (ok && lineIndex < pane.LineCount())

@@ -70,6 +70,8 @@ public:
 
     // Main-thread steps taken for input-line blocks so far.
     int Fetches() const { return FFetches; }
+    // The line the run goes to next once the one it read last is done (0 before any).
+    int NextLine() const { return FLineRead.load() + 1; }
 
 private:
     class TAtOnce final : public IMainThread {
@@ -90,6 +92,7 @@ private:
     const int FFetchLines;
     QMetaObject::Connection FChangeConnection;
     std::atomic<unsigned long> FGeneration{0}; // bumped by every change of the input pane's text
+    std::atomic<int> FLineRead{-1};            // the line the worker read last
 
     // The cache: lines FCacheFirst ... as Latin-1 text, line i ending at FCacheEnds[i - FCacheFirst].
     // Written on the main thread inside a step, read by the worker between steps.

@@ -473,6 +473,33 @@ private slots:
         QVERIFY(FDialogs->Boxes.empty());
     }
 
+    // The title names the file and marks a changed text; the status says what the file holds.
+    void theTitleAndTheStatusNameWhatIsLoaded()
+    {
+        SetHeaderTexts("TST", "XYZF", "EDI", "0339", "3567", "000000");
+        const QString caption = QStringLiteral("Text datafile to Intermagnet format encoder");
+        QCOMPARE(Form().windowTitle(), caption);
+        const QString fileName = MakeFile(QStringLiteral("day.txt"), "2024 03 15 00 00 00 1 2 3\r\nx\r\n"
+                                                                     "2024 03 15 00 00 01 1 2 3\r\n");
+        Open(fileName);
+        QCOMPARE(Form().windowTitle(), QStringLiteral("day.txt[*] - ") + caption);
+        QVERIFY(!Form().isWindowModified());
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Line format: 2 samples in 3 lines (1 line that is no sample), "
+                                                     "station TST and components XYZ as the settings name them"));
+        Type(QStringLiteral("y"));
+        QVERIFY(Form().isWindowModified());
+        QCOMPARE(Form().RunEndText(), QString()); // until the next action
+
+        const QString iaga = Path(QStringLiteral("bou.sec"));
+        QVERIFY(WriteBytes(iaga, ReadBytes(QStringLiteral(IMF_SOURCE_DIR "/tests/data/iaga2002input/BOU20180901vsec.sec"))));
+        FDialogs->Answers.push_back(TDialogAnswer::No);
+        Open(iaga);
+        QCOMPARE(Form().windowTitle(), QStringLiteral("bou.sec[*] - ") + caption);
+        QVERIFY(!Form().isWindowModified());
+        QCOMPARE(Form().RunEndText(), QStringLiteral("IAGA-2002: 3631 samples in 3649 lines (18 header records), "
+                                                     "station BOU, elements HEZF"));
+    }
+
     void emptyFileLoads()
     {
         const QString fileName = MakeFile(QStringLiteral("empty.txt"), "");

@@ -229,7 +229,8 @@ private slots:
             const std::array<float, PlotComponents> values = {
                 float(17310.25 + std::round(std::sin(i / 50.0) * 10000) / 100), // two decimals
                 i % 2500 == 7 ? std::nanf("") : float((i * 37) % 101) - 0.5f,
-                i == 12345 ? 1.0e30f : float(i % 5000) / 3}; // one block spans far more than 655 nT
+                i == 12345 ? 1.0e30f : float(i % 5000) / 3, // one block spans far more than 655 nT
+                i < 3000 ? std::nanf("") : float(48000.0 + (i % 100) * 0.01)}; // F comes in the middle of a block
             plain.Seconds.push_back(second);
             plain.Lines.push_back(line);
             for (std::size_t c = 0; c < values.size(); ++c)
@@ -237,6 +238,7 @@ private slots:
             compact.Append(second, values, line);
         }
         QCOMPARE(compact.Size(), plain.Size());
+        QCOMPARE(compact.Components(), PlotComponents);
         QCOMPARE(SecondsOf(compact), plain.Seconds);
         QCOMPARE(LinesOf(compact), plain.Lines);
         QCOMPARE(compact.SecondsAscending(), std::is_sorted(plain.Seconds.begin(), plain.Seconds.end()));
@@ -572,11 +574,8 @@ private slots:
     {
         LoadGapLines();
         const QRectF panel = Plot().PanelRect(2);
-        // The first click gives the plot the keys, and selects nothing.
+        // The pointer over the plot gives it the keys: the first click selects as the next ones do.
         Form().SelectInputLine(1);
-        QTest::mouseClick(&Plot(), Qt::LeftButton, {}, QPoint(int(Plot().XOfSecond(double(Midnight + 7))), int(panel.center().y())));
-        QVERIFY(Plot().hasFocus());
-        QCOMPARE(Form().InputMemo->SelectedText(), GapLines[1]);
         for (const auto& [second, line] : {std::pair{Midnight + 7, 5}, std::pair{Midnight + 3, 4}}) {
             const QPoint at(int(std::lround(Plot().XOfSecond(double(second)))), int(panel.center().y()));
             QTest::mouseClick(&Plot(), Qt::LeftButton, {}, at);
@@ -619,24 +618,26 @@ private slots:
         QTRY_VERIFY(Form().InputMemo->hasFocus());
         QVERIFY(!frameShown());
 
-        // The first click takes the keys and leaves the selection; the next one picks a line.
+        // The pointer brought the keys: the first click picks a line, as the next one does.
         QTest::mouseMove(&Plot(), sample);
         QTRY_VERIFY(Plot().hasFocus());
         QTest::mouseClick(&Plot(), Qt::LeftButton, {}, sample);
-        QCOMPARE(Form().InputMemo->SelectedText(), GapLines[2]);
+        QCOMPARE(Form().InputMemo->SelectedText(), GapLines[5]);
         QTest::mouseMove(Form().InputMemo->viewport(), QPoint(20, 20));
         QVERIFY(Plot().hasFocus()); // kept once clicked
         QVERIFY(frameShown());
+        Form().SelectInputLine(2);
         QTest::mouseClick(&Plot(), Qt::LeftButton, {}, sample);
         QCOMPARE(Form().InputMemo->SelectedText(), GapLines[5]);
 
-        // Another widget takes the keys: the next click on the plot is a first one again.
+        // Another widget takes the keys while the pointer is over the plot: a click there takes
+        // them back and picks the line, as any click on the plot under the pointer does.
         Form().InputMemo->setFocus(Qt::MouseFocusReason);
         QVERIFY(!Plot().hasFocus());
         Form().SelectInputLine(0);
         QTest::mouseClick(&Plot(), Qt::LeftButton, {}, sample);
         QVERIFY(Plot().hasFocus());
-        QCOMPARE(Form().InputMemo->SelectedText(), GapLines[0]);
+        QCOMPARE(Form().InputMemo->SelectedText(), GapLines[5]);
     }
 
     // The time labels at either end stay clear of the frame that shows the keys (an end label
@@ -702,6 +703,71 @@ private slots:
         QVERIFY(ReadBytes(svg).contains(" UT"));
     }
 
+    // An input with a measured F gets a fourth panel; an IAGA-2002 file's panels are named by
+    // its own elements, the line format's by the settings' components.
+    void theInputsOwnElementsNameThePanels()
+    {
+        CreateWindows();
+        QVERIFY(ShowMainWindow());
+        SetHeaderTexts("TST", "XYZF", "EDI", "0339", "3567", "000000");
+        const QString iaga = Path(QStringLiteral("bou.sec"));
+        QVERIFY(WriteBytes(iaga, ReadBytes(QStringLiteral(IMF_SOURCE_DIR "/tests/data/iaga2002input/BOU20180901vsec.sec"))));
+        Form().LoadInputFile(iaga);
+        QCOMPARE(Plot().Data().Samples().Size(), std::size_t(3631));
+        QCOMPARE(Plot().Data().Components(), 4);
+        QStringList names;
+        for (int c = 0; c < Plot().Data().Components(); ++c)
+            names << Plot().PanelName(c);
+        QCOMPARE(names, (QStringList{"H (nT)", "E (nT)", "Z (nT)", "F (nT)"}));
+        // The panels stack down the plot, each under the one before, the time axis under the last.
+        for (int c = 1; c < 4; ++c)
+            QVERIFY(Plot().PanelRect(c).top() > Plot().PanelRect(c - 1).bottom());
+        QVERIFY(Plot().PanelRect(3).bottom() < Plot().height());
+        QVERIFY(Plot().RawTrace(3).HasRange);
+        QVERIFY(std::fabs(Plot().RawTrace(3).Min - 51965.0f) < 20);
+
+        LoadGapLines();
+        SetHeaderTexts("TST", "XYZF", "EDI", "0339", "3567", "000000");
+        QCOMPARE(Plot().Data().Components(), 3);
+        names.clear();
+        for (int c = 0; c < Plot().Data().Components(); ++c)
+            names << Plot().PanelName(c);
+        QCOMPARE(names, (QStringList{"X (nT)", "Y (nT)", "Z (nT)"}));
+    }
+
+    // The bold values a run draws pass under a panel's name and leave it readable: no pixel of
+    // the values' colour shows there.
+    void thePanelNamesStayReadableOverTheValues()
+    {
+        LoadGapLines();
+        Form().resize(1000, 600);
+        const QRectF panel = Plot().PanelRect(0);
+        Plot().BeginRun(1);
+        // Values at the top of the first panel's range, under its name, across the time shown.
+        for (std::int64_t s = Midnight; s <= Midnight + 8; ++s)
+            Plot().AddGridValue(Grid(s, true, s == Midnight + 4 ? 100.0 : 150.0, -20.5, 300.25));
+        Plot().EndRun();
+        const QImage image = Plot().grab().toImage();
+        const QRect name = QRectF(panel.left() + 5, panel.top() + 3, 40, 10).toRect();
+        int valuePixels = 0, namePixels = 0;
+        for (int y = name.top(); y <= name.bottom(); ++y)
+            for (int x = name.left(); x <= name.right(); ++x) {
+                const QColor colour(image.pixel(x, y));
+                valuePixels += colour.blue() > 100 && colour.red() < 60 && colour.green() < 90 ? 1 : 0;
+                namePixels += qGray(colour.rgb()) < 80 ? 1 : 0;
+            }
+        QVERIFY(namePixels > 10);
+        QCOMPARE(valuePixels, 0);
+        // And the values are there, beside the name.
+        int besidePixels = 0;
+        for (int x = int(panel.left()) + 60; x < int(panel.right()) - 5; ++x)
+            for (int y = int(panel.top()) + 1; y < int(panel.top()) + 20; ++y) {
+                const QColor colour(image.pixel(x, y));
+                besidePixels += colour.blue() > 100 && colour.red() < 60 && colour.green() < 90 ? 1 : 0;
+            }
+        QVERIFY(besidePixels > 20);
+    }
+
     void zoomAndPanMoveTheThreeAxesTogether()
     {
         LoadGapLines();
@@ -709,7 +775,7 @@ private slots:
         QCOMPARE(Plot().ViewStart(), start);
         QCOMPARE(Plot().ViewEnd(), end);
         const auto aligned = [&] {
-            for (int c = 1; c < PlotComponents; ++c) {
+            for (int c = 1; c < Plot().Data().Components(); ++c) {
                 if (Plot().PanelRect(c).left() != Plot().PanelRect(0).left() ||
                     Plot().PanelRect(c).width() != Plot().PanelRect(0).width())
                     return false;

@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <chrono>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "scripteddialogs.h"
 #include "settings/iaga2002settings.h"
 #include "settings/stationsettings.h"
+#include "window/intermagnetform.h"
 #include "window/intermagnetmainform.h"
 #include "window/runcontrol.h"
 #include "window/qtmainthread.h"
@@ -173,6 +175,7 @@ private:
         QCOMPARE(Form().Pause1->text(), QStringLiteral("&Pause"));
         QVERIFY(Form().ProgressGauge() == nullptr);
         QVERIFY(Form().StatusBar1->findChild<QProgressBar*>() == nullptr);
+        QVERIFY(!Form().StatusPanel0->isVisible()); // the gauge's panel goes with it
     }
     void ExpectRunning()
     {
@@ -184,6 +187,7 @@ private:
         QVERIFY(Form().Pause1->isEnabled());
         QVERIFY(Form().Stop1->isEnabled());
         QVERIFY(Form().ProgressGauge() != nullptr);
+        QVERIFY(Form().StatusPanel0->isVisible());
     }
     QStringList OutputLines() const
     {
@@ -361,7 +365,7 @@ private slots:
         QCOMPARE(echoed.first(), QStringLiteral("New file : ") + OutDir() + QStringLiteral("INTERMAGNET/2005/01/Jan0105.TST created"));
         const int missing = MissingRecordsIn(written);
         QCOMPARE(missing, samplingMode == 0 ? 113 : 1361); // the two hour blocks but their values
-        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 400 lines converted, 2 files written (the last "
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 400 samples converted, 2 files written (the last "
                                                      "Jan0205.TST), %1 grid times missing, 0 components written as "
                                                      "missing")
                                           .arg(missing));
@@ -384,7 +388,7 @@ private slots:
         // 00:00 and 00:05 to 00:10 (too few samples or none), and 00:15 to 00:59 (after the last sample).
         QCOMPARE(MissingRecordsIn(FilesUnder(OutDir())), 52);
         QCOMPARE(Form().RunEndText(),
-                 QStringLiteral("Finished: 600 lines converted, 1 file written (Jan0105.TST), 52 grid times missing, 1 "
+                 QStringLiteral("Finished: 600 samples converted, 1 file written (Jan0105.TST), 52 grid times missing, 1 "
                                 "component written as missing"));
         QVERIFY(Form().RunEndPanel->isVisible());
         QCOMPARE(Form().RunEndPanel->toolTip(), Form().RunEndText() + QStringLiteral("\n\nFiles written:\n") + OutDir() +
@@ -419,7 +423,7 @@ private slots:
         QCOMPARE(written.begin()->first, QStringLiteral("IAGA2002/2005/01/tst20050101vmin.min"));
         const int missing = static_cast<int>(written.begin()->second.count("  99999.00  99999.00  99999.00  88888.00\r\n"));
         QCOMPARE(missing, 1436);
-        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 300 lines converted, 1 file written "
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 300 samples converted, 1 file written "
                                                      "(tst20050101vmin.min), 1436 grid times missing, 0 components "
                                                      "written as missing"));
     }
@@ -433,7 +437,7 @@ private slots:
         Form().Start1->trigger();
         WaitForIdle();
         QCOMPARE(FilesUnder(OutDir()).size(), std::size_t(2));
-        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 300 lines converted, 1 file written (Jan0105.TST), "
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 300 samples converted, 1 file written (Jan0105.TST), "
                                                      "56 grid times missing, 0 components written as missing"));
         QCOMPARE(Form().RunEndPanel->toolTip(),
                  Form().RunEndText() + QStringLiteral("\n\nFiles written:\n") + OutDir() +
@@ -507,6 +511,25 @@ private slots:
                               TimePrompt(lines[151], 151,
                                          QStringLiteral("After 00:02:29 the samples go on at 00:02:31: a gap of 1 "
                                                         "second."))}));
+    }
+
+    // While paused, the status says at which line the run goes on; the next action clears it,
+    // and Options leaves the account of the last run as it is.
+    void theStatusTellsOfThePauseAndOptionsKeepsTheRunsAccount()
+    {
+        StartPausedAtFirstPrompt();
+        QTRY_COMPARE(Form().RunEndText(),
+                     QStringLiteral("Paused at line 101 (counting from 0): Resume goes on, Stop ends the run"));
+        FDialogs->OnBox = nullptr;
+        FDialogs->Answers = {TDialogAnswer::Ok}; // the break after the skipped line
+        Form().Pause1->trigger();
+        QCOMPARE(Form().RunEndText(), QString());
+        WaitForIdle();
+        const QString account = Form().RunEndText();
+        QVERIFY2(account.startsWith(QStringLiteral("Finished: 299 samples converted")), qPrintable(account));
+        QTimer::singleShot(0, Form().IntermagnetForm, [this] { Form().IntermagnetForm->reject(); });
+        Form().Options1->trigger();
+        QCOMPARE(Form().RunEndText(), account);
     }
 
     void pauseThenStopEndsTheRun()
@@ -701,7 +724,7 @@ private slots:
         QCOMPARE(Form().ProgressGauge()->maximum(), 3000);
         WaitForIdle();
         QVERIFY(FDialogs->Boxes.empty());
-        QVERIFY2(Form().RunEndText().startsWith(QStringLiteral("Finished: 3000 lines converted, 1 file written")),
+        QVERIFY2(Form().RunEndText().startsWith(QStringLiteral("Finished: 3000 samples converted, 1 file written")),
                  qPrintable(Form().RunEndText()));
         // The same as a Start after the load writes.
         const std::map<QString, QByteArray> waited = FilesUnder(OutDir());
@@ -777,7 +800,7 @@ private slots:
         Ready(SampleLines(0, 1));
         Form().Start1->trigger();
         WaitForIdle();
-        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 1 line converted, 0 files written, 0 grid times missing, "
+        QCOMPARE(Form().RunEndText(), QStringLiteral("Finished: 1 sample converted, 0 files written, 0 grid times missing, "
                                                      "0 components written as missing"));
         QCOMPARE(Form().RunControl().LastRunFiles(), QStringList{});
         QVERIFY(!Form().ShowOutputFolder1->isEnabled());
@@ -880,8 +903,8 @@ private slots:
         QCOMPARE(ReadBytes(OutDir() + QStringLiteral("INTERMAGNET/2024/03/Mar1524.TST")),
                  ReadBytes(QStringLiteral(IMF_TEST_DATA_DIR "/iaga2002input/Mar1524.TST")));
         QCOMPARE(Form().RunEndText(),
-                 QStringLiteral("Finished: 315 lines converted, 1 file written (Mar1524.TST), 56 grid times missing, "
-                                "2 components written as missing"));
+                 QStringLiteral("Finished: 300 samples converted (15 header records read), 1 file written "
+                                "(Mar1524.TST), 56 grid times missing, 2 components written as missing"));
     }
 
     void startChecksAnIaga2002FilesStation_data()

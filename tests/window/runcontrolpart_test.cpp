@@ -175,8 +175,8 @@ private slots:
         QVERIFY(W().Dialogs.Boxes.empty());
         QCOMPARE(ReadBytes(DayFile()), ReadBytes(ExpectedDay));
         QCOMPARE(W().RunEndPanel.text(),
-                 QStringLiteral("Finished: 315 lines converted, 1 file written (Mar1524.TST), 56 grid times missing, "
-                                "2 components written as missing"));
+                 QStringLiteral("Finished: 300 samples converted (15 header records read), 1 file written "
+                                "(Mar1524.TST), 56 grid times missing, 2 components written as missing"));
         QCOMPARE(W().Control->LastRunFiles(), QStringList{DayFile()});
         QVERIFY(W().ShowOutputFolder.isEnabled());
         QCOMPARE(W().Output.Line(0), QStringLiteral("New file : ") + DayFile() + QStringLiteral(" created"));

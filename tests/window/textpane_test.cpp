@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QLabel>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -594,6 +596,52 @@ private slots:
         if (percent <= 50)
             QVERIFY2(darkOnWhite > 0, "no legible text over the background");
         QCOMPARE(image.pixelColor(0, image.height() / 2), percent > 0 ? TGauge::BarColour() : TGauge::BackColour());
+    }
+
+    // After a few seconds the gauge tells the time left beside the percentage, from the pace since
+    // the work began, or went on again after a rest (a pause, a question).
+    void theGaugeTellsTheTimeLeft()
+    {
+        QStatusBar bar;
+        QLabel panel;
+        bar.addWidget(&panel);
+        TStatusGauge gauge(bar, panel);
+        QVERIFY(panel.isHidden());
+        TStatusGauge::TClock::time_point now{};
+        gauge.Now = [&now] { return now; };
+        const auto at = [&](int seconds, int value) {
+            now = TStatusGauge::TClock::time_point{} + std::chrono::seconds(seconds);
+            gauge.SetValue(value);
+            return gauge.Bar()->text();
+        };
+        gauge.Create(1000);
+        QVERIFY(!panel.isHidden());
+        QCOMPARE(at(1, 100), QStringLiteral("10%"));
+        QCOMPARE(at(4, 400), QStringLiteral("40%, about 10 s left")); // 6 s at 100 a second
+        QCOMPARE(at(8, 450), QStringLiteral("45%, about 10 s left"));
+        gauge.Rebase(); // a rest from 4 s to 8 s
+        QCOMPARE(at(9, 460), QStringLiteral("46%"));
+        QCOMPARE(at(18, 550), QStringLiteral("55%, about 45 s left")); // 10 a second since the rest
+        QCOMPARE(at(20, 1000), QStringLiteral("100%"));
+        gauge.Free();
+        QVERIFY(panel.isHidden());
+    }
+
+    void timeLeftReadsAsAPersonSaysIt_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << "about 5 s left";
+        QTest::newRow("seconds") << 42 << "about 45 s left";
+        QTest::newRow("nearly a minute") << 57 << "about 1 min left";
+        QTest::newRow("minutes") << 150 << "about 3 min left";
+        QTest::newRow("hours") << 2 * 3600 + 20 * 60 + 10 << "about 2 h 20 min left";
+    }
+    void timeLeftReadsAsAPersonSaysIt()
+    {
+        QFETCH(int, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(TimeLeftText(std::chrono::seconds(seconds)), text);
     }
 };
 
