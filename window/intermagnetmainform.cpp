@@ -2,6 +2,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -131,6 +135,9 @@ TIntermagnetMainForm::TIntermagnetMainForm(const QString& iniFileName, const QSt
     resize(FirstWidth, FirstHeight);
 
     OpenDialogDATA.Name = QStringLiteral("OpenDialogDATA");
+    // The kinds of input, told apart by their content: a name filter only helps to find them.
+    OpenDialogDATA.Filter = QStringLiteral("Input files (*.txt *.dat *.sec);;Text data files (*.txt *.dat);;"
+                                           "IAGA-2002 one-second files (*.sec);;All files (*)");
     SaveDialog1.Name = QStringLiteral("SaveDialog1");
     OutputFolderDialog.Name = QStringLiteral("OutputFolderDialog");
 
@@ -156,6 +163,7 @@ TIntermagnetMainForm::TIntermagnetMainForm(const QString& iniFileName, const QSt
         [this](const std::string& value) { FRunBaseDir = QString::fromStdString(value); });
     BuildPlot();
     BuildRunControl();
+    setAcceptDrops(true); // a file dropped on the window opens
 }
 
 TIntermagnetMainForm::~TIntermagnetMainForm()
@@ -447,6 +455,36 @@ void TIntermagnetMainForm::resizeEvent(QResizeEvent* event)
     // gets the sizes it had instead, or they would grow with every restart.
     if (FKeepStoredSplits)
         KeepStoredSplits();
+}
+
+QString TIntermagnetMainForm::DroppedFile(const QMimeData* data) const
+{
+    // One local file, and only while a file may be opened.
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !Open1->isEnabled() || !File1->isEnabled())
+        return {};
+    const QUrl url = data->urls().constFirst();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+void TIntermagnetMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (DroppedFile(event->mimeData()).isEmpty())
+        return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void TIntermagnetMainForm::dropEvent(QDropEvent* event)
+{
+    const QString fileName = DroppedFile(event->mimeData());
+    if (fileName.isEmpty())
+        return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    ClearRunEnd();
+    // Opened as Open does, after the question about a changed text; once the drop has ended.
+    QMetaObject::invokeMethod(
+        this, [this, fileName] { LoadInputFile(QFileInfo(fileName).absoluteFilePath()); }, Qt::QueuedConnection);
 }
 
 void TIntermagnetMainForm::closeEvent(QCloseEvent* event)
@@ -827,7 +865,7 @@ void TIntermagnetMainForm::BuildPlot()
     links.Loading = [this] { return FLoading; };
     links.SelectInputLine = [this](int line) { SelectInputLine(line); };
     links.SplitMoved = [this] { FKeepStoredSplits = false; };
-    links.DefaultFolder = [this] { return DefaultFolder(); };
+    links.DefaultFolder = [this] { return RunBaseDir(); }; // pictures go beside the day files
     links.InputFileName = [this] { return InputFileName(); };
     FPlotSide = new TPlotSide(*Splitter1, *Panel2, *InputMemo, std::move(links), this);
     Splitter2 = FPlotSide->Splitter();

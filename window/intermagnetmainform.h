@@ -15,6 +15,7 @@
 
 class QAction;
 class QLabel;
+class QMimeData;
 class QMenu;
 class QProgressBar;
 class QSplitter;
@@ -168,10 +169,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildMenus();
     void BuildEditActions();
+    // The file a drop would open: one local file while Open is possible; empty otherwise.
+    QString DroppedFile(const QMimeData* data) const;
     void BuildPanes();
     void BuildPlot();
     void BuildRunControl();

@@ -2,9 +2,15 @@
 #include "window/plotside.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <QSplitter>
 #include <algorithm>
+#include <cmath>
+
+#include "settings/stationsettings.h"
+#include "util/datetime.h"
 
 #include "window/plotview.h"
 #include "window/textpane.h"
@@ -12,6 +18,16 @@
 namespace {
 
 constexpr int Splitter2Width = 3;
+
+// The day of a second from day 0, as 2024-03-15.
+QString DayText(std::int64_t second)
+{
+    const TDateParts date = DecodeDate(static_cast<int>(DayOfSeconds(second)));
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.Year, 4, 10, QLatin1Char('0'))
+        .arg(date.Month, 2, 10, QLatin1Char('0'))
+        .arg(date.Day, 2, 10, QLatin1Char('0'));
+}
 
 } // namespace
 
@@ -61,10 +77,26 @@ void TPlotSide::SetWidth(int width)
     FSplitter->setSizes({std::max(total - width - Splitter2Width, FOutputPanel.minimumWidth()), width});
 }
 
+QString TPlotSide::ProposedName() const
+{
+    QStringList parts;
+    const QString station = QString::fromLatin1(HeaderIDC.data(), static_cast<qsizetype>(HeaderIDC.size())).trimmed();
+    if (!station.isEmpty())
+        parts << station;
+    if (FView->Hint().isEmpty()) {
+        const auto first = static_cast<std::int64_t>(std::floor(FView->ViewStart()));
+        const auto last = static_cast<std::int64_t>(std::ceil(FView->ViewEnd()));
+        const QString firstDay = DayText(first), lastDay = DayText(std::max(first, last - 1));
+        parts << (firstDay == lastDay ? firstDay : firstDay + QLatin1Char('_') + lastDay);
+    }
+    return (parts.isEmpty() ? QStringLiteral("plot") : parts.join(QLatin1Char('_'))) + QStringLiteral(".png");
+}
+
 void TPlotSide::SaveAs()
 {
     if (FSaveDialog.InitialDir.isEmpty() || !QFileInfo(FSaveDialog.InitialDir).isDir())
         FSaveDialog.InitialDir = FLinks.DefaultFolder();
+    FSaveDialog.FileName = QDir(FSaveDialog.InitialDir).filePath(ProposedName());
     if (!Dialogs().ExecuteSave(FSaveDialog))
         return;
     FSaveDialog.InitialDir = QFileInfo(FSaveDialog.FileName).absolutePath();

@@ -23,6 +23,7 @@ public:
         std::function<void(int)> SelectInputLine;  // a sample of that input line was clicked
         std::function<void()> SplitMoved;          // a pane was moved by hand
         std::function<QString()> DefaultFolder;    // where the save dialog starts with no folder of its own
+                                                   // (the output folder)
         std::function<QString()> InputFileName;    // the input's name, for the image's title
     };
     // Puts a splitter with outputPanel and the plot at index 1 of outer; input is the pane the plot reads.
@@ -33,8 +34,10 @@ public:
     QAction* SaveAction() const { return FSaveAction; }
     int Width() const;
     void SetWidth(int width);
-    // Asks for a file and saves the plot there as an image; an Error box when that fails.
+    // Asks for a file and saves the plot there as an image; an Error box when that fails. The
+    // dialog proposes a name of the station and the days shown (TST_2024-03-15.png).
     void SaveAs();
+    QString ProposedName() const;
 
 private:
     QWidget& FOutputPanel;

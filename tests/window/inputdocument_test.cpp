@@ -6,6 +6,10 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -130,7 +134,9 @@ private slots:
         QCOMPARE(FDialogs->FileDialogs.size(), std::size_t(1));
         QCOMPARE(FDialogs->FileDialogs[0].Name, QStringLiteral("OpenDialogDATA"));
         QCOMPARE(FDialogs->FileDialogs[0].InitialDir, QCoreApplication::applicationDirPath());
-        QCOMPARE(FDialogs->FileDialogs[0].Filter, QString());
+        QCOMPARE(FDialogs->FileDialogs[0].Filter,
+                 QStringLiteral("Input files (*.txt *.dat *.sec);;Text data files (*.txt *.dat);;"
+                                "IAGA-2002 one-second files (*.sec);;All files (*)"));
         QCOMPARE(FDialogs->FileDialogs[0].DefaultExt, QString());
         QCOMPARE(Form().OpenDialogDATA.InitialDir, FDir->path());
         QVERIFY(FDialogs->Boxes.empty());
@@ -498,6 +504,40 @@ private slots:
         QVERIFY(!Form().isWindowModified());
         QCOMPARE(Form().RunEndText(), QStringLiteral("IAGA-2002: 3631 samples in 3649 lines (18 header records), "
                                                      "station BOU, elements HEZF"));
+    }
+
+    // A file dropped on the window opens as Open opens it, after the question about a changed
+    // text; several files, or a drop while a file may not be opened, are refused.
+    void aDroppedFileOpens()
+    {
+        const QString first = MakeFile(QStringLiteral("first.txt"), "1\r\n");
+        const QString second = MakeFile(QStringLiteral("second.txt"), "2\r\n");
+        Open(first);
+        Type(QStringLiteral("x"));
+        const auto drop = [&](const QList<QUrl>& urls) {
+            QMimeData data;
+            data.setUrls(urls);
+            const QPoint at = Form().InputMemo->viewport()->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&Form(), &enter);
+            if (!enter.isAccepted())
+                return false;
+            QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&Form(), &dropped);
+            return dropped.isAccepted();
+        };
+        QVERIFY(!drop({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)}));
+        QVERIFY(!drop({QUrl(QStringLiteral("https://example.org/day.txt"))}));
+        FDialogs->Answers.push_back(TDialogAnswer::No);
+        QVERIFY(drop({QUrl::fromLocalFile(second)}));
+        QTRY_COMPARE(Form().InputFileName(), second);
+        QCOMPARE(FDialogs->Texts(), QStringList{WasChanged(first)});
+        QCOMPARE(Form().InputLines(), QStringList{QStringLiteral("2")});
+        ExpectState(200);
+        // While File is disabled (a run), a drop opens nothing.
+        Form().File1->setEnabled(false);
+        QVERIFY(!drop({QUrl::fromLocalFile(first)}));
+        Form().File1->setEnabled(true);
     }
 
     void emptyFileLoads()

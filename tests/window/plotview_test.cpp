@@ -898,6 +898,11 @@ private slots:
         Form().SavePlotAs1->trigger();
         QCOMPARE(FDialogs->FileDialogs.size(), std::size_t(2));
         QCOMPARE(FDialogs->FileDialogs[0].Name, QStringLiteral("SavePlotDialog"));
+        // A name of the station and the day shown, in the output folder; then in the folder last chosen.
+        const QString station = QString::fromStdString(HeaderIDC);
+        QCOMPARE(FDialogs->FileDialogs[0].FileName,
+                 QDir(Form().RunBaseDir()).filePath(station + QStringLiteral("_2024-03-15.png")));
+        QCOMPARE(FDialogs->FileDialogs[1].FileName, Path(station + QStringLiteral("_2024-03-15.png")));
         QVERIFY(FDialogs->Boxes.empty());
         const QImage image(png);
         QCOMPARE(image.size(), size);
