@@ -11,6 +11,8 @@
 // time (cpu_s, every thread) beside imfconvert's on the same file with the
 // same settings (imfconvert_cpu_s, in a process of its own) and their ratio.
 // BM_PauseStopMonth: how long Pause takes until the worker rests, and Stop until it returns.
+// BM_LoadMonthAfterMonth: a month opened over a month loaded and converted, and the same month
+// again from the recent files, each with its own peak.
 // The plot: reading the samples (all at once), a whole drawing of a day (with
 // its 1,440 minute values) and of a month, a zoom into an hour, and a day's run
 // with the plot drawing and with its drawing switched off.
@@ -249,6 +251,14 @@ public:
             throw std::runtime_error("Cannot create " + fileName.toStdString());
         return fileName;
     }
+    // A month under another name, as a second month to open.
+    QString OtherMonth()
+    {
+        const QString fileName = FDir.filePath(QStringLiteral("other-month.txt"));
+        if (!QFile::exists(fileName) && !QFile::copy(Input(31), fileName))
+            throw std::runtime_error("Cannot copy the month");
+        return fileName;
+    }
     QString Input(int days)
     {
         const QString fileName = FDir.filePath(QStringLiteral("input-%1.txt").arg(days));
@@ -435,6 +445,30 @@ void BM_LoadMonth(benchmark::State& state)
     state.counters["plot_samples"] = static_cast<double>(window.Plot().Data().Samples().Size());
     state.counters["stall_ms"] = window.LongestStallMs;
     state.counters["stall_cpu_ms"] = window.LongestStallCpuMs;
+}
+
+// A month opened while another month is loaded (and was converted), then the same month again
+// from the recent files: the old text and samples go before the new ones come, so each peak
+// (peak_MiB, recent_peak_MiB) holds one month, as a month's first load does.
+void BM_LoadMonthAfterMonth(benchmark::State& state)
+{
+    TBenchWindow& window = Window();
+    if (window.Form().InputLineCount() != 31 * 86400)
+        window.Load(window.Input(31));
+    const QString other = window.OtherMonth();
+    window.LongestStallMs = window.LongestStallCpuMs = 0;
+    state.counters["resident_before_MiB"] = ResidentMiB();
+    state.counters["peak_reset"] = ResetPeak();
+    for (auto _ : state)
+        state.SetIterationTime(window.Load(other));
+    state.counters["peak_MiB"] = PeakMiB();
+    ResetPeak();
+    window.Form().MRU_DataClick(other);
+    window.WaitForPlotDrawn(0);
+    if (window.Form().InputLineCount() != 31 * 86400)
+        state.SkipWithError("the recent month did not load");
+    state.counters["recent_peak_MiB"] = PeakMiB();
+    state.counters["stall_ms"] = window.LongestStallMs;
 }
 
 void BM_RunMonth(benchmark::State& state)
@@ -676,6 +710,7 @@ BENCHMARK(BM_PlotReadMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_PlotDrawMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlotDrawMonthRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_RunMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadMonthAfterMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PauseStopMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)

@@ -168,6 +168,11 @@ void TTextPane::SetText(TLineText text)
 {
     ForgetEdits();
     FCleanDepth = 0;
+    {
+        // The old text's memory goes now: moved over by a short text, its bytes would keep
+        // their room (a string keeps its own buffer when it takes a short one).
+        const TLineText old = std::move(FText);
+    }
     FText = std::move(text);
     FCursor = FAnchor = {};
     FWantedCell = -1;
