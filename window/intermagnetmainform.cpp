@@ -39,6 +39,7 @@
 #include "window/plotside.h"
 #include "window/plotview.h"
 #include "window/runcontrol.h"
+#include "window/sharesplitter.h"
 #include "window/textpane.h"
 
 namespace {
@@ -181,7 +182,7 @@ TIntermagnetMainForm::~TIntermagnetMainForm()
 
 void TIntermagnetMainForm::BuildPanes()
 {
-    Splitter1 = new QSplitter(Qt::Vertical, this);
+    Splitter1 = new TShareSplitter(Qt::Vertical, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setHandleWidth(SplitterHeight);
     Splitter1->setChildrenCollapsible(false);

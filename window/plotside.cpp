@@ -13,6 +13,7 @@
 #include "util/datetime.h"
 
 #include "window/plotview.h"
+#include "window/sharesplitter.h"
 #include "window/textpane.h"
 
 namespace {
@@ -34,7 +35,7 @@ QString DayText(std::int64_t second)
 TPlotSide::TPlotSide(QSplitter& outer, QWidget& outputPanel, TTextPane& input, TWindowLinks links, QObject* parent)
     : QObject(parent), FOutputPanel(outputPanel), FLinks(std::move(links))
 {
-    FSplitter = new QSplitter(Qt::Horizontal, &outer);
+    FSplitter = new TShareSplitter(Qt::Horizontal, &outer);
     FSplitter->setObjectName(QStringLiteral("Splitter2"));
     FSplitter->setHandleWidth(Splitter2Width);
     FSplitter->setChildrenCollapsible(false);

@@ -32,6 +32,7 @@ constexpr double MinimumSpan = 2;     // seconds: the closest zoom
 constexpr double ClickReach = 5;      // pixels between a click and the sample it picks
 constexpr double DragThreshold = 4;   // pixels of movement that make a press a drag
 constexpr int FontPixels = 11;
+constexpr double NameColumn = FontPixels + 5; // the left room's edge, where each panel's name stands on end
 
 const QColor RawColour(140, 165, 205);
 const QColor GridColour(0, 45, 150);
@@ -40,7 +41,6 @@ const QColor SkippedColour(235, 130, 0);
 const QColor BreakColour(160, 0, 170);
 const QColor FrameColour(120, 120, 120);
 const QColor RuleColour(232, 232, 232);
-const QColor NameGround(255, 255, 255, 225); // under a panel's name, over what is drawn there
 
 // The panels' layout for a size.
 struct TLayout {
@@ -264,7 +264,8 @@ void DrawRules(QPainter& painter, const QRectF& panel, const std::vector<std::in
         painter.setPen(QPen(RuleColour, 0));
         painter.drawLine(QPointF(panel.left(), y), QPointF(panel.right(), y));
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(0, y - FontPixels, LeftRoom - 6, 2 * FontPixels), Qt::AlignRight | Qt::AlignVCenter,
+        painter.drawText(QRectF(NameColumn, y - FontPixels, LeftRoom - 6 - NameColumn, 2 * FontPixels),
+                         Qt::AlignRight | Qt::AlignVCenter,
                          QString::number(std::fabs(v) < valueStep / 2 ? 0.0 : v, 'f', decimals));
     }
 }
@@ -334,18 +335,22 @@ void DrawRunMarks(QPainter& painter, const QRectF& panel, const std::vector<std:
         painter.fillRect(QRectF(from, panel.bottom() - 5, to - from, 5), MissingColour);
 }
 
-// The panel's frame and its component's name, on a ground of its own so that the values
-// drawn under it leave it readable; font is put back after the bold name.
+// The panel's frame, and its component's name on end at the left edge beside it, where no
+// value is drawn over it and it covers none, however small the panel; without its unit where
+// the panel is too short for it. font is put back after the bold name.
 void DrawPanelFrame(QPainter& painter, const QRectF& panel, const QString& name, const QFont& font, const QFont& bold)
 {
     painter.setPen(QPen(FrameColour, 0));
     painter.drawRect(panel);
     painter.setFont(bold);
-    const QRectF room = panel.adjusted(5, 2, -5, -2);
-    const QRectF text = painter.boundingRect(room, Qt::AlignLeft | Qt::AlignTop, name).intersected(room);
-    painter.fillRect(text.adjusted(-3, -1, 3, 1).intersected(panel.adjusted(1, 1, -1, -1)), NameGround);
+    const QFontMetricsF metrics(bold);
+    const QString shown = metrics.horizontalAdvance(name) <= panel.height() ? name : name.section(QLatin1Char(' '), 0, 0);
+    painter.save();
+    painter.translate(2, panel.center().y());
+    painter.rotate(-90);
     painter.setPen(Qt::black);
-    painter.drawText(room, Qt::AlignLeft | Qt::AlignTop, name);
+    painter.drawText(QRectF(-panel.height() / 2, 0, panel.height(), NameColumn - 2), Qt::AlignCenter, shown);
+    painter.restore();
     painter.setFont(font);
 }
 

@@ -18,6 +18,7 @@
 #include "window/application.h"
 #include "window/intermagnetmainform.h"
 #include "window/plotview.h"
+#include "window/sharesplitter.h"
 #include "window/startup.h"
 #include "window/textpane.h"
 #include "windowfixture.h"
@@ -124,6 +125,48 @@ private slots:
                     inputLines * form.InputMemo->LineHeight() + gained / 4);
         QVERIFY(form.OutputMemo->VisibleCells() > outputCells);
         QVERIFY(form.PlotView->width() > plotWidth);
+    }
+
+    // Shrunk and then maximized, the window's gain goes a third to the output pane and two
+    // thirds to the plot, whatever the shrinking took from them.
+    void shrunkThenMaximizedThePlotGainsTwiceWhatTheOutputPaneGains()
+    {
+        QScreen* screen = ScreenNamed(QStringLiteral("1366x768"));
+        if (!screen)
+            QSKIP("This platform has no such screen");
+        QVERIFY(ShowOn(screen));
+        TIntermagnetMainForm& form = Form();
+        QTRY_VERIFY(form.PlotView->width() >= 400);
+        form.resize(form.minimumSizeHint());
+        QTRY_COMPARE(form.size(), form.minimumSizeHint().expandedTo(form.minimumSize()));
+        const int output = form.Splitter2->sizes().value(0), plot = form.Splitter2->sizes().value(1);
+        form.showMaximized();
+        QTRY_VERIFY(form.width() > screen->availableGeometry().width() - 50);
+        QTRY_VERIFY(form.Splitter2->sizes().value(1) > plot);
+        const int outputGain = form.Splitter2->sizes().value(0) - output;
+        const int plotGain = form.Splitter2->sizes().value(1) - plot;
+        QVERIFY2(plotGain >= 2 * outputGain - 8 && plotGain <= 2 * outputGain + 8,
+                 qPrintable(QStringLiteral("output %1 + %2, plot %3 + %4").arg(output).arg(outputGain).arg(plot).arg(plotGain)));
+    }
+
+    // A change of size goes to the panes by their shares, none below its least size.
+    void aChangeOfSizeIsSharedByStretch_data()
+    {
+        QTest::addColumn<QList<int>>("before");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QList<int>>("after");
+        const QList<int> oneToTwo{1, 2};
+        QTest::newRow("growing") << QList<int>{400, 160} << 860 << QList<int>{500, 360};
+        QTest::newRow("shrinking") << QList<int>{500, 360} << 560 << QList<int>{400, 160};
+        QTest::newRow("a pane at its least") << QList<int>{420, 600} << 720 << QList<int>{400, 320};
+        QTest::newRow("no room") << QList<int>{400, 160} << 500 << QList<int>{400, 160};
+    }
+    void aChangeOfSizeIsSharedByStretch()
+    {
+        QFETCH(QList<int>, before);
+        QFETCH(int, total);
+        QFETCH(QList<int>, after);
+        QCOMPARE(SharedSizes(before, total, {1, 2}, {400, 160}), after);
     }
 
     // A window stored maximized comes back with the pane sizes it was closed with, however

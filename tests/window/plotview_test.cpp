@@ -735,37 +735,48 @@ private slots:
         QCOMPARE(names, (QStringList{"X (nT)", "Y (nT)", "Z (nT)"}));
     }
 
-    // The bold values a run draws pass under a panel's name and leave it readable: no pixel of
-    // the values' colour shows there.
-    void thePanelNamesStayReadableOverTheValues()
+    // A panel's name stands beside it, on end at the plot's left edge: the bold values a run
+    // draws never cover it, and it covers none of them, also where the panel is small.
+    void thePanelNamesStayReadableBesideTheValues_data()
     {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("roomy") << QSize(1000, 600);
+        QTest::newRow("small, as at scale 2") << QSize(683, 384);
+    }
+    void thePanelNamesStayReadableBesideTheValues()
+    {
+        QFETCH(QSize, size);
         LoadGapLines();
-        Form().resize(1000, 600);
-        const QRectF panel = Plot().PanelRect(0);
+        Form().resize(size);
+        const int plotWidth = Form().Splitter2->width() / 3;
+        Form().Splitter2->setSizes({Form().Splitter2->width() - plotWidth - 3, plotWidth});
+        QTRY_COMPARE(Plot().width(), plotWidth);
         Plot().BeginRun(1);
-        // Values at the top of the first panel's range, under its name, across the time shown.
+        // Values at the top of each panel's range, where a name inside the panel would stand.
         for (std::int64_t s = Midnight; s <= Midnight + 8; ++s)
-            Plot().AddGridValue(Grid(s, true, s == Midnight + 4 ? 100.0 : 150.0, -20.5, 300.25));
+            Plot().AddGridValue(Grid(s, true, s == Midnight + 4 ? 100.0 : 151.0, s == Midnight + 4 ? -51.0 : -20.0,
+                                     s == Midnight + 4 ? 300.5 : 351.5));
         Plot().EndRun();
         const QImage image = Plot().grab().toImage();
-        const QRect name = QRectF(panel.left() + 5, panel.top() + 3, 40, 10).toRect();
-        int valuePixels = 0, namePixels = 0;
-        for (int y = name.top(); y <= name.bottom(); ++y)
-            for (int x = name.left(); x <= name.right(); ++x) {
-                const QColor colour(image.pixel(x, y));
-                valuePixels += colour.blue() > 100 && colour.red() < 60 && colour.green() < 90 ? 1 : 0;
-                namePixels += qGray(colour.rgb()) < 80 ? 1 : 0;
-            }
-        QVERIFY(namePixels > 10);
-        QCOMPARE(valuePixels, 0);
-        // And the values are there, beside the name.
-        int besidePixels = 0;
-        for (int x = int(panel.left()) + 60; x < int(panel.right()) - 5; ++x)
-            for (int y = int(panel.top()) + 1; y < int(panel.top()) + 20; ++y) {
-                const QColor colour(image.pixel(x, y));
-                besidePixels += colour.blue() > 100 && colour.red() < 60 && colour.green() < 90 ? 1 : 0;
-            }
-        QVERIFY(besidePixels > 20);
+        const auto isValue = [](const QColor& colour) {
+            return colour.blue() > 100 && colour.red() < 60 && colour.green() < 90;
+        };
+        for (int c = 0; c < Plot().Data().Components(); ++c) {
+            const QRect panel = Plot().PanelRect(c).toRect();
+            int namePixels = 0, valuePixelsBeside = 0, valuePixelsAtTheTop = 0;
+            for (int y = panel.top(); y <= panel.bottom(); ++y)
+                for (int x = 1; x < 16; ++x) {
+                    const QColor colour(image.pixel(x, y));
+                    namePixels += qGray(colour.rgb()) < 80 ? 1 : 0;
+                    valuePixelsBeside += isValue(colour) ? 1 : 0;
+                }
+            for (int y = panel.top() + 1; y < panel.top() + 14; ++y)
+                for (int x = panel.left() + 2; x < panel.left() + 40; ++x)
+                    valuePixelsAtTheTop += isValue(QColor(image.pixel(x, y))) ? 1 : 0;
+            QVERIFY2(namePixels > 10, qPrintable(Plot().PanelName(c)));
+            QCOMPARE(valuePixelsBeside, 0);
+            QVERIFY2(valuePixelsAtTheTop > 10, qPrintable(Plot().PanelName(c))); // not hidden under a name
+        }
     }
 
     void zoomAndPanMoveTheThreeAxesTogether()
