@@ -110,13 +110,21 @@ bool AnyMatches(const std::vector<std::string>& names, const std::string& base)
     return false;
 }
 
+// Whether name is one of the "_N" row (Jan0105_0), not a day's own name (Jan0105).
+bool IsNumberedName(const std::string& name)
+{
+    const std::size_t underscore = name.rfind('_');
+    return underscore != std::string::npos && underscore + 1 < name.size() && underscore + 10 > name.size() &&
+           name.find_first_not_of("0123456789", underscore + 1) == std::string::npos;
+}
+
 // The name after name in the "_N" row: Jan0105 gives Jan0105_0, Jan0105_0 gives Jan0105_1.
 std::string NextNumberedName(const std::string& name)
 {
-    const std::size_t underscore = name.rfind('_');
-    if (underscore != std::string::npos && underscore + 1 < name.size() && underscore + 10 > name.size() &&
-        name.find_first_not_of("0123456789", underscore + 1) == std::string::npos)
+    if (IsNumberedName(name)) {
+        const std::size_t underscore = name.rfind('_');
         return name.substr(0, underscore + 1) + std::to_string(std::stoul(name.substr(underscore + 1)) + 1);
+    }
     return name + "_0";
 }
 
@@ -304,9 +312,10 @@ void TDataFile::Complete()
         FMark.reset();
         return;
     }
-    const bool renamed = !FReplacing ? RenameNoReplace(FTempPath, name)
-                         : FCutShort ? PutPartBeside()
-                                     : ::rename(FTempPath.c_str(), name.c_str()) == 0;
+    const bool renamed = FCutShort && FPartsBeside ? PutPartBeside(true)
+                         : !FReplacing             ? RenameNoReplace(FTempPath, name)
+                         : FCutShort               ? PutPartBeside(false)
+                                                   : ::rename(FTempPath.c_str(), name.c_str()) == 0;
     const int renameError = errno;
     if (!renamed)
         throw EBasicException("Could not complete file " + name + ": " + SystemErrorText(renameError), 0, "TDataFile",
@@ -368,10 +377,13 @@ void TDataFile::PublishMarkedHours()
         OnPublish(name, FPublished->LastHour);
 }
 
-bool TDataFile::PutPartBeside()
+bool TDataFile::PutPartBeside(bool offOwnName)
 {
     const std::string kept = FullName();
     const std::string base = FName;
+    // The temporary file holds the day's name while it is written: the next free one is a "_N".
+    if (offOwnName && !IsNumberedName(FName))
+        SetFileName(MakeFreeFileName(FExt, FDir, base));
     while (!RenameNoReplace(FTempPath, FullName())) {
         if (errno != EEXIST)
             return false;

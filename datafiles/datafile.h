@@ -46,6 +46,10 @@ public:
     // The run ends before its input does (Stop, Cancel): the files completed
     // from now on are parts of their days and replace nothing.
     void SetCutShort() { FCutShort = true; }
+    // With true, a file completed once the run was cut short never takes its day's own
+    // name, even where no file has it: it goes beside under the next free "_N", so that
+    // a reader of the day's name never takes a part for the day (the window's runs).
+    void SetPartsBeside(bool beside) { FPartsBeside = beside; }
     // Gives an unfinished file up: closes it, ignoring any failure, and removes
     // its temporary file. Gives the final name it would have had, or an
     // empty text when no file was unfinished.
@@ -122,12 +126,14 @@ protected:
 private:
     void ReserveName();
     void Complete();
-    // The unfinished file to its name, or beside an existing file of that name under the next free "_N".
-    bool PutPartBeside();
+    // The unfinished file to its name, or beside an existing file of that name under the next
+    // free "_N"; offOwnName: beside the day's own name whether or not a file has it.
+    bool PutPartBeside(bool offOwnName);
 
     std::string FTempPath;           // the unfinished file's temporary file, or empty
     bool FReplacing = false;         // the unfinished file may replace one of its name
     bool FCutShort = false;          // see SetCutShort
+    bool FPartsBeside = false;       // see SetPartsBeside
     std::set<std::string> FRunNames; // the final names of the files this object completed
     TWriteSummary FFileCounts;       // of the unfinished file
     TWriteSummary FSummary;

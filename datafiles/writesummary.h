@@ -8,7 +8,7 @@
 // A file of a run cut short (Stop, Cancel) whose name an existing file held
 // and that was not whole: the existing file stays, the part written goes beside it.
 struct TKeptBeside {
-    std::string Kept; // the existing file, left as it was
+    std::string Kept; // the day's own name: an existing file left as it was, or no file (SetPartsBeside)
     std::string Part; // the name the part written got: the next free "_N"
 };
 

@@ -194,6 +194,7 @@ void TFileProcessingThread::SetUpWriter(TDataFile& writer, TOutputFormat format)
 {
     // A followed day is published as its hours come, and a day file under its name is its own to replace.
     writer.SetReplace(FSettings.Replace || FSettings.Follow);
+    writer.SetPartsBeside(FSettings.PartsBeside);
     writer.OnOpenFile = [this, format](TDataFile& sender, const std::string& fileName) {
         OpenFileHandler(sender, fileName, format);
     };

@@ -17,6 +17,9 @@ struct TRunSettings {
     TIaga2002Settings Iaga2002;      // the station values of IAGA-2002 files
     std::string BaseDir;             // where the INTERMAGNET and IAGA2002 trees go
     bool Replace = false;            // a day file whose final name exists is replaced on completion
+    // A day the run did not write as far as its input goes (Stop, Cancel) goes beside its
+    // day file under the next free "_N", never under the day's own name (the window's runs).
+    bool PartsBeside = false;
     // The input grows while the run reads it (imfconvert --follow): each day file
     // is put under its name with every complete hour as the hours come, replacing
     // what stood there (see TFileProcessingThread::MayReplace); a run that ends

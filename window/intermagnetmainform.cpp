@@ -274,6 +274,8 @@ void TIntermagnetMainForm::BuildMenus()
     About1 = MakeAction(this, "About1", QStringLiteral("&About imfencoder..."));
     Help1->addAction(About1);
 
+    // Closing works by its key during a run too, when the File menu is disabled.
+    addAction(Exit1);
     // The standard keys where an item has a standard meaning; the menus show them.
     Open1->setShortcut(StandardKey(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
     Save1->setShortcut(StandardKey(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)));
@@ -493,6 +495,15 @@ void TIntermagnetMainForm::closeEvent(QCloseEvent* event)
     // A file coming in is not cut short: the window closes once it is in.
     if (FLoading) {
         FCloseAfterLoad = true;
+        event->ignore();
+        return;
+    }
+    // A run is not ended by a close the operator did not mean for it.
+    if (FRunControl->Running() &&
+        MessageDlg(QStringLiteral("A conversion is running, at line ") + QString::number(FRunControl->CurrentLine()) +
+                       QStringLiteral(" (counting from 0). Stop it and close the window?\r\nThe day it is at is kept "
+                                      "beside its day file, not under the day's own name."),
+                   TMessageKind::Confirm, TMessageButtons::YesNo) != TDialogAnswer::Yes) {
         event->ignore();
         return;
     }

@@ -108,6 +108,8 @@ void TRunControl::Start(const QString& baseDir)
         return;
     ClearRunEnd();
     TRunSettings settings = RunSettingsFromGlobals(QFile::encodeName(baseDir).toStdString());
+    // A day the run does not write whole (Cancel, Stop, closing) goes beside its day file.
+    settings.PartsBeside = true;
     const int lineCount = FInput.LineCount();
     // Refused here, before any thread starts.
     try {
@@ -299,6 +301,15 @@ void TRunControl::ShowRunEnd()
                 countedFiles << file.absoluteFilePath();
         }
     }
+    // Days cut short, kept beside their names: not among the files the account names.
+    for (const TWriteSummary* output : {&summary.Output, &summary.Iaga2002Output})
+        for (const TKeptBeside& kept : output->KeptBeside) {
+            const QString part = QFileInfo(CoreText(kept.Part)).absoluteFilePath();
+            FLastRunFiles << part;
+            if (output == &files)
+                figures.PartsBeside << part;
+        }
+    figures.FilesWritten -= figures.PartsBeside.size();
     if (end != TRunEnd::Failed)
         figures.Files = countedFiles;
     FWidgets.ShowOutputFolder->setEnabled(!FLastRunFiles.isEmpty());
@@ -307,6 +318,11 @@ void TRunControl::ShowRunEnd()
     FWidgets.RunEndPanel->setToolTip(FLastRunFiles.isEmpty() ? text
                                                              : text + QStringLiteral("\n\nFiles written:\n") +
                                                                    FLastRunFiles.join(QLatin1Char('\n')));
+}
+
+int TRunControl::CurrentLine() const
+{
+    return FRunPanes ? FRunPanes->NextLine() : 0;
 }
 
 void TRunControl::ClearRunEnd()

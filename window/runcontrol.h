@@ -69,6 +69,8 @@ public:
     // Stops the run and waits for its worker, serving the main thread's events meanwhile.
     void Stop();
     void ClearRunEnd();
+    // The line the run goes on with (counting from 0), while it runs.
+    int CurrentLine() const;
 
 signals:
     // A run has begun (after Start's checks, with the worker started).

@@ -18,6 +18,19 @@ QString LastFileNote(const TRunFigures& figures)
            QFileInfo(figures.Files.constLast()).fileName() + QLatin1Char(')');
 }
 
+// ", the day it was at kept beside its name as Jan0105_0.TST", for a run cut short.
+QString PartsNote(const TRunFigures& figures)
+{
+    QStringList names;
+    for (const QString& part : figures.PartsBeside)
+        names << QFileInfo(part).fileName();
+    if (names.isEmpty())
+        return {};
+    return (names.size() == 1 ? QStringLiteral(", the day it was at kept beside its name as ")
+                              : QStringLiteral(", the days it was at kept beside their names as ")) +
+           names.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 QString RunEndText(TRunEnd end, const TRunFigures& figures, const QString& failure)
@@ -36,10 +49,10 @@ QString RunEndText(TRunEnd end, const TRunFigures& figures, const QString& failu
                Count(figures.ComponentsMissing, "component written as missing", "components written as missing");
     case TRunEnd::Cancelled:
         return QStringLiteral("Cancelled at line ") + QString::number(figures.LinesDone) +
-               (figures.Files.isEmpty() ? QString() : QStringLiteral(", ") + files);
+               (figures.Files.isEmpty() ? QString() : QStringLiteral(", ") + files) + PartsNote(figures);
     case TRunEnd::Stopped:
         return QStringLiteral("Stopped at line ") + QString::number(figures.LinesDone) +
-               (figures.Files.isEmpty() ? QString() : QStringLiteral(", ") + files);
+               (figures.Files.isEmpty() ? QString() : QStringLiteral(", ") + files) + PartsNote(figures);
     case TRunEnd::Failed:
         return QStringLiteral("Failed: ") + failure;
     case TRunEnd::NotEnded:

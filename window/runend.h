@@ -14,6 +14,7 @@ struct TRunFigures {
     std::int64_t GridTimesMissing = 0;
     std::int64_t ComponentsMissing = 0;
     QStringList Files; // the files written, full names, in the order opened
+    QStringList PartsBeside; // days cut short, kept beside their names under these (not in Files)
 };
 
 // "Finished: N samples converted (H header records read), ...", "Cancelled at line N",

@@ -377,6 +377,49 @@ TEST(DataFile, AReplacementCutShortGoesBesideTheFileItWouldReplace)
     }
 }
 
+TEST(DataFile, APartKeptBesideNeverTakesTheDaysOwnName)
+{
+    // SetPartsBeside (the window's runs): a file cut short goes to the next free "_N" even
+    // where no file has the day's name, replacing or not; one not cut short takes its name.
+    struct Case {
+        bool replace;
+        bool cutShort;
+        std::vector<std::string> existing;
+        std::string written;
+        bool moved; // from the day's own name
+    };
+    for (const Case& c :
+         {Case{false, true, {}, "a_0.txt", true}, Case{true, true, {}, "a_0.txt", true},
+          Case{false, true, {"a.txt"}, "a_0.txt", false}, Case{true, true, {"a.txt", "a_0.dat"}, "a_1.txt", true},
+          Case{false, false, {}, "a.txt", false}}) {
+        TempDir tmp;
+        for (const std::string& name : c.existing)
+            WriteFileBytes(tmp.Path() / name, "old " + name);
+        RecordingFile f;
+        f.File.SetReplace(c.replace);
+        f.File.SetPartsBeside(true);
+        f.File.SetFileName(c.replace ? tmp.Dir() + "a.txt" : f.File.NewFreeFileName("txt", tmp.Dir(), "a"));
+        f.File.OpenFile();
+        f.File.WriteLine("part");
+        if (c.cutShort)
+            f.File.SetCutShort();
+        f.File.CloseFile();
+        EXPECT_EQ(f.File.FullName(), tmp.Dir() + c.written) << c.replace << c.cutShort;
+        EXPECT_EQ(ReadFileBytes(tmp.Path() / c.written), "part\r\n");
+        for (const std::string& name : c.existing)
+            EXPECT_EQ(ReadFileBytes(tmp.Path() / name), "old " + name);
+        EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()),
+                  static_cast<std::ptrdiff_t>(c.existing.size() + 1))
+            << "no temporary file left";
+        const std::vector<TKeptBeside>& kept = f.File.Summary().KeptBeside;
+        ASSERT_EQ(kept.size(), c.moved ? 1u : 0u) << c.written;
+        if (!kept.empty()) {
+            EXPECT_EQ(kept[0].Kept, tmp.Dir() + "a.txt");
+            EXPECT_EQ(kept[0].Part, tmp.Dir() + c.written);
+        }
+    }
+}
+
 TEST(DataFile, AFileThatTheSameObjectCompletedIsNeverReplaced)
 {
     // --replace replaces what was there before the run, never a file of the run itself.

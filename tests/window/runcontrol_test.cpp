@@ -2,6 +2,7 @@
 // a whole run against imfconvert, prompts, Pause, Resume, Stop, closing during
 // a run, the command-line run, a failure inside a run and the gauge.
 #include <QAction>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QLabel>
@@ -481,7 +482,8 @@ private slots:
         QCOMPARE(selected, lines[120]);
         QCOMPARE(Form().InputMemo->SelectedText(), lines[120]); // the selection stays
         QVERIFY(Form().InputMemo->IsLineVisible(120));
-        QCOMPARE(Form().RunEndText(), QStringLiteral("Cancelled at line 120, 1 file written (Jan0105.TST)"));
+        QCOMPARE(Form().RunEndText(),
+                 QStringLiteral("Cancelled at line 120, the day it was at kept beside its name as Jan0105_0.TST"));
         // Nothing of the line was written; the file of the lines before is closed.
         const std::map<QString, QByteArray> written = FilesUnder(OutDir());
         QCOMPARE(written.size(), std::size_t(1));
@@ -542,7 +544,8 @@ private slots:
         ExpectIdle();
         QCOMPARE(Form().RunControl().PendingReleases(), std::size_t(1));
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(1)); // line 101 was not reached
-        QCOMPARE(Form().RunEndText(), QStringLiteral("Stopped at line 101, 1 file written (Jan0105.TST)"));
+        QCOMPARE(Form().RunEndText(),
+                 QStringLiteral("Stopped at line 101, the day it was at kept beside its name as Jan0105_0.TST"));
         // The pane keeps the run's lines (the end of the run completes the open hour block).
         QCOMPARE(OutputLines().mid(0, echoed.size()), echoed);
         WaitForIdle();
@@ -557,16 +560,95 @@ private slots:
         QCOMPARE(FDialogs->Boxes.size(), std::size_t(3));
     }
 
+    // A run cut short (Cancel at a question, Stop, closing the window) leaves the day it was
+    // at beside its day file, never under the day's own name, and no temporary file; a run
+    // over the whole text then writes the day under its name.
+    void aDayCutShortIsKeptBesideItsName_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("Cancel") << QStringLiteral("cancel");
+        QTest::newRow("Stop") << QStringLiteral("stop");
+        QTest::newRow("closing the window") << QStringLiteral("close");
+    }
+    void aDayCutShortIsKeptBesideItsName()
+    {
+        QFETCH(QString, end);
+        QStringList lines = SampleLines(0, 300);
+        lines[200] = QStringLiteral("not a sample");
+        Ready(lines);
+        if (end == QStringLiteral("cancel")) {
+            FDialogs->Answers = {TDialogAnswer::Cancel};
+            Form().Start1->trigger();
+        } else {
+            // Paused at the question, then stopped by Stop or by closing (which asks first).
+            FDialogs->Answers = {TDialogAnswer::Ok};
+            FDialogs->OnBox = [this](const TShownBox&) {
+                if (FDialogs->Boxes.size() == 1)
+                    Form().Pause1->trigger();
+            };
+            Form().Start1->trigger();
+            WaitUntilPaused();
+            FDialogs->OnBox = nullptr;
+            if (end == QStringLiteral("stop")) {
+                Form().Stop1->trigger();
+            } else {
+                FDialogs->Answers = {TDialogAnswer::Yes};
+                QVERIFY(Form().close());
+                QVERIFY(!Form().isVisible());
+                QCOMPARE(FDialogs->Boxes.back().Text,
+                         QStringLiteral("A conversion is running, at line 201 (counting from 0). Stop it and close the "
+                                        "window?\r\nThe day it is at is kept beside its day file, not under the day's "
+                                        "own name."));
+            }
+        }
+        WaitForIdle();
+        const QString folder = OutDir() + QStringLiteral("INTERMAGNET/2005/01/");
+        QCOMPARE(FolderEntries(folder), QStringList{QStringLiteral("Jan0105_0.TST")});
+        if (end == QStringLiteral("close"))
+            return;
+        QCOMPARE(Form().RunEndText(), (end == QStringLiteral("cancel") ? QStringLiteral("Cancelled at line 200")
+                                                                        : QStringLiteral("Stopped at line 201")) +
+                                          QStringLiteral(", the day it was at kept beside its name as Jan0105_0.TST"));
+        FDialogs->Answers = {TDialogAnswer::Ok, TDialogAnswer::Ok};
+        Form().Start1->trigger();
+        WaitForIdle();
+        QCOMPARE(FolderEntries(folder), (QStringList{QStringLiteral("Jan0105.TST"), QStringLiteral("Jan0105_0.TST")}));
+        QVERIFY(Form().RunEndText().startsWith(QStringLiteral("Finished: 299 samples converted, 1 file written (Jan0105.TST)")));
+    }
+
+    // Ctrl+Q during a run (the File menu disabled) closes the window as its close box does:
+    // it asks, and No goes on with the run.
+    void ctrlQDuringARunAsksToStopIt()
+    {
+        StartPausedAtFirstPrompt();
+        FDialogs->OnBox = nullptr;
+        QVERIFY(!Form().File1->isEnabled());
+        QApplication::setActiveWindow(&Form());
+        QTRY_VERIFY(QApplication::activeWindow() == &Form());
+        FDialogs->Answers = {TDialogAnswer::No};
+        QTest::keyClick(&Form(), Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(2));
+        QVERIFY(FDialogs->Boxes[1].Text.startsWith(QStringLiteral("A conversion is running")));
+        QCOMPARE(FDialogs->Boxes[1].Buttons, TMessageButtons::YesNo);
+        QVERIFY(Form().isVisible());
+        QVERIFY(Form().RunControl().Running());
+        Form().Stop1->trigger();
+        WaitForIdle();
+    }
+
     void closingTheWindowDuringARunStopsIt()
     {
         const QStringList lines = StartPausedAtFirstPrompt();
         ReplaceLine(200, QStringLiteral("edited"));
-        FDialogs->Answers = {TDialogAnswer::No};
+        FDialogs->Answers = {TDialogAnswer::Yes, TDialogAnswer::No};
 
         QVERIFY(Form().close());
-        // The ask-to-save question first, then the stop: no prompt for line 101 or 200.
+        // Whether to stop the run, then the ask-to-save question, then the stop: no prompt for line 101 or 200.
         QCOMPARE(FDialogs->Texts(),
                  (QStringList{DecodePrompt(lines[100], 100),
+                              QStringLiteral("A conversion is running, at line 101 (counting from 0). Stop it and "
+                                             "close the window?\r\nThe day it is at is kept beside its day file, not "
+                                             "under the day's own name."),
                               QStringLiteral("Input datafile:") + Form().InputFileName() +
                                   QStringLiteral("\r\n was changed.\r\n Do you want to save it?")}));
         QVERIFY(!Form().isVisible());
@@ -583,7 +665,7 @@ private slots:
         bool closing = false;
         std::vector<bool> shownWhileClosing;
         FDialogs->OnBox = [&](const TShownBox&) { shownWhileClosing.push_back(closing); };
-        FDialogs->Answers = {TDialogAnswer::Ok, TDialogAnswer::Ok};
+        FDialogs->Answers = {TDialogAnswer::Yes, TDialogAnswer::Ok, TDialogAnswer::Ok};
         const TQtMainThread& executor = Form().RunControl().MainThreadExecutor();
         const unsigned long before = executor.StepsRun();
         const unsigned long asked = executor.StepsAsked();
@@ -603,8 +685,11 @@ private slots:
         closing = true;
         QVERIFY(Form().close());
         closing = false;
-        QCOMPARE(FDialogs->Texts(), QStringList{DecodePrompt(lines[0], 0)});
-        QCOMPARE(shownWhileClosing, std::vector<bool>{true});
+        // Whether to stop the run, then the prompt the worker raised meanwhile.
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(2));
+        QVERIFY(FDialogs->Boxes[0].Text.startsWith(QStringLiteral("A conversion is running")));
+        QCOMPARE(FDialogs->Boxes[1].Text, DecodePrompt(lines[0], 0));
+        QCOMPARE(shownWhileClosing, (std::vector<bool>{true, true}));
         ExpectIdle();
         WaitForIdle();
     }

@@ -102,6 +102,7 @@ private:
     TRunWidgets& W() { return *FWidgets; }
     QString BaseDir() const { return FDir->path() + QLatin1Char('/'); }
     QString DayFile() const { return BaseDir() + QStringLiteral("INTERMAGNET/2024/03/Mar1524.TST"); }
+    QString PartFile() const { return BaseDir() + QStringLiteral("INTERMAGNET/2024/03/Mar1524_0.TST"); }
 
     void ExpectIdle()
     {
@@ -226,24 +227,28 @@ private slots:
         QVERIFY(!QFileInfo::exists(BaseDir() + QStringLiteral("INTERMAGNET")));
     }
 
-    void pausedThenStoppedKeepsTheCompleteHours()
+    void pausedThenStoppedKeepsTheCompleteHoursBesideTheDay()
     {
         StartPausedAtTheBadLine();
         W().Control->Stop();
         // Stop returns once the worker has ended; its release follows from the event queue.
         ExpectIdle();
-        QCOMPARE(W().RunEndPanel.text(), QStringLiteral("Stopped at line 101, 1 file written (Mar1524.TST)"));
+        QCOMPARE(W().RunEndPanel.text(),
+                 QStringLiteral("Stopped at line 101, the day it was at kept beside its name as Mar1524_0.TST"));
         QCOMPARE(W().Control->PendingReleases(), std::size_t(1));
         WaitForRelease();
-        QVERIFY(QFileInfo(DayFile()).isFile());
+        QVERIFY(!QFileInfo::exists(DayFile()));
+        QVERIFY(QFileInfo(PartFile()).isFile());
+        QCOMPARE(W().Control->LastRunFiles(), QStringList{PartFile()});
     }
 
     void goingDuringARunStopsItAndJoinsTheWorker()
     {
         StartPausedAtTheBadLine();
         W().Control.reset();
-        // The worker has ended: the day it began is in the tree, and no box followed the first.
-        QVERIFY(QFileInfo(DayFile()).isFile());
+        // The worker has ended: the day it began is in the tree beside its name, and no box followed the first.
+        QVERIFY(!QFileInfo::exists(DayFile()));
+        QVERIFY(QFileInfo(PartFile()).isFile());
         QCOMPARE(W().Dialogs.Boxes.size(), std::size_t(1));
     }
 };
