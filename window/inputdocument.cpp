@@ -85,8 +85,9 @@ bool TInputDocument::Write(const QString& fileName)
         const QString line = FMemo.Line(badLine);
         const int length = line[badPos].isHighSurrogate() && badPos + 1 < line.size() ? 2 : 1;
         const QString character = line.mid(badPos, length);
+        // Lines counted as the run's questions and Go to line count them.
         MessageDlg(QStringLiteral("Could not save ") + fileName + QStringLiteral(":\r\nLine ") +
-                       QString::number(badLine + 1) + QStringLiteral(" holds the character \"") + character +
+                       QString::number(badLine) + QStringLiteral(" (counting from 0) holds the character \"") + character +
                        QStringLiteral("\" (U+") +
                        QStringLiteral("%1").arg(character.toUcs4().value(0), 4, 16, QLatin1Char('0')).toUpper() +
                        QStringLiteral("), which a single-byte (Latin-1) text file cannot hold. Nothing was saved."),

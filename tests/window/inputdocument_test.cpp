@@ -906,7 +906,7 @@ private slots:
         }
         ExpectState(300);
         const QString refused = QStringLiteral("Could not save ") + fileName +
-                                QString::fromUtf8(":\r\nLine 2 holds the character \"\u20ac\" (U+20AC), which a "
+                                QString::fromUtf8(":\r\nLine 1 (counting from 0) holds the character \"\u20ac\" (U+20AC), which a "
                                                   "single-byte (Latin-1) text file cannot hold. Nothing was saved.");
         FDialogs->Answers.push_back(TDialogAnswer::Yes); // the overwrite question
         Form().Save1->trigger();
