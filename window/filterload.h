@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // A filter file as the parameters dialog loads it: whole or not at all. A file
 // that lacks its coefficients, leaves one out, or holds one that is no number

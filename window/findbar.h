@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The input pane's find bar, under the pane: the text to find, the next and
 // the previous place, and whether the case counts. It searches the whole text

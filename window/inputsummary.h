@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // What the status bar says of a text once it is read: its format, the station
 // and the elements (the file's own for IAGA-2002, the settings' for the line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The window's wording of a run's question about an input line: the line
 // number said to count from 0 (as the pane's first line is line 0), and for a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // A splitter that shares a change of its own size among its panes by their
 // stretch factors, from the sizes they had, as far as their least sizes
