@@ -13,7 +13,7 @@
 #include "cli/followinput.h"
 #include "cli/inputfiles.h"
 #include "cli/options.h"
-#include "cli/replaceguard.h"
+#include "check/replaceguard.h"
 #include "cli/stopsignals.h"
 #include "datafiles/filter.h"
 #include "engine/fileprocessingthread.h"

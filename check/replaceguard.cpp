@@ -1,4 +1,4 @@
-#include "cli/replaceguard.h"
+#include "check/replaceguard.h"
 
 #include <fstream>
 #include <iterator>
