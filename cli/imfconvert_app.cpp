@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <istream>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -13,7 +14,7 @@
 #include "cli/followinput.h"
 #include "cli/inputfiles.h"
 #include "cli/options.h"
-#include "cli/replaceguard.h"
+#include "check/replaceguard.h"
 #include "cli/stopsignals.h"
 #include "datafiles/filter.h"
 #include "engine/fileprocessingthread.h"
@@ -164,6 +165,16 @@ std::string ComponentMissingText(TDateTime time, int component)
     return text + " cannot be shown: written as missing";
 }
 
+// The day files that a --replace run left as they were because the new day lacks values they hold.
+int FilesNotReplaced(const TRunSummary& summary)
+{
+    int count = 0;
+    for (const TWriteSummary* output : {&summary.Output, &summary.Iaga2002Output})
+        for (const TKeptBeside& kept : output->KeptBeside)
+            count += kept.Reason == TKeptReason::LacksValues;
+    return count;
+}
+
 std::string CountsText(const TWriteSummary& output)
 {
     return "files written " + std::to_string(output.FilesWritten) + ", values written " +
@@ -186,11 +197,14 @@ std::string SummaryText(const TRunSummary& summary)
     if (summary.OverlapSkipped > 0)
         text += ", overlapping samples skipped " + std::to_string(summary.OverlapSkipped) + " (" +
                 std::to_string(summary.OverlapDiffering) + " differed)";
+    if (const int notReplaced = FilesNotReplaced(summary); notReplaced > 0)
+        text += ", files not replaced " + std::to_string(notReplaced);
     // A run cut short replaces no day that it did not write whole.
     for (const TWriteSummary* output : {&summary.Output, &summary.Iaga2002Output})
         for (const TKeptBeside& kept : output->KeptBeside)
-            text += "\nimfconvert: " + kept.Kept +
-                    " was left as it was: the run ended before that day was whole; the part written is " + kept.Part;
+            if (kept.Reason == TKeptReason::CutShort)
+                text += "\nimfconvert: " + kept.Kept +
+                        " was left as it was: the run ended before that day was whole; the part written is " + kept.Part;
     return text;
 }
 
@@ -233,6 +247,31 @@ void ListenToFollowedDays(TFileProcessingThread& run, const TFollowInput& follow
         panes.Notice("imfconvert: waiting for " + waiting);
 }
 
+// A --replace run keeps a whole day from getting worse: a day file holding values
+// that the new day lacks stays as it was, the new day goes beside it, and one
+// line says so with both files' values.
+void GuardReplacedDays(TFileProcessingThread& run, TConsolePanes& panes,
+                       std::map<std::string, TReplacementCheck>& refusals)
+{
+    run.MayReplace = [&refusals](const std::string& existing, const std::string& replacement) {
+        const TReplacementCheck check = CheckReplacement(existing, replacement);
+        refusals[existing] = check;
+        return check.KeepsEveryValue;
+    };
+    run.OnKeptBeside = [&panes, &refusals](const TKeptBeside& kept) {
+        if (kept.Reason != TKeptReason::LacksValues)
+            return;
+        const TReplacementCheck& check = refusals[kept.Kept];
+        const std::string why =
+            check.ExistingHolds ? " (" + std::to_string(check.ExistingValues) +
+                                      " values) was left as it was: the new day lacks values that it holds"
+                                : " was left as it was: it does not hold as a day file (see imfcheck), so the new day "
+                                  "cannot be checked against it";
+        panes.Notice("imfconvert: " + kept.Kept + why + "; the new day is " + kept.Part + " (" +
+                     std::to_string(kept.PartValues) + " values)");
+    };
+}
+
 // The summary after a run: the counts, the days written in part, the files a followed day left as they were.
 void PrintSummary(const TFileProcessingThread& run, const std::optional<TDayCoverage>& coverage, bool followed,
                   const std::vector<std::string>& keptFiles, std::ostream& err)
@@ -255,7 +294,9 @@ int ExitStatusOf(const TFileProcessingThread& run, const std::string& inputs,
         const std::vector<std::string> missing = coverage ? coverage->DaysWithoutFile() : std::vector<std::string>();
         for (const std::string& day : missing)
             err << "imfconvert: " << day << " (--days): no file written, the inputs give no value of that day\n";
-        return missing.empty() ? ExitDone : ExitDayMissing;
+        if (!missing.empty())
+            return ExitDayMissing;
+        return FilesNotReplaced(run.Summary()) > 0 ? ExitNotReplaced : ExitDone;
     }
     case TRunEnd::Cancelled:
     case TRunEnd::Stopped:
@@ -391,8 +432,11 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
                               RunSettingsOf(options, inputs, baseDir, coverage));
     // Files that a followed day did not replace, as they held more: named once each, and after the summary.
     std::vector<std::string> keptFiles;
+    std::map<std::string, TReplacementCheck> refusals; // the day files that --replace found, as checked
     if (follow)
         ListenToFollowedDays(run, *inputs.Follow, !options.Quiet, panes, keptFiles);
+    else if (options.Replace && !options.ReplaceAll)
+        GuardReplacedDays(run, panes, refusals);
     ListenToRun(run, inputs, coverage, panes);
     // The stop is requested before it is announced: whoever sees the notice may rely on it.
     if (stopSignals && !stopSignals->BeginRun([&run, &panes, &inputs] {

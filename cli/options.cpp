@@ -31,7 +31,8 @@ const char* const Footer =
     "until SIGINT or SIGTERM (status 3), or until the last day of --days is whole.\n"
     "Exit status: 0 all lines done, 1 a failure during the conversion,\n"
     "2 usage, settings or input errors, 3 ended by Cancel or a signal,\n"
-    "4 a day named by --days got no file.\n";
+    "4 a day named by --days got no file, 5 a day file was not replaced by a\n"
+    "new day that lacks values it holds (the new day went beside it).\n";
 
 // Usage first, then what the program does, the arguments and the rest.
 class TFormatter final : public CLI::Formatter {
@@ -100,8 +101,14 @@ std::unique_ptr<CLI::App> MakeApp(TParsed& parsed)
         ->type_name("FORMAT")->check(CLI::IsMember({"imf", "iaga2002", "both"}))->multi_option_policy(last);
     app->add_flag("--replace", parsed.Options.Replace,
                   "replace a day file of the same name instead of writing\n"
-                  "the next _N copy, once the day is written whole; a\n"
-                  "stopped run leaves it and puts its part beside it");
+                  "the next _N copy, once the day is written whole and\n"
+                  "holds a value wherever the old file does; otherwise\n"
+                  "(or when the run is stopped) the old file stays and the\n"
+                  "new day goes beside it (status 5 when it lacked values)");
+    app->add_flag("--replace-all", parsed.Options.ReplaceAll,
+                  "as --replace, also when the new day lacks values that\n"
+                  "the old file holds: a deliberate re-processing that\n"
+                  "removes bad data");
     app->add_flag("--follow", parsed.Options.Follow,
                   "INPUT grows: convert what it holds, then wait for more\n"
                   "and publish each day file at every complete hour");
@@ -205,7 +212,10 @@ TOptions ParseArguments(const std::vector<std::string>& args)
         std::string error;
         options.Days = ParseDays(parsed.Days, error);
     }
+    options.Replace = options.Replace || options.ReplaceAll;
     if (options.Follow) {
+        if (options.ReplaceAll)
+            throw EUsage("--follow never replaces a day file with one that lacks its values: --replace-all cannot go with it");
         if (options.Inputs.size() != 1)
             throw EUsage("--follow takes one INPUT: the file the logger appends to, or a pattern of one file a day");
         if (options.OnError == TOnError::Ask)

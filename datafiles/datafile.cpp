@@ -303,8 +303,9 @@ void TDataFile::Complete()
     if (!synced)
         throw EBasicException("Could not complete file " + name + ": " + SystemErrorText(syncError), 0, "TDataFile",
                               "CloseFile");
-    if (FReplacing && !FCutShort && MayReplace && !FPublishedNames.contains(name) && Exists(name) &&
-        !MayReplace(name, FTempPath)) {
+    const bool refused = FReplacing && !FCutShort && MayReplace && !FPublishedNames.contains(name) && Exists(name) &&
+                         !MayReplace(name, FTempPath);
+    if (refused && !FRefusedGoesBeside) {
         // The file of the name holds what this one lacks: it stays, this one is given up.
         ::unlink(FTempPath.c_str());
         FTempPath.clear();
@@ -312,9 +313,10 @@ void TDataFile::Complete()
         FMark.reset();
         return;
     }
-    const bool renamed = FCutShort && FPartsBeside ? PutPartBeside(true)
+    const bool renamed = FCutShort && FPartsBeside ? PutPartBeside(TKeptReason::CutShort)
                          : !FReplacing             ? RenameNoReplace(FTempPath, name)
-                         : FCutShort               ? PutPartBeside(false)
+                         : FCutShort               ? PutPartBeside(TKeptReason::CutShort)
+                         : refused                 ? PutPartBeside(TKeptReason::LacksValues)
                                                    : ::rename(FTempPath.c_str(), name.c_str()) == 0;
     const int renameError = errno;
     if (!renamed)
@@ -377,11 +379,13 @@ void TDataFile::PublishMarkedHours()
         OnPublish(name, FPublished->LastHour);
 }
 
-bool TDataFile::PutPartBeside(bool offOwnName)
+bool TDataFile::PutPartBeside(TKeptReason reason)
 {
     const std::string kept = FullName();
     const std::string base = FName;
     // The temporary file holds the day's name while it is written: the next free one is a "_N".
+    // A day cut short in a run that keeps parts beside (SetPartsBeside) never takes its own name.
+    const bool offOwnName = reason == TKeptReason::CutShort && FPartsBeside;
     if (offOwnName && !IsNumberedName(FName))
         SetFileName(MakeFreeFileName(FExt, FDir, base));
     while (!RenameNoReplace(FTempPath, FullName())) {
@@ -389,8 +393,12 @@ bool TDataFile::PutPartBeside(bool offOwnName)
             return false;
         SetFileName(MakeFreeFileName(FExt, FDir, base)); // the name is held: the next free one beside it
     }
-    if (FullName() != kept)
-        FSummary.KeptBeside.push_back({kept, FullName()});
+    if (FullName() != kept) {
+        const TKeptBeside beside{kept, FullName(), reason, FFileCounts.ValuesWritten};
+        FSummary.KeptBeside.push_back(beside);
+        if (OnKeptBeside)
+            OnKeptBeside(beside);
+    }
     return true;
 }
 

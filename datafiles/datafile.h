@@ -29,6 +29,8 @@ void CheckFileExtension(const std::string& ext);
 // one that this object completed itself in the same run, and only when it is
 // whole: once the run is cut short (SetCutShort) a file completed is a part of
 // its day, and goes beside an existing file of its name under the next free "_N".
+// A file that MayReplace refuses goes beside it too (FRefusedGoesBeside), or is
+// given up.
 class TDataFile {
 public:
     TDataFile() = default;
@@ -104,8 +106,13 @@ public:
     void PublishMarkedHours();
     // When set, asked before a file of this object takes the name of one that it
     // did not put there: the existing file's path and the path of the new bytes.
-    // False leaves the existing file, and the new one is given up.
+    // False leaves the existing file; the new one goes beside it under the next
+    // free "_N" when FRefusedGoesBeside (a batch run: the day is kept either way),
+    // otherwise it is given up (a followed day: its hours come again).
     std::function<bool(const std::string& existing, const std::string& replacement)> MayReplace;
+    bool FRefusedGoesBeside = false;
+    // Each file completed beside an existing file of its name, as it is put there.
+    std::function<void(const TKeptBeside& kept)> OnKeptBeside;
     // Each file put under its name by PublishMarkedHours (lastHour: the last hour
     // block it holds) or completed (lastHour -1).
     std::function<void(const std::string& fileName, int lastHour)> OnPublish;
@@ -127,8 +134,8 @@ private:
     void ReserveName();
     void Complete();
     // The unfinished file to its name, or beside an existing file of that name under the next
-    // free "_N"; offOwnName: beside the day's own name whether or not a file has it.
-    bool PutPartBeside(bool offOwnName);
+    // free "_N"; a day cut short with SetPartsBeside: beside its own name whether or not a file has it.
+    bool PutPartBeside(TKeptReason reason);
 
     std::string FTempPath;           // the unfinished file's temporary file, or empty
     bool FReplacing = false;         // the unfinished file may replace one of its name

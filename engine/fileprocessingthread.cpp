@@ -198,10 +198,14 @@ void TFileProcessingThread::SetUpWriter(TDataFile& writer, TOutputFormat format)
     writer.OnOpenFile = [this, format](TDataFile& sender, const std::string& fileName) {
         OpenFileHandler(sender, fileName, format);
     };
+    writer.OnKeptBeside = OnKeptBeside;
+    if (FSettings.Replace || FSettings.Follow) {
+        writer.MayReplace = MayReplace;
+        writer.FRefusedGoesBeside = !FSettings.Follow;
+    }
     if (FSettings.Follow) {
         writer.FPublishHours = true;
         writer.OnPublish = OnPublish;
-        writer.MayReplace = MayReplace;
     }
 }
 

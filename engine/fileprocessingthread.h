@@ -86,10 +86,15 @@ public:
     // With Settings().Follow: called on the worker for each day file put under
     // its name, with the last hour block it holds, or -1 once it is complete.
     std::function<void(const std::string& fileName, int lastHour)> OnPublish;
-    // With Settings().Follow: asked before a day file takes the name of a file
-    // that the run did not put there (existing, and the path of the new file's
-    // bytes); false leaves the existing file as it is. Unset: always replaced.
+    // With Settings().Replace or Follow: asked before a day file takes the name of
+    // a file that the run did not put there (existing, and the path of the new
+    // file's bytes); false leaves the existing file as it is, and the new day goes
+    // beside it under the next free "_N" (a followed day is given up instead: its
+    // hours come again). Unset: always replaced.
     std::function<bool(const std::string& existing, const std::string& replacement)> MayReplace;
+    // Called on the worker for each day file put beside an existing file of its
+    // name instead of replacing it (the run was cut short, or MayReplace said no).
+    std::function<void(const TKeptBeside& kept)> OnKeptBeside;
 
     const TRunSettings& Settings() const { return FSettings; }
 

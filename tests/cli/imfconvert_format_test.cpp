@@ -141,12 +141,13 @@ TEST_F(ImfConvertFormatTest, IagaFilesGetTheNextNameOrAreReplacedAsAsked)
     ASSERT_EQ(Convert({"--format", "both"}).Status, ExitDone);
     EXPECT_EQ(ReadFileBytes(copy), first);
 
-    // An older file of the day under the plain name is replaced, and no further copy is made.
+    // An older file of the day under the plain name is replaced as asked, and no
+    // further copy is made. (--replace-all: --replace keeps a file that is no day file.)
     {
         std::ofstream old(IagaFile(), std::ios::binary | std::ios::trunc);
         old << "an older file";
     }
-    const TConsoleRun replaced = Convert({"--format", "iaga2002", "--replace"});
+    const TConsoleRun replaced = Convert({"--format", "iaga2002", "--replace-all"});
     ASSERT_EQ(replaced.Status, ExitDone) << replaced.Err;
     EXPECT_EQ(ReadFileBytes(IagaFile()), first);
     EXPECT_FALSE(fs::exists(folder / "tst20050101vmin_1.min"));
@@ -154,4 +155,22 @@ TEST_F(ImfConvertFormatTest, IagaFilesGetTheNextNameOrAreReplacedAsAsked)
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         files += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 2u); // the day file and its _0 copy, no temporary file
+}
+
+TEST_F(ImfConvertFormatTest, ReplaceKeepsAFileThatIsNoDayFile)
+{
+    // A file under the day's name that does not read as a day file cannot be
+    // checked against: --replace keeps it, and says why.
+    fs::create_directories(IagaFile().parent_path());
+    WriteFileBytes(IagaFile(), "an older file");
+    const TConsoleRun run = Convert({"--format", "iaga2002", "--replace"});
+    EXPECT_EQ(run.Status, ExitNotReplaced) << run.Err;
+    EXPECT_EQ(ReadFileBytes(IagaFile()), "an older file");
+    const fs::path beside = IagaFile().parent_path() / "tst20050101vmin_0.min";
+    EXPECT_TRUE(CheckDayFile(beside.string()).Holds());
+    EXPECT_NE(run.Err.find("imfconvert: " + IagaFile().string() +
+                           " was left as it was: it does not hold as a day file (see imfcheck), so the new day cannot "
+                           "be checked against it; the new day is " + beside.string() + " ("),
+              std::string::npos)
+        << run.Err;
 }

@@ -376,7 +376,8 @@ TEST_F(ImfConvertKeepsDays, AStepBackKeepsOneIagaFileThatFollowsItsImfTwin)
 TEST_F(ImfConvertKeepsDays, ALaterSeriesNeverReplacesAFileOfTheSameRun)
 {
     // Twenty minutes, then back to 10:05: the later series goes to a file of its
-    // own, with --replace as without, and only the earlier run's file is replaced.
+    // own, with --replace-all as without, and only the earlier run's file is
+    // replaced (by twenty minutes: --replace-all replaces whatever the new day lacks).
     const std::string ini = Data + "station-iaga.ini";
     const std::string input = Input("in.txt", Samples(1, 36000, 1200) + Samples(1, 36300, 600));
     const TRun reference = Convert({"--ini", ini, "--out", Out("reference"), "--format", "both", "--on-error", "skip",
@@ -391,7 +392,7 @@ TEST_F(ImfConvertKeepsDays, ALaterSeriesNeverReplacesAFileOfTheSameRun)
                   .Status,
               0);
     const TRun run = Convert({"--ini", ini, "--out", Out(), "--format", "both", "--on-error", "skip", "--quiet",
-                              "--replace", input});
+                              "--replace-all", input});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(FilesUnder(Out()), (std::set<std::string>{Imf1, imfLater, Iaga1, iagaLater}));
     for (const std::string& file : {Imf1, imfLater, Iaga1, iagaLater})
@@ -423,4 +424,89 @@ TEST_F(ImfConvertKeepsDays, TheSummaryCountsWhatImfcheckFindsInTheFiles)
         EXPECT_EQ(LineStarting(run.Err, "imfconvert: files written"),
                   "imfconvert: " + CountsText(1, imf) + ", prompts answered 0");
     }
+}
+
+TEST_F(ImfConvertKeepsDays, ADailyRerunWithLessDataLeavesTheWholeDayAndEndsNonZero)
+{
+    // The day written whole by the daily job (the day before, the day, the day after);
+    // then the job runs again over less: the day's raw file cut mid-line at noon, or
+    // without the day before (00:00 loses its window). The whole day stays byte for
+    // byte, the new day goes beside it, and the status tells cron.
+    const std::string ini = IagaIni(Dir);
+    const std::string d14 = Input("20240314.txt", Samples(14, 0, 86400));
+    const std::string whole15 = Samples(15, 0, 86400);
+    const std::string d15 = Input("20240315.txt", whole15);
+    const std::string cut15 = Input("20240315-cut.txt", whole15.substr(0, whole15.size() / 2 + 17));
+    const std::string d16 = Input("20240316.txt", Samples(16, 0, 86400));
+    const std::string imf = "INTERMAGNET/2024/03/Mar1524.TST", iaga = "IAGA2002/2024/03/tst20240315vmin.min";
+    const std::string imfBeside = "INTERMAGNET/2024/03/Mar1524_0.TST";
+    const std::string iagaBeside = "IAGA2002/2024/03/tst20240315vmin_0.min";
+    const std::vector<std::string> job = {"--ini", ini, "--on-error", "skip", "--format", "both", "--days",
+                                          "2024-03-15"};
+
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Inputs;
+        long long NewValues; // what the new day holds; -1: fewer than 1440, as imfcheck counts them
+    };
+    const Case cases[] = {
+        {"the raw file cut mid-line", {d14, cut15, d16}, -1},
+        {"without the day before", {d15, d16}, 1439},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(Out());
+        std::vector<std::string> first = job;
+        first.insert(first.end(), {"--out", Out(), "--quiet", d14, d15, d16});
+        ASSERT_EQ(Convert(first).Status, 0) << c.Name;
+        const std::string imfBefore = File("out", imf), iagaBefore = File("out", iaga);
+        ASSERT_EQ(CheckedCounts(Out() + "/" + imf).Values, 1440) << c.Name;
+
+        std::vector<std::string> rerun = job;
+        rerun.insert(rerun.end(), {"--out", Out(), "--replace"});
+        rerun.insert(rerun.end(), c.Inputs.begin(), c.Inputs.end());
+        const TRun run = Convert(rerun);
+        EXPECT_EQ(run.Status, 5) << c.Name << ": " << run.Err;
+        EXPECT_EQ(FilesUnder(Out()), (std::set<std::string>{imf, iaga, imfBeside, iagaBeside})) << c.Name;
+        EXPECT_TRUE(SameBytes(File("out", imf), imfBefore)) << c.Name;
+        EXPECT_TRUE(SameBytes(File("out", iaga), iagaBefore)) << c.Name;
+        const long long newValues = CheckedCounts(Out() + "/" + imfBeside).Values;
+        EXPECT_LT(newValues, 1440) << c.Name;
+        if (c.NewValues >= 0) {
+            EXPECT_EQ(newValues, c.NewValues) << c.Name;
+        }
+        for (const auto& [kept, beside] : {std::pair{imf, imfBeside}, std::pair{iaga, iagaBeside}})
+            EXPECT_EQ(LineStarting(run.Err, "imfconvert: " + Out() + "/" + kept),
+                      "imfconvert: " + Out() + "/" + kept +
+                          " (1440 values) was left as it was: the new day lacks values that it holds; the new day is " +
+                          Out() + "/" + beside + " (" + std::to_string(newValues) + " values)")
+                << c.Name << ": " << run.Err;
+        EXPECT_NE(LineStarting(run.Err, "imfconvert: files written").find(", files not replaced 2"), std::string::npos)
+            << c.Name << ": " << run.Err;
+    }
+
+    // A deliberate re-processing that removes values says so, and replaces.
+    std::vector<std::string> rerun = job;
+    rerun.insert(rerun.end(), {"--out", Out(), "--replace-all", "--quiet", d15, d16});
+    const TRun run = Convert(rerun);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(FilesUnder(Out()), (std::set<std::string>{imf, iaga, imfBeside, iagaBeside}));
+    EXPECT_TRUE(SameBytes(File("out", imf), File("out", imfBeside)));
+    EXPECT_TRUE(SameBytes(File("out", iaga), File("out", iagaBeside)));
+}
+
+TEST_F(ImfConvertKeepsDays, ARerunWithAsMuchDataStillReplaces)
+{
+    // The rule keeps a day from getting worse, not from getting better: a rerun
+    // that holds a value wherever the old file does replaces it, status 0.
+    const std::string ini = IagaIni(Dir);
+    const std::string d15 = Input("20240315.txt", Samples(15, 0, 86400));
+    const std::string d16 = Input("20240316.txt", Samples(16, 0, 86400));
+    const std::string d14 = Input("20240314.txt", Samples(14, 0, 86400));
+    const std::string imf = "INTERMAGNET/2024/03/Mar1524.TST";
+    ASSERT_EQ(Convert({"--ini", ini, "--out", Out(), "--quiet", "--days", "2024-03-15", d15, d16}).Status, 0);
+    const TRun run = Convert({"--ini", ini, "--out", Out(), "--quiet", "--replace", "--days", "2024-03-15", d14, d15,
+                              d16});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(FilesUnder(Out()), std::set<std::string>{imf});
+    EXPECT_EQ(CheckedCounts(Out() + "/" + imf).Values, 1440);
 }
