@@ -17,6 +17,7 @@ TRunSettings RunSettingsFromGlobals(std::string baseDir)
     settings.DECBAS = HeaderDECBAS;
     settings.Format = OutputFormat;
     settings.Iaga2002 = Iaga2002Settings;
+    settings.Replace = ReplaceDayFiles;
     settings.BaseDir = std::move(baseDir);
     return settings;
 }

@@ -11,6 +11,7 @@
 #include "util/basicexception.h"
 
 TOutputFormat OutputFormat = TOutputFormat::Imf;
+bool ReplaceDayFiles = false;
 TIaga2002Settings Iaga2002Settings;
 
 namespace {
@@ -116,6 +117,7 @@ void ResetIaga2002Settings()
 {
     Iaga2002Settings = {};
     OutputFormat = TOutputFormat::Imf;
+    ReplaceDayFiles = false;
     GIaga2002Settled = false;
 }
 
@@ -133,6 +135,7 @@ void RestoreIaga2002Settings(const TProfileFile& ini)
     Iaga2002Settings = std::move(settings);
     const std::optional<std::string> format = ini.ReadValue(IntermagnetSection, OutputFormatKey);
     OutputFormat = format ? OutputFormatFromText(*format).value_or(TOutputFormat::Imf) : TOutputFormat::Imf;
+    ReplaceDayFiles = ini.ReadInteger(IntermagnetSection, ReplaceDayFilesKey, 0) != 0;
     GIaga2002Settled = true;
 }
 
@@ -155,12 +158,15 @@ void SaveIaga2002Settings(TProfileFile& ini)
     // A file that never chose a format keeps no key for the default.
     if (OutputFormat != TOutputFormat::Imf || ini.ValueExists(IntermagnetSection, OutputFormatKey))
         ini.WriteString(IntermagnetSection, OutputFormatKey, OutputFormatText(OutputFormat));
+    if (ReplaceDayFiles || ini.ValueExists(IntermagnetSection, ReplaceDayFilesKey))
+        ini.WriteInteger(IntermagnetSection, ReplaceDayFilesKey, ReplaceDayFiles ? 1 : 0);
 }
 
-void SetIaga2002Settings(const TIaga2002Settings& settings, TOutputFormat format)
+void SetIaga2002Settings(const TIaga2002Settings& settings, TOutputFormat format, bool replaceDayFiles)
 {
     Iaga2002Settings = settings;
     OutputFormat = format;
+    ReplaceDayFiles = replaceDayFiles;
     GIaga2002Settled = true;
 }
 

@@ -39,7 +39,12 @@ extern TIaga2002Settings Iaga2002Settings;
 inline constexpr const char* Iaga2002Section = "IAGA2002";
 inline constexpr const char* OutputFormatKey = "OutputFormat"; // in section "Intermagnet"
 
-// Unset values, format imf, and nothing to save until a restore or a change.
+// A run's day file takes the place of an existing file of its name, but only when it holds a
+// value wherever that file does; otherwise, and when false, it goes beside it under "_N".
+extern bool ReplaceDayFiles;
+inline constexpr const char* ReplaceDayFilesKey = "ReplaceDayFiles"; // in section "Intermagnet", 0 or 1
+
+// Unset values, format imf, no replacing, and nothing to save until a restore or a change.
 void ResetIaga2002Settings();
 void RestoreIaga2002Settings(const TProfileFile& ini);
 // Writes the set values, deletes the keys of unset ones and of comments
@@ -47,7 +52,7 @@ void RestoreIaga2002Settings(const TProfileFile& ini);
 // start cannot lose the stored values.
 void SaveIaga2002Settings(TProfileFile& ini);
 // Takes new values over (the dialog's OK).
-void SetIaga2002Settings(const TIaga2002Settings& settings, TOutputFormat format);
+void SetIaga2002Settings(const TIaga2002Settings& settings, TOutputFormat format, bool replaceDayFiles = false);
 
 // "Variation", "Provisional", "Quasi-definitive" or "Definitive" for the text
 // in any case; nothing for another text.

@@ -1,5 +1,6 @@
 #include "window/iaga2002dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -75,6 +76,11 @@ void TIaga2002Dialog::BuildControls()
     OutputFormatBox->setObjectName(QStringLiteral("OutputFormat"));
     OutputFormatBox->addItems({QStringLiteral("IMFV1.22"), QStringLiteral("IAGA-2002"),
                                QStringLiteral("IMFV1.22 and IAGA-2002")});
+    ReplaceDayFilesBox = new QCheckBox(QStringLiteral("Replace existing day files"), this);
+    ReplaceDayFilesBox->setObjectName(QStringLiteral("ReplaceDayFiles"));
+    ReplaceDayFilesBox->setToolTip(
+        QStringLiteral("A day file already under its name is replaced only by a day that holds a value wherever it "
+                       "does;\notherwise, and when this is off, the new day goes beside it as _0, _1, ..."));
     Derived = new QLabel(this);
     Derived->setObjectName(QStringLiteral("Derived"));
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
@@ -85,6 +91,7 @@ void TIaga2002Dialog::BuildControls()
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Output files:"), OutputFormatBox);
+    form->addRow(QString(), ReplaceDayFilesBox);
     form->addRow(QStringLiteral("Source of Data:"), SourceOfData);
     form->addRow(QStringLiteral("Station Name:"), StationName);
     form->addRow(QStringLiteral("Elevation (m):"), Elevation);
@@ -136,6 +143,7 @@ void TIaga2002Dialog::LoadFromSettings()
         lines << QString::fromUtf8(comment.c_str());
     Comments->setPlainText(lines.join(QLatin1Char('\n')));
     OutputFormatBox->setCurrentIndex(static_cast<int>(OutputFormat));
+    ReplaceDayFilesBox->setChecked(ReplaceDayFiles);
     ShowDerived();
 }
 
@@ -174,7 +182,7 @@ TOutputFormat TIaga2002Dialog::Format() const
 
 void TIaga2002Dialog::TakeOver() const
 {
-    SetIaga2002Settings(Values(), Format());
+    SetIaga2002Settings(Values(), Format(), ReplaceDayFilesBox->isChecked());
 }
 
 bool TIaga2002Dialog::CheckValues()

@@ -1,10 +1,12 @@
 #pragma once
-// The IAGA-2002 station values and the output format: a working copy that
+// The IAGA-2002 station values, the output format and whether a run replaces
+// existing day files: a working copy that
 // goes back into the settings only when the dialog is closed with OK.
 #include <QDialog>
 
 #include "settings/iaga2002settings.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -36,6 +38,7 @@ public:
     QComboBox* DataType;
     QPlainTextEdit* Comments;
     QComboBox* OutputFormatBox;
+    QCheckBox* ReplaceDayFilesBox;
     QLabel* Derived; // what comes from the IMFV1.22 header texts and the filter
     QPushButton* OKBtn;
     QPushButton* CancelBtn;

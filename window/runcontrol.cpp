@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "check/replaceguard.h"
 #include "engine/fileprocessingthread.h"
 #include "engine/iaga2002input.h"
 #include "engine/runsettings.h"
@@ -147,6 +148,14 @@ void TRunControl::Start(const QString& baseDir)
         const std::lock_guard<std::mutex> lock(files->Lock);
         files->Names.emplace_back(fileName, format);
     };
+    if (FThread->Settings().Replace)
+        // A day file is replaced only by a day that loses none of its values; else the new day goes beside it.
+        FThread->MayReplace = [files = FRunFiles](const std::string& existing, const std::string& replacement) {
+            const TReplacementCheck check = CheckReplacement(existing, replacement);
+            const std::lock_guard<std::mutex> lock(files->Lock);
+            files->Checked[existing] = check;
+            return check.KeepsEveryValue;
+        };
     FThread->Start();
     emit RunStarted();
 }
@@ -301,13 +310,29 @@ void TRunControl::ShowRunEnd()
                 countedFiles << file.absoluteFilePath();
         }
     }
-    // Days cut short, kept beside their names: not among the files the account names.
+    // A day kept beside its name: the file under the name is not the run's. A day cut short is not
+    // among the files the account names; a whole day that did not replace one with more values is.
     for (const TWriteSummary* output : {&summary.Output, &summary.Iaga2002Output})
         for (const TKeptBeside& kept : output->KeptBeside) {
+            const QString name = QFileInfo(CoreText(kept.Kept)).absoluteFilePath();
             const QString part = QFileInfo(CoreText(kept.Part)).absoluteFilePath();
+            FLastRunFiles.removeAll(name);
             FLastRunFiles << part;
-            if (output == &files)
+            if (output != &files)
+                continue;
+            countedFiles.removeAll(name);
+            if (kept.Reason == TKeptReason::CutShort) {
                 figures.PartsBeside << part;
+                continue;
+            }
+            countedFiles << part;
+            TNotReplaced notReplaced{name, part, 0, kept.PartValues, false};
+            const std::lock_guard<std::mutex> lock(FRunFiles->Lock);
+            if (const auto check = FRunFiles->Checked.find(kept.Kept); check != FRunFiles->Checked.end()) {
+                notReplaced.KeptHolds = check->second.ExistingHolds;
+                notReplaced.KeptValues = check->second.ExistingValues;
+            }
+            figures.NotReplaced.push_back(notReplaced);
         }
     figures.FilesWritten -= figures.PartsBeside.size();
     if (end != TRunEnd::Failed)

@@ -8,12 +8,14 @@
 #include <QStringList>
 #include <QTimer>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "check/replaceguard.h"
 #include "settings/iaga2002settings.h"
 
 class QAction;
@@ -81,6 +83,8 @@ private:
     struct TRunFiles {
         std::mutex Lock;
         std::vector<std::pair<std::string, TOutputFormat>> Names;
+        // Of each day file that a replacing run found under a day's name: what the check found.
+        std::map<std::string, TReplacementCheck> Checked;
     };
     // A run's worker with the panes it reads and writes; the worker goes first.
     struct TFinishedRun {

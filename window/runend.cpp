@@ -31,6 +31,23 @@ QString PartsNote(const TRunFigures& figures)
            names.join(QStringLiteral(", "));
 }
 
+// "; Jan0105.TST (1440 values) not replaced: the new day lacks values that it holds, and is beside it as
+// Jan0105_0.TST (725 values)", for each day file a replacing run left as it was.
+QString NotReplacedNote(const TRunFigures& figures)
+{
+    QString note;
+    for (const TNotReplaced& day : figures.NotReplaced) {
+        const QString kept = QFileInfo(day.Kept).fileName(), part = QFileInfo(day.Part).fileName();
+        note += QStringLiteral("; ") + kept +
+                (day.KeptHolds ? QStringLiteral(" (%1 values) not replaced: the new day lacks values that it holds")
+                                     .arg(day.KeptValues)
+                               : QStringLiteral(" not replaced: it does not read as a day file (see imfcheck), so "
+                                                "the new day cannot be checked against it")) +
+                QStringLiteral(", and is beside it as %1 (%2 values)").arg(part).arg(day.PartValues);
+    }
+    return note;
+}
+
 } // namespace
 
 QString RunEndText(TRunEnd end, const TRunFigures& figures, const QString& failure)
@@ -46,13 +63,16 @@ QString RunEndText(TRunEnd end, const TRunFigures& figures, const QString& failu
                     : QString()) +
                QStringLiteral(", ") + files + QStringLiteral(", ") +
                Count(figures.GridTimesMissing, "grid time missing", "grid times missing") + QStringLiteral(", ") +
-               Count(figures.ComponentsMissing, "component written as missing", "components written as missing");
+               Count(figures.ComponentsMissing, "component written as missing", "components written as missing") +
+               NotReplacedNote(figures);
     case TRunEnd::Cancelled:
         return QStringLiteral("Cancelled at line ") + QString::number(figures.LinesDone) +
-               (figures.Files.isEmpty() ? QString() : QStringLiteral(", ") + files) + PartsNote(figures);
+               (figures.Files.isEmpty() ? QString() : QStringLiteral(", ") + files) + PartsNote(figures) +
+               NotReplacedNote(figures);
     case TRunEnd::Stopped:
         return QStringLiteral("Stopped at line ") + QString::number(figures.LinesDone) +
-               (figures.Files.isEmpty() ? QString() : QStringLiteral(", ") + files) + PartsNote(figures);
+               (figures.Files.isEmpty() ? QString() : QStringLiteral(", ") + files) + PartsNote(figures) +
+               NotReplacedNote(figures);
     case TRunEnd::Failed:
         return QStringLiteral("Failed: ") + failure;
     case TRunEnd::NotEnded:

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "iaga2002station.h"
+#include "engine/runsettings.h"
 #include "settings/iaga2002settings.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
@@ -90,6 +91,20 @@ TEST_F(Iaga2002Settings_, SaveWritesSetValuesAndDeletesUnsetOnes)
     EXPECT_EQ(Read(), "[IAGA2002]\r\nComment0=only\r\nStationName=Teststation\r\n\r\n"
                       "[Intermagnet]\r\nminuteor5seconds=0\r\nIDC=IDC\r\nCOMP=COMP\r\nGIN=GIN\r\nCOLA=COLA\r\n"
                       "LONG=LONG\r\nDECBAS=DECBAS\r\nOutputFormat=iaga2002\r\n");
+}
+
+TEST_F(Iaga2002Settings_, ReplaceDayFilesIsKeptAsZeroOrOne)
+{
+    RestoreSettingsFromFile(Write("[Intermagnet]\r\nReplaceDayFiles=1\r\n"));
+    EXPECT_TRUE(ReplaceDayFiles);
+    EXPECT_TRUE(RunSettingsFromGlobals("").Replace);
+    SetIaga2002Settings(Iaga2002Settings, OutputFormat, false);
+    SaveSettingsToFile(FPath.string());
+    EXPECT_NE(Read().find("ReplaceDayFiles=0\r\n"), std::string::npos);
+    RestoreSettingsFromFile(Write("[Intermagnet]\r\nIDC=OBS\r\n"));
+    EXPECT_FALSE(ReplaceDayFiles);
+    SaveSettingsToFile(FPath.string());
+    EXPECT_EQ(Read().find("ReplaceDayFiles"), std::string::npos); // a file that never chose keeps no key
 }
 
 TEST_F(Iaga2002Settings_, AFileWithoutIagaValuesGetsNoIagaKeys)

@@ -1,6 +1,7 @@
 // The IAGA-2002 dialog through its real widgets: loading, the take-over on OK,
 // Cancel, the refusals on OK, its menu item in the main window, and Start's check.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,6 +108,19 @@ private slots:
         QCOMPARE(Iaga2002Settings.Comments, (std::vector<std::string>{"one", "", "three"}));
         QCOMPARE(OutputFormat, TOutputFormat::Imf);
         QVERIFY(FDialogs->Boxes.empty());
+    }
+
+    void TheReplaceBoxShowsAndTakesTheSetting()
+    {
+        SetStation();
+        for (const bool replace : {true, false}) {
+            ReplaceDayFiles = !replace;
+            Open();
+            QCOMPARE(FDialog->ReplaceDayFilesBox->isChecked(), !replace);
+            FDialog->ReplaceDayFilesBox->setChecked(replace);
+            QVERIFY(ClickOk());
+            QCOMPARE(ReplaceDayFiles, replace);
+        }
     }
 
     void CancelChangesNothing()

@@ -616,6 +616,55 @@ private slots:
         QVERIFY(Form().RunEndText().startsWith(QStringLiteral("Finished: 299 samples converted, 1 file written (Jan0105.TST)")));
     }
 
+    // With "Replace existing day files" set, a rerun replaces a day file only by a day that holds a
+    // value wherever it does: a rerun with less leaves it byte for byte and puts the new day beside
+    // it under the next free _N, and the account says so; a rerun with more replaces it.
+    void replacingADayFileTakesOnlyADayWithMore()
+    {
+        Ready(SampleLines(0, 300));
+        ReplaceDayFiles = true;
+        const QString folder = OutDir() + QStringLiteral("INTERMAGNET/2005/01/");
+        const QString day = folder + QStringLiteral("Jan0105.TST");
+        Form().Start1->trigger();
+        WaitForIdle();
+        const QByteArray whole = ReadBytes(day);
+        QVERIFY(!whole.isEmpty());
+
+        Form().LoadInputFile(MakeFile(QStringLiteral("less.txt"), SampleLines(0, 150)));
+        Form().Start1->trigger();
+        WaitForIdle();
+        QCOMPARE(FolderEntries(folder), (QStringList{QStringLiteral("Jan0105.TST"), QStringLiteral("Jan0105_0.TST")}));
+        QCOMPARE(ReadBytes(day), whole);
+        const QByteArray less = ReadBytes(folder + QStringLiteral("Jan0105_0.TST"));
+        // Records with a value: two records a line below each hour block's header line (the station's code).
+        const auto values = [](const QByteArray& bytes) {
+            qsizetype records = 0;
+            for (const QByteArray& line : bytes.split('\n'))
+                records += line.isEmpty() || line.startsWith("TST") ? 0 : 2;
+            return QString::number(records - bytes.count(MissingRecord));
+        };
+        const QString account = Form().RunEndText();
+        QVERIFY2(account.startsWith(QStringLiteral("Finished: 150 samples converted, 1 file written (Jan0105_0.TST), ")),
+                 qPrintable(account));
+        QVERIFY2(account.endsWith(QStringLiteral("; Jan0105.TST (") + values(whole) +
+                                  QStringLiteral(" values) not replaced: the new day lacks values that it holds, "
+                                                 "and is beside it as Jan0105_0.TST (") +
+                                  values(less) + QStringLiteral(" values)")),
+                 qPrintable(account));
+        QVERIFY(values(less).toInt() < values(whole).toInt());
+
+        Form().LoadInputFile(MakeFile(QStringLiteral("more.txt"), SampleLines(0, 400)));
+        Form().Start1->trigger();
+        WaitForIdle();
+        QCOMPARE(FolderEntries(folder), (QStringList{QStringLiteral("Jan0105.TST"), QStringLiteral("Jan0105_0.TST")}));
+        QVERIFY(values(ReadBytes(day)).toInt() > values(whole).toInt());
+        QCOMPARE(ReadBytes(folder + QStringLiteral("Jan0105_0.TST")), less);
+        QVERIFY2(Form().RunEndText().startsWith(
+                     QStringLiteral("Finished: 400 samples converted, 1 file written (Jan0105.TST), ")),
+                 qPrintable(Form().RunEndText()));
+        QVERIFY(!Form().RunEndText().contains(QStringLiteral("not replaced")));
+    }
+
     // Ctrl+Q during a run (the File menu disabled) closes the window as its close box does:
     // it asks, and No goes on with the run.
     void ctrlQDuringARunAsksToStopIt()
