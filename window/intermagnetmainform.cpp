@@ -634,6 +634,8 @@ void TIntermagnetMainForm::ShowDocState(int state)
                           : state == dsNoFile   ? QStringLiteral("no file")
                           : state == dsModified ? QStringLiteral("file modified")
                                                 : QString());
+    // Empty, it would leave a gap before the load's or the run's account.
+    StatusPanel1->setHidden(StatusPanel1->text().isEmpty());
     Save1->setEnabled(canSave);
     Save2->setEnabled(canSave);
     Saveas1->setEnabled(canSaveAs);

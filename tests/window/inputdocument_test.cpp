@@ -92,6 +92,8 @@ private:
                                : state == 300 ? QStringLiteral("file modified")
                                               : QString();
         QCOMPARE(Form().StatusPanel1->text(), status);
+        // An empty panel leaves no gap before the load's or the run's account.
+        QCOMPARE(Form().StatusPanel1->isHidden(), status.isEmpty());
         QCOMPARE(Form().Save1->isEnabled(), state == 300);
         QCOMPARE(Form().Save2->isEnabled(), state == 300);
         QCOMPARE(Form().Saveas1->isEnabled(), state != 100);
