@@ -197,6 +197,8 @@ std::string SummaryText(const TRunSummary& summary)
     if (summary.OverlapSkipped > 0)
         text += ", overlapping samples skipped " + std::to_string(summary.OverlapSkipped) + " (" +
                 std::to_string(summary.OverlapDiffering) + " differed)";
+    if (summary.LateSkipped > 0)
+        text += ", late samples skipped " + std::to_string(summary.LateSkipped);
     if (const int notReplaced = FilesNotReplaced(summary); notReplaced > 0)
         text += ", files not replaced " + std::to_string(notReplaced);
     // A run cut short replaces no day that it did not write whole.
@@ -208,12 +210,25 @@ std::string SummaryText(const TRunSummary& summary)
     return text;
 }
 
-// "imfconvert: b.txt overlaps the input before it from ... to ...: 120 samples skipped, 0 of them differ ..."
-std::string OverlapText(const std::string& file, const TInputOverlap& overlap)
+// "imfconvert: b.txt overlaps the input before it from ... to ...: 120 samples skipped, 0 of them differ ...",
+// or for a step back inside a file "imfconvert: a.txt goes back in time at line 36000: from ... to ..., ...".
+std::string OverlapText(const std::string& file, int lineInFile, const TInputOverlap& overlap)
 {
-    return "imfconvert: " + file + " overlaps the input before it from " + TimeText(overlap.FirstSecond) + " to " +
-           TimeText(overlap.LastSecond) + ": " + std::to_string(overlap.Skipped) + " samples skipped, " +
-           std::to_string(overlap.Differing) + " of them differ from the samples kept";
+    std::string text = "imfconvert: " + file;
+    if (overlap.NewFile)
+        text += " overlaps the input before it from " + TimeText(overlap.FirstSecond) + " to " +
+                TimeText(overlap.LastSecond) + ": ";
+    else
+        text += " goes back in time at line " + std::to_string(lineInFile) + ": from " +
+                TimeText(overlap.FirstSecond) + " to " + TimeText(overlap.LastSecond) + ", ";
+    if (overlap.Skipped > 0 || overlap.Late == 0)
+        text += std::to_string(overlap.Skipped) + " samples skipped, " + std::to_string(overlap.Differing) +
+                " of them differ from the samples kept";
+    if (overlap.Late > 0)
+        text += std::string(overlap.Skipped > 0 ? ", and " : "") + std::to_string(overlap.Late) +
+                (overlap.Late == 1 ? " late sample skipped (its grid times were decided)"
+                                   : " late samples skipped (their grid times were decided)");
+    return text;
 }
 
 // The console has no event loop that a step must run in: every step runs on
@@ -372,7 +387,7 @@ TRunSettings RunSettingsOf(const TOptions& options, const TRunInputs& inputs, co
 }
 
 // The notices of every run: the days covered, components written as missing, overlapping inputs.
-void ListenToRun(TFileProcessingThread& run, const TRunInputs& inputs, std::optional<TDayCoverage>& coverage,
+void ListenToRun(TFileProcessingThread& run, TRunInputs& inputs, std::optional<TDayCoverage>& coverage,
                  TConsolePanes& panes)
 {
     if (coverage)
@@ -381,7 +396,8 @@ void ListenToRun(TFileProcessingThread& run, const TRunInputs& inputs, std::opti
         panes.Notice(ComponentMissingText(time, component));
     };
     run.OnInputOverlap = [&panes, &inputs](const TInputOverlap& overlap) {
-        panes.Notice(OverlapText(inputs.FileNameOfLine(overlap.FirstLine), overlap));
+        panes.Notice(OverlapText(inputs.FileNameOfLine(overlap.FirstLine),
+                                 inputs.Source().LineNumberInFile(overlap.FirstLine), overlap));
     };
 }
 

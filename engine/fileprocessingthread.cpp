@@ -184,6 +184,7 @@ void TFileProcessingThread::Execute()
     FSummary.LinesDone = FLineIndex;
     FSummary.OverlapSkipped = FJoin.Skipped();
     FSummary.OverlapDiffering = FJoin.Differing();
+    FSummary.LateSkipped = FJoin.Late();
     if (output)
         FSummary.Output = output->Summary();
     if (iaga)
@@ -217,9 +218,6 @@ void TFileProcessingThread::ProcessLines(TConversionRun& run, const std::functio
     FPreviousSeconds = 0;
     FJoin = TSeriesJoin();
     FJoin.OnOverlap = OnInputOverlap;
-    // A followed input may go on in another file (the next day's, or the file
-    // the logger started anew): it joins as several inputs do.
-    FJoining = FInput.InputFileCount() > 1 || FSettings.Follow;
     int lastPercent = 0;
     const std::int32_t count = FInput.InputLineCount();
     const bool counted = count != ILineSource::UnknownCount;
@@ -292,13 +290,22 @@ bool TFileProcessingThread::ProcessLine(TConversionRun& run, std::string_view li
     if (FDecoder.Format() == TInputFormat::Iaga2002 && FDecoder.HeaderGeneration() != FCheckedHeader)
         CheckStation();
     const std::int64_t seconds = FSample.Second;
-    // A single input has no later file to overlap: the join is spared.
-    if (FJoining && !FJoin.Take(FInput.InputFileOfLine(FLineIndex), FLineIndex, FSample))
-        return true; // taken already from the file before
+    // Each sample at its own time: an earlier one fills a hole or is skipped, and only a gap is asked about.
+    switch (FJoin.Take(FInput.InputFileOfLine(FLineIndex), FLineIndex, FSample, run.CanPlace(seconds))) {
+    case TJoinStep::Skip:
+        return true;
+    case TJoinStep::Place:
+        run.Place(FSample);
+        ++FSummary.SamplesTaken;
+        return true;
+    case TJoinStep::Next:
+        break;
+    }
     const bool continuous = !FWritten || seconds == FPreviousSeconds + 1;
     if (!continuous && !Prompt(TimeErrorMessage(line, FInput.LineNumberInFile(FLineIndex)), line))
         return false;
     run.Take(FSample);
+    ++FSummary.SamplesTaken;
     FWritten = true;
     FPreviousSeconds = seconds;
     return true;

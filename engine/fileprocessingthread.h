@@ -40,8 +40,10 @@ struct TRunSummary {
     std::int64_t PromptsAnswered = 0; // prompts answered OK or Cancel
     TWriteSummary Output;             // from the IMFV1.22 writer, when the output format has one
     TWriteSummary Iaga2002Output;     // from the IAGA-2002 writer, when the output format has one
-    std::int64_t OverlapSkipped = 0;   // samples of a later input file skipped as already taken
+    std::int64_t SamplesTaken = 0;     // samples handed to the filter
+    std::int64_t OverlapSkipped = 0;   // samples skipped as taken already (a later input file, a resend)
     std::int64_t OverlapDiffering = 0; // of them, those unlike the sample taken at their time
+    std::int64_t LateSkipped = 0;      // samples skipped as too late: their grid times were decided
 };
 
 // The operator's answer to a prompt, as FAnswer holds it.
@@ -73,8 +75,9 @@ public:
     // Called on the worker for every decided grid time inside the day range,
     // with a value or without, in time order: an output of the run like the writers.
     TGridValueEvent OnGridValue;
-    // Called on the worker for each input file that overlaps the ones before
-    // it in time, once its skipped samples are known (see TSeriesJoin).
+    // Called on the worker for each stretch of samples skipped because they came
+    // earlier than the newest one (an input file that overlaps the ones before it,
+    // a resend, a late sample), once the stretch has ended (see TSeriesJoin).
     std::function<void(const TInputOverlap&)> OnInputOverlap;
     // Called on the worker as each day file is opened (IMFV1.22 and IAGA-2002 alike),
     // with the name it gets once complete, as the echo gives it (a --replace run cut
@@ -159,7 +162,6 @@ private:
     std::int64_t FPreviousSeconds = 0;
     TSample FSample;
     TSeriesJoin FJoin;
-    bool FJoining = false; // the input has more than one file
 
     TRunSummary FSummary;
     TRunEnd FRunEnd = TRunEnd::NotEnded;
