@@ -151,6 +151,7 @@ bool TFollowInput::TryReadInputLine(int index, std::string_view& line)
         ++FNextIndex;
         return true;
     };
+    FLastLineEnded = true;
     while (!FStopped) {
         if (FFile && FFile->NextLine(line))
             return give();
@@ -165,8 +166,10 @@ bool TFollowInput::TryReadInputLine(int index, std::string_view& line)
         const std::string next = NextFile(day);
         if (!next.empty()) {
             // The file is done: a last line without its line end counts too.
-            if (FFile && FFile->TakeRest(line))
+            if (FFile && FFile->TakeRest(line)) {
+                FLastLineEnded = false;
                 return give();
+            }
             Open(next, day);
             continue;
         }

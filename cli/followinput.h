@@ -36,6 +36,8 @@ public:
     int LineNumberInFile(int index) override;
     int InputFileOfLine(int index) override;
     int InputFileCount() override { return static_cast<int>(FFileNames.size()); }
+    // False for the last line of a file that is done (the next one began) when it has no line end.
+    bool LineEnded(int index) override { return index != FNextIndex - 1 || FLastLineEnded; }
 
     // From any thread: a reader that waits returns false, and so does every later read.
     void Stop() { FWatch.Wake(); }
@@ -69,5 +71,6 @@ private:
     std::vector<std::string> FFileNames;
     std::vector<int> FFirstLine; // index of the first line of each file
     int FNextIndex = 0;
+    bool FLastLineEnded = true; // the line last given ended with its line end
     bool FStopped = false;
 };

@@ -199,6 +199,8 @@ std::string SummaryText(const TRunSummary& summary)
                 std::to_string(summary.OverlapDiffering) + " differed)";
     if (summary.LateSkipped > 0)
         text += ", late samples skipped " + std::to_string(summary.LateSkipped);
+    if (summary.IncompleteLines > 0)
+        text += ", incomplete last lines skipped " + std::to_string(summary.IncompleteLines);
     if (const int notReplaced = FilesNotReplaced(summary); notReplaced > 0)
         text += ", files not replaced " + std::to_string(notReplaced);
     // A run cut short replaces no day that it did not write whole.
@@ -394,6 +396,12 @@ void ListenToRun(TFileProcessingThread& run, TRunInputs& inputs, std::optional<T
         run.OnGridValue = [&coverage](const TGridValue& value) { coverage->Take(value); };
     run.OnComponentMissing = [&panes](TDateTime time, int component) {
         panes.Notice(ComponentMissingText(time, component));
+    };
+    run.OnIncompleteLine = [&panes, &inputs](int lineIndex, std::string_view line) {
+        panes.Notice("imfconvert: " + inputs.FileNameOfLine(lineIndex) +
+                     ": its last line has no line end and was not taken (a file still being written?): <" +
+                     std::string(line.substr(0, TFileProcessingThread::PromptLineChars)) +
+                     (line.size() > TFileProcessingThread::PromptLineChars ? "...>" : ">"));
     };
     run.OnInputOverlap = [&panes, &inputs](const TInputOverlap& overlap) {
         panes.Notice(OverlapText(inputs.FileNameOfLine(overlap.FirstLine),

@@ -99,3 +99,8 @@ int TInputFiles::ProgressPercent()
     FNextPercentAt = (static_cast<std::uint64_t>(FPercent + 1) * FTotalSize + 99) / 100;
     return FPercent;
 }
+
+bool TInputFiles::LineEnded(int index)
+{
+    return index != FNextIndex - 1 || FCurrent >= FFiles.size() || FFiles[FCurrent]->LineEnded();
+}

@@ -31,6 +31,8 @@ public:
     int LineNumberInFile(int index) override;
     int InputFileOfLine(int index) override { return static_cast<int>(FileIndexOfLine(index)); }
     int InputFileCount() override { return static_cast<int>(FFiles.size()); }
+    // Line index is the line just read: whether its file gave it with its line end.
+    bool LineEnded(int index) override;
     // The bytes of all files taken so far, as a whole percentage cut down; -1
     // when a file's size is unknown (not a regular file).
     int ProgressPercent() override;

@@ -278,8 +278,18 @@ bool TFileProcessingThread::ProcessLine(TConversionRun& run, std::string_view li
 {
     if (FInput.LineNumberInFile(FLineIndex) == 0)
         FDecoder.Restart(); // each input file tells its own format
+    // A line that may be cut: a batch run never takes it, a followed input only whole.
+    const bool ended = FInput.LineEnded(FLineIndex);
+    if (!ended && !FSettings.Follow) {
+        SkipIncompleteLine(line);
+        return true;
+    }
     switch (FDecoder.Decode(line, FSample)) {
     case TDecodedLine::Sample:
+        if (!ended && !FDecoder.IsWholeLine(line)) {
+            SkipIncompleteLine(line);
+            return true;
+        }
         break;
     case TDecodedLine::Record:
         return true;
@@ -309,6 +319,13 @@ bool TFileProcessingThread::ProcessLine(TConversionRun& run, std::string_view li
     FWritten = true;
     FPreviousSeconds = seconds;
     return true;
+}
+
+void TFileProcessingThread::SkipIncompleteLine(std::string_view line)
+{
+    ++FSummary.IncompleteLines;
+    if (OnIncompleteLine)
+        OnIncompleteLine(FLineIndex, line);
 }
 
 void TFileProcessingThread::CheckStation()

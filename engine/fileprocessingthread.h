@@ -44,6 +44,7 @@ struct TRunSummary {
     std::int64_t OverlapSkipped = 0;   // samples skipped as taken already (a later input file, a resend)
     std::int64_t OverlapDiffering = 0; // of them, those unlike the sample taken at their time
     std::int64_t LateSkipped = 0;      // samples skipped as too late: their grid times were decided
+    std::int64_t IncompleteLines = 0;  // last lines of a file without their line end, not taken
 };
 
 // The operator's answer to a prompt, as FAnswer holds it.
@@ -79,6 +80,12 @@ public:
     // earlier than the newest one (an input file that overlaps the ones before it,
     // a resend, a late sample), once the stretch has ended (see TSeriesJoin).
     std::function<void(const TInputOverlap&)> OnInputOverlap;
+    // Called on the worker for each last line of a file that has no line end and
+    // is not taken: lineIndex as the run counts lines, and the line's text. A
+    // batch run takes no such line (its file was cut, or is still being written);
+    // a followed input takes it once the next file has begun, when it decodes to
+    // the whole fields of a line (an IAGA-2002 record has all its columns).
+    std::function<void(int lineIndex, std::string_view line)> OnIncompleteLine;
     // Called on the worker as each day file is opened (IMFV1.22 and IAGA-2002 alike),
     // with the name it gets once complete, as the echo gives it (a --replace run cut
     // short may put it beside under another: Summary() names those), and its format
@@ -126,6 +133,8 @@ private:
     // One line read and handed on; false when the run ends at it (Cancel).
     bool ProcessLine(TConversionRun& run, std::string_view line);
     bool Prompt(const std::string& message, std::string_view line); // true for OK
+    // Counts and tells a last line without its line end that is not taken.
+    void SkipIncompleteLine(std::string_view line);
     // Refuses an IAGA-2002 input whose header names another station than the settings.
     void CheckStation();
 

@@ -1,5 +1,6 @@
 #include "engine/inputdecoder.h"
 
+#include "datafiles/iaga2002datafile.h"
 #include "engine/parseline.h"
 
 void TInputDecoder::Restart()
@@ -56,4 +57,9 @@ TDecodedLine TInputDecoder::DecodeIaga2002(std::string_view line, TSample& sampl
         break;
     }
     return TDecodedLine::Undecodable;
+}
+
+bool TInputDecoder::IsWholeLine(std::string_view line) const
+{
+    return FFormat != TInputFormat::Iaga2002 || line.size() == Iaga2002RecordLength;
 }

@@ -30,6 +30,10 @@ public:
     TDecodedLine Decode(std::string_view line, TSample& sample);
 
     TInputFormat Format() const { return FFormat; }
+    // Whether a line decoded as a sample holds every column of a whole line: an
+    // IAGA-2002 record has fixed columns (a cut one may still decode); the line
+    // format has none, so any sample is whole.
+    bool IsWholeLine(std::string_view line) const;
     // What the header records of an IAGA-2002 input have said so far.
     const TIaga2002InputHeader& Header() const { return FHeader; }
     // Bumped by every header or column-header record read.

@@ -42,6 +42,9 @@ public:
     virtual int InputFileOfLine(int) { return 0; }
     // The number of input files; a source of one file gives 1.
     virtual int InputFileCount() { return 1; }
+    // Whether line index (the line just read) ended with its line end: the last
+    // line of a file may lack one, when it is cut or still being written.
+    virtual bool LineEnded(int) { return true; }
 };
 
 // The output pane. OutputLineCount is called on the worker thread (same rule

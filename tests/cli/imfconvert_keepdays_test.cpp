@@ -586,3 +586,31 @@ TEST_F(ImfConvertKeepsDays, ASampleTooLateForItsGridTimesIsSkippedAndCounted)
               std::string::npos)
         << run.Err;
 }
+
+TEST_F(ImfConvertKeepsDays, AHalfWrittenLastLineIsNotTaken)
+{
+    // The day before's raw file ends in "23 59 59 17300.12 -414.63 464" without a line
+    // end (cut, or still being written): taken, its Z would pull the next day's 00:00
+    // far down. It is not taken, and it is said; the day is the one without that line.
+    const std::string ini = IagaIni(Dir);
+    const std::string whole15 = Samples(15, 0, 86400);
+    const std::string without = whole15.substr(0, whole15.rfind('\n', whole15.size() - 2) + 1);
+    const std::string cut = whole15.substr(0, whole15.size() - 6);
+    const std::string d16 = Input("20240316.txt", Samples(16, 0, 86400));
+    const std::string cutInput = Input("20240315-cut.txt", cut);
+    const TRun reference = Convert({"--ini", ini, "--out", Out("reference"), "--on-error", "skip", "--days",
+                                    "2024-03-16", Input("20240315.txt", without), d16});
+    ASSERT_EQ(reference.Status, 0) << reference.Err;
+    const TRun run = Convert({"--ini", ini, "--out", Out(), "--on-error", "skip", "--days", "2024-03-16", cutInput, d16});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const std::string imf = "INTERMAGNET/2024/03/Mar1624.TST";
+    EXPECT_TRUE(SameBytes(File("out", imf), File("reference", imf)));
+    const std::string lastLine = cut.substr(cut.rfind('\n') + 1);
+    ASSERT_TRUE(lastLine.starts_with("2024 03 15 23 59 59 ")) << lastLine;
+    EXPECT_EQ(LineStarting(run.Err, "imfconvert: " + cutInput),
+              "imfconvert: " + cutInput + ": its last line has no line end and was not taken (a file still being "
+              "written?): <" + lastLine + ">")
+        << run.Err;
+    EXPECT_EQ(LineStarting(run.Err, "imfconvert: files written"),
+              LineStarting(reference.Err, "imfconvert: files written") + ", incomplete last lines skipped 1");
+}

@@ -609,3 +609,75 @@ TEST(LineSource, DefaultsReadByTheCountAndNumberLinesByTheirIndex)
     EXPECT_EQ(source.ProgressPercent(), -1);
     EXPECT_EQ(source.LineNumberInFile(7), 7);
 }
+
+namespace {
+
+// An IAGA-2002 data record of 2024-03-15 at second of the day, 70 characters.
+std::string IagaRecord(int second)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "2024-03-15 %02d:%02d:%02d.000 075   %10.2f%10.2f%10.2f%10.2f", second / 3600,
+                  second / 60 % 60, second % 60, 17300.0 + second, -400.0, 46000.0, 88888.0);
+    return text;
+}
+
+} // namespace
+
+TEST_F(FileProcessingThreadTest, ALastLineWithoutItsLineEndIsTakenOnlyWhereItCounts)
+{
+    // A batch run never takes a last line whose line end was not written (the file
+    // may still be being written); a followed input takes it once the next file has
+    // begun, when it decodes to exactly the fields of a whole line.
+    const std::vector<std::string> iagaHeader = {
+        " Format                 IAGA-2002                                    |",
+        " IAGA CODE              TST                                          |",
+        "DATE       TIME         DOY     TSTX      TSTY      TSTZ      TSTF   |"};
+    std::vector<std::string> iaga = iagaHeader;
+    for (int s = 0; s < 3; ++s)
+        iaga.push_back(IagaRecord(36000 + s));
+    std::vector<std::string> iagaCut = iaga;
+    iagaCut.back().resize(iagaCut.back().size() - 5);
+    std::vector<std::string> lines = Seconds(10, 0, 0, 3);
+    std::vector<std::string> linesCut = lines;
+    linesCut.back().resize(linesCut.back().size() - 5);
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Lines;
+        bool Follow;
+        bool LastEnded;
+        std::int64_t Taken;
+    };
+    const Case cases[] = {
+        {"batch, every line ended", lines, false, true, 3},
+        {"batch, a whole last line without its end", lines, false, false, 2},
+        {"batch, a cut last line", linesCut, false, false, 2},
+        {"batch, an IAGA-2002 record without its end", iaga, false, false, 2},
+        {"followed, a line-format line without its end", lines, true, false, 3},
+        {"followed, a whole IAGA-2002 record without its end", iaga, true, false, 3},
+        {"followed, a cut IAGA-2002 record", iagaCut, true, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakePanes panes(c.Lines);
+        if (!c.LastEnded)
+            panes.UnendedLine = static_cast<int>(c.Lines.size()) - 1;
+        TRunSettings settings = RunSettingsFromGlobals(Out.Dir());
+        settings.Follow = c.Follow;
+        TServingThread main;
+        TFileProcessingThread thread(panes, panes, panes, panes, main, settings);
+        std::vector<std::pair<int, std::string>> told;
+        thread.OnIncompleteLine = [&](int index, std::string_view line) { told.emplace_back(index, line); };
+        thread.Start();
+        thread.WaitFor();
+        EXPECT_EQ(thread.RunEnd(), TRunEnd::AllLines);
+        EXPECT_EQ(thread.Summary().SamplesTaken, c.Taken);
+        const bool skipped = c.Taken < 3;
+        EXPECT_EQ(thread.Summary().IncompleteLines, skipped ? 1 : 0);
+        const std::vector<std::pair<int, std::string>> expected = {
+            {static_cast<int>(c.Lines.size()) - 1, c.Lines.back()}};
+        const std::vector<std::pair<int, std::string>> none;
+        EXPECT_EQ(told, skipped ? expected : none);
+        EXPECT_TRUE(panes.Prompts().empty());
+        fs::remove_all(Out.Path() / "INTERMAGNET");
+    }
+}
