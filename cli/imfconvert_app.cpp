@@ -110,6 +110,8 @@ void LoadSettings(const TOptions& options, const TProgramPlaces& places, std::os
     } catch (const ENoFilterCoefficients& e) {
         throw std::runtime_error(std::string(e.what()) + " No filter coefficients in " +
                                  (options.Filter ? *options.Filter : ini) + "; give a filter file with --filter FILE.");
+    } catch (const EHeaderTextsUnset& e) {
+        throw std::runtime_error(std::string(e.what()) + " (" + ini + ")");
     } catch (const EHeaderTextError& e) {
         throw std::runtime_error(std::string(e.what()) + " (key " + e.Key + " in " + ini + ")");
     } catch (const ENoInput&) {
@@ -308,6 +310,12 @@ int ExitStatusOf(const TFileProcessingThread& run, const std::string& inputs,
 {
     switch (run.RunEnd()) {
     case TRunEnd::AllLines: {
+        // Nothing to convert is no success: an empty device, a header without data, lines that are no samples.
+        if (run.Summary().SamplesTaken == 0) {
+            err << "imfconvert: " << inputs << ": no line of the input is a sample ("
+                << run.Summary().LinesDone << " lines read): no file written\n";
+            return ExitUsage;
+        }
         const std::vector<std::string> missing = coverage ? coverage->DaysWithoutFile() : std::vector<std::string>();
         for (const std::string& day : missing)
             err << "imfconvert: " << day << " (--days): no file written, the inputs give no value of that day\n";
@@ -353,6 +361,8 @@ void OpenInputs(const TOptions& options, const TProgramPlaces& places, std::ostr
         inputs.Follow.emplace(options.Inputs.front(), inputs.FollowFrom);
     } else {
         inputs.Files.emplace(options.Inputs);
+        for (const std::string& empty : inputs.Files->EmptyFiles())
+            err << "imfconvert: warning: the input file " << empty << " holds no lines\n";
         CheckInputStations(*inputs.Files, err);
     }
 }

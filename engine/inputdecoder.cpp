@@ -2,10 +2,13 @@
 
 #include "datafiles/iaga2002datafile.h"
 #include "engine/parseline.h"
+#include "util/asciitext.h"
 
 void TInputDecoder::Restart()
 {
     FFirstLine = true;
+    FFormatKnown = false;
+    FLinesBeforeTheFormat = 0;
     FFormat = TInputFormat::Lines;
     FHeader = {};
     FMeasuredF = false;
@@ -16,9 +19,11 @@ TDecodedLine TInputDecoder::Decode(std::string_view line, TSample& sample)
 {
     if (FFirstLine) {
         FFirstLine = false;
-        FFormat = IsIaga2002FormatRecord(line) ? TInputFormat::Iaga2002 : TInputFormat::Lines;
+        line = WithoutByteOrderMark(line);
     }
     if (line.size() > MaxLineLength)
+        return TDecodedLine::Undecodable;
+    if (!FFormatKnown && !TellFormat(line))
         return TDecodedLine::Undecodable;
     if (FFormat == TInputFormat::Iaga2002)
         return DecodeIaga2002(line, sample);
@@ -30,6 +35,20 @@ TDecodedLine TInputDecoder::Decode(std::string_view line, TSample& sample)
     sample.Present = 0b0111;
     sample.FRecorded = false;
     return TDecodedLine::Sample;
+}
+
+bool TInputDecoder::TellFormat(std::string_view line)
+{
+    std::int64_t second = 0;
+    std::array<double, 3> values{};
+    if (IsIaga2002HeaderLine(line))
+        FFormat = TInputFormat::Iaga2002;
+    else if (ParseLineSeconds(line, second, values) || ++FLinesBeforeTheFormat == MaxLinesBeforeTheFormat)
+        FFormat = TInputFormat::Lines;
+    else
+        return false; // a line before the one that tells: it cannot be decoded
+    FFormatKnown = true;
+    return true;
 }
 
 TDecodedLine TInputDecoder::DecodeIaga2002(std::string_view line, TSample& sample)

@@ -1,9 +1,10 @@
 #pragma once
 // Decoding the input, whichever its format: the line format of nine fields a
 // line, or an IAGA-2002 file (header, comment and column-header records, then
-// a record a second). The format is told by the content: an input whose first
-// line is IAGA-2002's "Format" header record is one; any other is in the line
-// format. The run, the window's plot and the checks before a run decode alike.
+// a record a second). The format is told by the content: an input with an
+// IAGA-2002 header, comment or column-header record before its first sample
+// (past a UTF-8 byte-order mark) is one; any other is in the line format. The
+// run, the window's plot and the checks before a run decode alike.
 #include <cstddef>
 #include <string_view>
 
@@ -42,7 +43,12 @@ public:
 private:
     TDecodedLine DecodeIaga2002(std::string_view line, TSample& sample);
 
+    // Tells the format from a line while it is not known; true once it is.
+    bool TellFormat(std::string_view line);
+
     bool FFirstLine = true;
+    bool FFormatKnown = false;
+    int FLinesBeforeTheFormat = 0;
     TInputFormat FFormat = TInputFormat::Lines;
     TIaga2002InputHeader FHeader;
     bool FMeasuredF = false;

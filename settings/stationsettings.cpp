@@ -17,6 +17,7 @@ std::string HeaderGIN;
 std::string HeaderCOLA;
 std::string HeaderLONG;
 std::string HeaderDECBAS;
+std::vector<std::string> UnsetHeaderKeys;
 
 namespace {
 
@@ -59,6 +60,7 @@ void SetHeaderTexts(std::string_view idc, std::string_view comp, std::string_vie
     const std::string_view texts[] = {idc, comp, gin, cola, lon, decbas};
     for (std::size_t i = 0; i < std::size(HeaderKeys); ++i)
         *HeaderKeys[i].Global = CutText(texts[i], HeaderKeys[i].Length);
+    UnsetHeaderKeys.clear();
 }
 
 void ResetSettings()
@@ -66,6 +68,7 @@ void ResetSettings()
     SamplingMode = 0;
     for (const THeaderKey& header : HeaderKeys)
         header.Global->clear();
+    UnsetHeaderKeys.clear();
     FilterCoefTexts.clear();
     FilterCoefs.clear();
     GFilterSettled = false;
@@ -155,7 +158,10 @@ void RestoreSettings(const TProfileFile& ini, std::vector<TSettingsWarning>* war
                                  std::string("key ") + SamplingModeKey + keyIn + *rate +
                                      "\", neither 0 (one value a minute) nor 1 (every 5 seconds): read as every 5 seconds"});
     }
+    UnsetHeaderKeys.clear();
     for (const THeaderKey& header : HeaderKeys) {
+        if (!ini.ValueExists(IntermagnetSection, header.Key))
+            UnsetHeaderKeys.push_back(header.Key);
         const std::string text = ini.ReadString(IntermagnetSection, header.Key, header.Key);
         *header.Global = CutText(text, header.Length);
         if (warnings && text.size() > header.Length)

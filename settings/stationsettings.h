@@ -31,6 +31,11 @@ inline constexpr const char* SamplingModeKey = "minuteor5seconds";
 // Cuts a text to its first n characters.
 std::string CutText(std::string_view text, std::size_t n);
 
+// The keys of the six header texts that the last restore did not find in the
+// settings file (IDC, COMP, GIN, COLA, LONG, DECBAS, in that order): their
+// texts are the placeholders, which no run may write. SetHeaderTexts sets them all.
+extern std::vector<std::string> UnsetHeaderKeys;
+
 // Assigns the six header texts, each cut to its length (3, 4, 3, 4, 4, 6).
 void SetHeaderTexts(std::string_view idc, std::string_view comp, std::string_view gin, std::string_view cola,
                     std::string_view lon, std::string_view decbas);

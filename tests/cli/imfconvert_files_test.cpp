@@ -303,7 +303,10 @@ TEST_F(ImfConvertFiles, HeaderTextsThatWouldSpoilTheFilesEndTheProgramBeforeAnyt
     const std::string input = Input("in.txt", Samples(1, 36000, 600));
     for (const Case& c : cases) {
         const std::string ini = (Dir.Path() / "station.ini").string();
-        WriteFileBytes(ini, "[Intermagnet]\r\n" + c.key + "=" + c.text + "\r\nIDC=TST\r\n[Filter]\r\nC0=1\r\n");
+        // The key under test first (the first of a name counts), then the station's good texts.
+        WriteFileBytes(ini, "[Intermagnet]\r\n" + c.key + "=" + c.text +
+                                "\r\nIDC=TST\r\nCOMP=XYZF\r\nGIN=EDI\r\nCOLA=0339\r\nLONG=3567\r\nDECBAS=000000\r\n"
+                                "[Filter]\r\nC0=1\r\n");
         const TProgramRun run = RunProgram({"--ini", ini, "--out", Out(), input}, Dir.Path());
         EXPECT_EQ(run.Status, 2) << c.key;
         EXPECT_EQ(run.Err, "imfconvert: " + c.message + " (key " + c.key + " in " + ini + ")\n");

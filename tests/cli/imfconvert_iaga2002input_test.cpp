@@ -62,11 +62,24 @@ protected:
     }
     std::string OutDir() const { return (Dir.Path() / "out").string() + "/"; }
     // The fixture (LF) as given, or with CR LF, under the test's folder.
-    std::string Input(bool crlf) const
+    std::string Input(bool crlf) const { return Input(crlf ? Form::CrLf : Form::Lf); }
+    // The fixture as a writer may give it: LF, CR LF, with a UTF-8 byte-order mark,
+    // or with its Format record after the Source of Data record.
+    enum class Form { Lf, CrLf, ByteOrderMark, FormatSecond };
+    std::string Input(Form form) const
     {
-        const fs::path path = Dir.Path() / (crlf ? "crlf.sec" : "lf.sec");
-        const std::string bytes = ReadFileBytes(Data + "tst20240315vsec.sec");
-        WriteFileBytes(path, crlf ? WithCrLf(bytes) : bytes);
+        const fs::path path = Dir.Path() / ("in" + std::to_string(static_cast<int>(form)) + ".sec");
+        std::string bytes = ReadFileBytes(Data + "tst20240315vsec.sec");
+        if (form == Form::CrLf)
+            bytes = WithCrLf(bytes);
+        if (form == Form::ByteOrderMark)
+            bytes = "\xEF\xBB\xBF" + bytes;
+        if (form == Form::FormatSecond) {
+            const std::size_t second = bytes.find('\n') + 1;
+            const std::size_t third = bytes.find('\n', second) + 1;
+            bytes = bytes.substr(second, third - second) + bytes.substr(0, second) + bytes.substr(third);
+        }
+        WriteFileBytes(path, bytes);
         return path.string();
     }
 
@@ -82,10 +95,14 @@ TEST_F(ImfConvertIaga2002InputTest, AGapInZAloneAndAMeasuredFByteForByteFromLfAn
     const std::string expectedImf = ReadFileBytes(Data + "Mar1524.TST");
     const std::vector<std::string> expectedIaga = SplitLines(ReadFileBytes(Data + "tst20240315vmin-10h.min"), "\n");
     ASSERT_EQ(expectedIaga.size(), 14u + 6u) << "header records and 10:00 to 10:05";
-    for (const bool crlf : {false, true}) {
-        SCOPED_TRACE(crlf ? "CR LF" : "LF");
+    const std::pair<Form, const char*> forms[] = {{Form::Lf, "LF"},
+                                                  {Form::CrLf, "CR LF"},
+                                                  {Form::ByteOrderMark, "a byte-order mark"},
+                                                  {Form::FormatSecond, "the Format record second"}};
+    for (const auto& [form, name] : forms) {
+        SCOPED_TRACE(name);
         fs::remove_all(Dir.Path() / "out");
-        const TConsoleRun run = Convert({"--ini", Data + "station.ini", "--format", "both", Input(crlf)});
+        const TConsoleRun run = Convert({"--ini", Data + "station.ini", "--format", "both", Input(form)});
         ASSERT_EQ(run.Status, ExitDone) << run.Err;
         EXPECT_EQ(run.Err, "imfconvert: files written 1, values written 4, grid times missing 56, components written "
                            "as missing 2; IAGA-2002 files written 1, values written 4, grid times missing 1436, "
@@ -122,6 +139,7 @@ TEST_F(ImfConvertIaga2002InputTest, AFileOfAnotherStationIsRefusedBeforeAnything
     bytes.replace(at, code.size(), " IAGA CODE              BOU  ");
     const std::string other = (Dir.Path() / "bou.sec").string();
     WriteFileBytes(other, bytes);
+    WriteFileBytes(other, "\xEF\xBB\xBF" + bytes); // a byte-order mark hides no header
     const std::string good = Input(false);
     // Named second: a later file is checked before the first is read.
     const TConsoleRun run = Convert({"--ini", Data + "station.ini", good, other});

@@ -614,3 +614,22 @@ TEST_F(ImfConvertKeepsDays, AHalfWrittenLastLineIsNotTaken)
     EXPECT_EQ(LineStarting(run.Err, "imfconvert: files written"),
               LineStarting(reference.Err, "imfconvert: files written") + ", incomplete last lines skipped 1");
 }
+
+TEST_F(ImfConvertKeepsDays, AnEmptyNeighbourDoesNotStopTheDailyJob)
+{
+    // The day before's raw file is there but empty (the logger failed that day):
+    // the day is still converted, as without that file, and the empty file is named.
+    const std::string ini = IagaIni(Dir);
+    const std::string d14 = Input("20240314.txt", "");
+    const std::string d15 = Input("20240315.txt", Samples(15, 0, 86400));
+    const std::string d16 = Input("20240316.txt", Samples(16, 0, 86400));
+    const TRun reference =
+        Convert({"--ini", ini, "--out", Out("reference"), "--on-error", "skip", "--days", "2024-03-15", d15, d16});
+    ASSERT_EQ(reference.Status, 0) << reference.Err;
+    const TRun run =
+        Convert({"--ini", ini, "--out", Out(), "--on-error", "skip", "--replace", "--days", "2024-03-15", d14, d15, d16});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "imfconvert: warning: the input file " + d14 + " holds no lines\n" + reference.Err);
+    const std::string imf = "INTERMAGNET/2024/03/Mar1524.TST";
+    EXPECT_TRUE(SameBytes(File("out", imf), File("reference", imf)));
+}

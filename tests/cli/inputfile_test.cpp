@@ -158,8 +158,13 @@ TEST(InputFile, FailuresNameTheFileAndTheReason)
     WriteFileBytes(empty, "");
     EXPECT_THROW_MESSAGE((TInputFiles{{good, missing}}), std::runtime_error,
                          "Cannot open " + missing + ": No such file or directory");
-    EXPECT_THROW_MESSAGE((TInputFiles{{good, empty}}), std::runtime_error,
-                         "the input file " + empty + " holds no lines");
+    EXPECT_THROW_MESSAGE((TInputFiles{{empty}}), std::runtime_error, "the input file " + empty + " holds no lines");
+    EXPECT_THROW_MESSAGE((TInputFiles{{empty, empty}}), std::runtime_error,
+                         "the input files " + empty + " ... " + empty + " hold no lines");
+    // Among others an empty file is passed over, and named.
+    TInputFiles some({empty, good, empty});
+    EXPECT_EQ(some.EmptyFiles(), (std::vector<std::string>{empty, empty}));
+    EXPECT_EQ(AllLines(some), std::vector<std::string>{"a"});
 }
 
 TEST(InputFiles, SeveralFilesAreOneSeriesNumberedWithinEachFile)

@@ -62,6 +62,45 @@ TEST(InputDecoder, TheFirstLineTellsTheFormat)
     }
 }
 
+TEST(InputDecoder, TheFormatIsToldPastAByteOrderMarkAndFromAnyHeaderRecordFirst)
+{
+    // What comes before the first sample tells the format: an IAGA-2002 header,
+    // comment or column-header record, in any order, after a UTF-8 byte-order mark too.
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        TInputFormat format;
+        std::vector<TDecodedLine> kinds;
+    };
+    using K = TDecodedLine;
+    const Case cases[] = {
+        {"the Format record after a byte-order mark", {bom + FormatRecord, ColumnHeader, Record},
+         TInputFormat::Iaga2002, {K::Record, K::Record, K::Sample}},
+        {"another header record first",
+         {" Source of Data         Test Institute                               |", FormatRecord, ColumnHeader, Record},
+         TInputFormat::Iaga2002, {K::Record, K::Record, K::Record, K::Sample}},
+        {"a comment record first", {" # made by hand                                                     |", ColumnHeader, Record},
+         TInputFormat::Iaga2002, {K::Record, K::Record, K::Sample}},
+        {"a byte-order mark before a sample line", {bom + "2005 01 01 00 00 00 1 2 3", "2005 01 01 00 00 01 1 2 3"},
+         TInputFormat::Lines, {K::Sample, K::Sample}},
+        {"a heading line before the samples", {"Year Mo Da Ho Mi Se X Y Z", "2005 01 01 00 00 00 1 2 3"},
+         TInputFormat::Lines, {K::Undecodable, K::Sample}},
+        {"a garbled line before the header", {"#garbled", FormatRecord, ColumnHeader, Record},
+         TInputFormat::Iaga2002, {K::Undecodable, K::Record, K::Record, K::Sample}},
+    };
+    for (const Case& c : cases) {
+        TInputDecoder decoder;
+        std::vector<TDecodedLine> kinds;
+        for (const std::string& line : c.lines) {
+            TSample sample;
+            kinds.push_back(decoder.Decode(line, sample));
+        }
+        EXPECT_EQ(decoder.Format(), c.format) << c.name;
+        EXPECT_EQ(kinds, c.kinds) << c.name;
+    }
+}
+
 TEST(InputDecoder, IagaRecordsOfEveryKind)
 {
     struct Case {

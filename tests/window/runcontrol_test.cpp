@@ -310,6 +310,31 @@ private slots:
         QVERIFY(!QFileInfo::exists(OutDir()));
     }
 
+    // A settings file without the station's keys would give files of placeholders
+    // ("Mar1524.IDC", "IDC MAR1524 ... COMP R GIN COLALONG"): Start names the keys.
+    void startRefusesSettingsWithoutTheStationKeys()
+    {
+        Ready(SampleLines(0, 5));
+        const QString ini = MakeFile(QStringLiteral("partial.ini"),
+                                     {QStringLiteral("[Intermagnet]"), QStringLiteral("IDC=TST"),
+                                      QStringLiteral("COMP=XYZF"), QStringLiteral("[Filter]"), QStringLiteral("C0=1")});
+        RestoreSettingsFromFile(QFile::encodeName(ini).toStdString());
+        Form().Start1->trigger();
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
+        QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
+        QCOMPARE(FDialogs->Boxes[0].Text,
+                 QStringLiteral("The settings lack the keys GIN, COLA, LONG, DECBAS of section [Intermagnet]: the "
+                                "day files' headers would hold placeholders"));
+        ExpectIdle();
+        QVERIFY(Form().RunControl().RunThread() == nullptr);
+        QVERIFY(!QFileInfo::exists(OutDir()));
+        // Set in the parameters dialog (or anywhere), they are the station's.
+        UseStationSettings(0);
+        Form().Start1->trigger();
+        WaitForIdle();
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
+    }
+
     void runWritesWhatImfconvertWrites_data()
     {
         QTest::addColumn<int>("samplingMode");
