@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -469,7 +474,7 @@ TEST_F(ImfCheckTest, EntriesThatCannotBeReadGetOneLineAndTheOthersAreStillReport
     const std::string report = Out.str();
     EXPECT_EQ(Run({good}), 0);
     const std::string holds = Out.str();
-    EXPECT_EQ(report, "/dev/zero: is larger than any day file can be (more than 8388608 bytes)\n" + holds +
+    EXPECT_EQ(report, "/dev/zero: is not a regular file (a device)\n" + holds +
                           large.string() + ": is larger than any day file can be (more than 8388608 bytes)\n" +
                           missing + ": cannot be read: No such file or directory\n"
                                     "/proc/self/mem: cannot be read: Input/output error\n" +
@@ -477,9 +482,34 @@ TEST_F(ImfCheckTest, EntriesThatCannotBeReadGetOneLineAndTheOthersAreStillReport
     EXPECT_EQ(Err.str(), "");
     // With --values the reports go to the error output, the records of the files that hold to the output.
     EXPECT_EQ(Run({"--values", "/dev/zero", good}), 1);
-    EXPECT_EQ(Err.str(), "/dev/zero: is larger than any day file can be (more than 8388608 bytes)\n");
+    EXPECT_EQ(Err.str(), "/dev/zero: is not a regular file (a device)\n");
     const std::string csv = Out.str();
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 180);
+}
+
+TEST_F(ImfCheckTest, AFifoIsRefusedWithOneLineAndTheOthersAreStillChecked)
+{
+    // A FIFO, named or under a day file's name in a folder, would hold the check
+    // until some program writes to it: refused as not a regular file, at once.
+    const std::string good = File("Mar1524.TST", GoodImf());
+    const fs::path folder = Dir.Path() / "out";
+    fs::create_directories(folder);
+    const fs::path named = Dir.Path() / "pipe", inFolder = folder / "Mar1624.TST";
+    ASSERT_EQ(::mkfifo(named.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(inFolder.c_str(), 0600), 0);
+    std::future<int> status = std::async(std::launch::async, [&] { return Run({named.string(), folder.string(), good}); });
+    if (status.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "imfcheck still waits on a FIFO after 20 s";
+        for (const fs::path& fifo : {named, inFolder}) // a writer lets a waiting reader go on
+            if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                ::close(fd);
+    }
+    EXPECT_EQ(status.get(), 1);
+    const std::string report = Out.str();
+    EXPECT_EQ(Run({good}), 0);
+    const std::string holds = Out.str();
+    EXPECT_EQ(report, named.string() + ": is not a regular file (a FIFO)\n" + inFolder.string() +
+                          ": is not a regular file (a FIFO)\n" + holds);
 }
 
 TEST_F(ImfCheckTest, AFolderStandsForTheDayFilesUnderIt)
@@ -537,7 +567,7 @@ TEST_F(ImfCheckTest, TheProgramReportsEveryEntryToARedirectedOutput)
     EXPECT_EQ(Run({good}), 0);
     const std::string holds = Out.str();
     EXPECT_EQ(ReadFileBytes(out), holds + holds +
-                                      "/dev/zero: is larger than any day file can be (more than 8388608 bytes)\n" +
+                                      "/dev/zero: is not a regular file (a device)\n" +
                                       holds);
 }
 
