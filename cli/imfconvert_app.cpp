@@ -297,9 +297,14 @@ void PrintSummary(const TFileProcessingThread& run, const std::optional<TDayCove
 {
     err << SummaryText(run.Summary()) << '\n';
     // A followed run that was stopped published its complete hours only: the days are parts by nature.
-    if (coverage && !(followed && run.RunEnd() != TRunEnd::AllLines))
-        for (const std::string& day : coverage->DaysInPart())
+    if (coverage && !(followed && run.RunEnd() != TRunEnd::AllLines)) {
+        // A day whose file a failure gave up has none: it is in no part on disk.
+        std::vector<std::int64_t> givenUp = run.Summary().Output.DaysGivenUp;
+        const std::vector<std::int64_t>& iagaGivenUp = run.Summary().Iaga2002Output.DaysGivenUp;
+        givenUp.insert(givenUp.end(), iagaGivenUp.begin(), iagaGivenUp.end());
+        for (const std::string& day : coverage->DaysInPart(givenUp))
             err << "imfconvert: " << day << '\n';
+    }
     for (const std::string& kept : keptFiles)
         err << "imfconvert: " << kept << " was left as it was: it holds values that the followed input lacks\n";
 }

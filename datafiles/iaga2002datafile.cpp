@@ -192,6 +192,7 @@ void TIaga2002DataFile::OpenDay(std::int64_t day)
     const std::string dir = FBaseDir + "IAGA2002" + PathDelim + FormatMonthDir(static_cast<TDateTime>(day));
     const std::string base = Iaga2002BaseName(FHeader.IagaCode, day, FHeader.DataType, FPeriod);
     SetFileName(NewFreeFileName(base.substr(base.size() - 3), dir, base));
+    FFileDay = day;
     OpenFile();
     FDay = day;
     FNextSecond = day * SecondsPerDay;

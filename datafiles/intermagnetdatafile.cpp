@@ -288,6 +288,7 @@ void TIntermagnetDataFile::OpenDayFile(std::int64_t second)
     SetFileName(NewFileName(FExt, dir, t, "MMMDDYY"));
     FLineState = TLineState::Opened;
     FBlockHour = -1;
+    FFileDay = DayOfSeconds(second);
     OpenFile();
     FRecordCount = 0;
     WriteHeader(second);

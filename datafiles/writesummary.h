@@ -27,4 +27,5 @@ struct TWriteSummary {
     std::int64_t ComponentsMissing = 0; // components written as missing in records with a value: without a
                                         // value of their own, or one that could not be shown
     std::vector<TKeptBeside> KeptBeside;
+    std::vector<std::int64_t> DaysGivenUp; // days whose unfinished file was given up: nothing of it under its name
 };

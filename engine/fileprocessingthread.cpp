@@ -41,12 +41,17 @@ std::string LineMessage(const char* heading, std::string_view line, std::int32_t
     return message;
 }
 
-// Gives up the writer's unfinished day file after a failure; names it for the message.
+// Gives up the writer's unfinished day file after a failure; says what became of it.
 template <class TWriter>
 std::string DiscardedNote(std::optional<TWriter>& writer)
 {
     const std::string name = writer ? writer->DiscardFile() : std::string();
-    return name.empty() ? std::string() : "; the unfinished day file " + name + " was discarded";
+    if (name.empty())
+        return {};
+    if (!writer->TempFileLeft().empty())
+        return "; the unfinished day file " + name + " could not be removed: its temporary file " +
+               writer->TempFileLeft() + " stays (" + writer->TempFileLeftReason() + ")";
+    return "; the unfinished day file " + name + " was discarded";
 }
 
 // Tells when the last grid time of the run's last day is decided: a followed

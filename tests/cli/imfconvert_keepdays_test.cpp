@@ -633,3 +633,24 @@ TEST_F(ImfConvertKeepsDays, AnEmptyNeighbourDoesNotStopTheDailyJob)
     const std::string imf = "INTERMAGNET/2024/03/Mar1524.TST";
     EXPECT_TRUE(SameBytes(File("out", imf), File("reference", imf)));
 }
+
+TEST_F(ImfConvertKeepsDays, AfterAFailureTheMessagesSayWhatIsOnDisk)
+{
+    // The last six hours of the first day, then a second day that the disk cannot
+    // hold (its file fails as it is first written out, in the afternoon): the second
+    // day's file is given up. The summary names the first day, which stands written
+    // in part, and not the second, which is not on disk at all.
+    const std::string input = Input("in.txt", Samples(1, 18 * 3600 + 30, 6 * 3600 - 30) + Samples(2, 0, 86400));
+    const TRun run = Convert({"--ini", Data + "station.ini", "--out", Out("full"), "--days", "2024-03-01..2024-03-02",
+                              input},
+                             20000);
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_EQ(FilesUnder(Out("full")), std::set<std::string>{Imf1});
+    EXPECT_EQ(LineStarting(run.Err, "imfconvert: 2024-03-01"),
+              "imfconvert: 2024-03-01 written in part: first value 18:01, last value 23:59")
+        << run.Err;
+    EXPECT_EQ(LineStarting(run.Err, "imfconvert: 2024-03-02"), "") << run.Err;
+    EXPECT_NE(run.Err.find("; the unfinished day file " + Out("full") + "/" + Imf2 + " was discarded\n"),
+              std::string::npos)
+        << run.Err;
+}

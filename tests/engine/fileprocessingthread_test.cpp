@@ -13,6 +13,7 @@
 #include "fakepanes.h"
 #include "servingthread.h"
 #include "settings/filterfile.h"
+#include "settings/settingstesthelpers.h"
 #include "settings/stationsettings.h"
 #include "testhelpers.h"
 
@@ -680,4 +681,37 @@ TEST_F(FileProcessingThreadTest, ALastLineWithoutItsLineEndIsTakenOnlyWhereItCou
         EXPECT_TRUE(panes.Prompts().empty());
         fs::remove_all(Out.Path() / "INTERMAGNET");
     }
+}
+
+TEST_F(FileProcessingThreadTest, AFailureSaysWhetherTheUnfinishedFileWasRemovedOrStays)
+{
+    // The month folder turns read-only while the day is written (here at a prompt):
+    // the day file can neither be put under its name nor removed. The failure says
+    // that its temporary file stays, as it does; where it could be removed, that it was.
+    fs::permissions(Out.Path(), fs::perms::all); // the unprivileged run writes there
+    const std::string month = Out.Dir() + "INTERMAGNET/2005/01/";
+    const std::optional<std::string> result = RunUnprivileged(Out.Path(), [&]() -> std::string {
+        std::vector<std::string> lines = Seconds(10, 0, 0, 120);
+        const std::vector<std::string> later = Seconds(10, 5, 0, 120);
+        lines.insert(lines.end(), later.begin(), later.end());
+        TFakePanes panes(lines);
+        panes.OnPrompt = [&] { fs::permissions(month, fs::perms::owner_read | fs::perms::owner_exec); };
+        TServingThread main;
+        TFileProcessingThread thread(panes, panes, panes, panes, main, Out.Dir());
+        thread.Start();
+        thread.WaitFor();
+        const std::string expected = "Could not complete file " + month + "Jan0105.TST: Permission denied; the "
+                                     "unfinished day file " + month + "Jan0105.TST could not be removed: its "
+                                     "temporary file " + month + ".Jan0105.part stays (Permission denied)";
+        std::string faults;
+        if (thread.RunEnd() != TRunEnd::Failed || thread.Failure() != expected)
+            faults += "failure: " + thread.Failure().value_or("none") + "\n";
+        if (!fs::exists(month + ".Jan0105.part"))
+            faults += "no temporary file\n";
+        fs::permissions(month, fs::perms::owner_all);
+        return faults;
+    });
+    if (!result)
+        GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(*result, "");
 }
