@@ -12,6 +12,8 @@
 #include <limits>
 #include <sstream>
 
+#include "engine/iaga2002input.h"
+#include "util/asciitext.h"
 #include "util/datetime.h"
 
 void TDayFileCheck::AddError(std::int64_t line, const std::string& text)
@@ -95,8 +97,10 @@ std::string FileNameOf(const std::string& path)
 
 TDayFileCheck CheckDayFileBytes(const std::string& path, std::string_view bytes, const TCheckOptions& options)
 {
-    // An IAGA-2002 file opens with its Format record; anything else is taken for IMFV1.22.
-    if (bytes.substr(0, 8) == " Format ")
+    // Told as imfconvert tells its input: a file that opens with an IAGA-2002 header,
+    // comment or column-header record (in any case, past a byte-order mark) is one.
+    const std::string_view first = WithoutByteOrderMark(bytes.substr(0, bytes.find('\n')));
+    if (IsIaga2002HeaderLine(first.substr(0, first.size() - (first.ends_with('\r') ? 1 : 0))))
         return CheckIaga2002(path, bytes, options);
     return CheckImfv122(path, bytes);
 }

@@ -12,9 +12,10 @@ namespace {
 
 const char* const Description =
     "Converts the INPUT files, read in the order given as one series of one-second\n"
-    "samples (year month day hour minute second and three field components a line),\n"
-    "into INTERMAGNET IMFV1.22 day files under DIR/INTERMAGNET/yyyy/mm/, and IAGA-2002\n"
-    "day files under DIR/IAGA2002/yyyy/mm/ when asked.\n";
+    "samples, into INTERMAGNET IMFV1.22 day files under DIR/INTERMAGNET/yyyy/mm/, and\n"
+    "IAGA-2002 day files under DIR/IAGA2002/yyyy/mm/ when asked. Each INPUT is told\n"
+    "apart by its content: the line format (year month day hour minute second and\n"
+    "three field components a line), or IAGA-2002 one-second files (*vsec.sec).\n";
 
 const char* const Footer =
     "Standard output receives every line the window's output pane would show;\n"

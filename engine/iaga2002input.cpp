@@ -8,6 +8,7 @@ namespace {
 
 // Values from here on are the format's codes for missing (99999) and not recorded (88888).
 constexpr double ReservedFrom = 88888.0;
+constexpr double MissingFrom = 99999.0;
 
 std::string_view Trimmed(std::string_view text)
 {
@@ -87,7 +88,7 @@ bool DateOf(int year, int month, int day, TDateCache& date)
         date = LastDate;
         return true;
     }
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+    if (!IsDate(year, month, day))
         return false;
     const int number = EncodeDate(year, month, day);
     LastDate = {year, month, day, number, DayOfYear(static_cast<TDateTime>(number))};
@@ -258,8 +259,9 @@ TIaga2002Record DecodeIaga2002Record(std::string_view line, bool measuredF, TSam
     for (std::size_t j = 0; j < SampleComponents; ++j)
         if (values[j] < ReservedFrom)
             sample.Present |= static_cast<std::uint8_t>(1u << j);
-    sample.FRecorded = measuredF;
-    if (!measuredF) {
+    // An F that the record marks not recorded is as an F the file does not measure: its meaning goes on.
+    sample.FRecorded = measuredF && !(values[FComponent] >= ReservedFrom && values[FComponent] < MissingFrom);
+    if (!sample.FRecorded) {
         sample.Present &= static_cast<std::uint8_t>(~(1u << FComponent));
         sample.Values[FComponent] = 0.0;
     }

@@ -54,12 +54,27 @@ std::string CutText(std::string_view text, std::size_t n)
     return std::string(text.substr(0, n));
 }
 
+std::string CutHeaderText(std::string_view text, std::size_t n)
+{
+    return std::string(TrimProfileBlanks(text.substr(0, n)));
+}
+
+std::optional<std::string> ReadSettingsValue(const TProfileFile& ini, const std::string& section,
+                                             const std::string& key)
+{
+    std::optional<std::string> value = ini.ReadValue(section, key);
+    if (value && value->find_first_of("\r\n") != std::string::npos)
+        throw EIniFileError(FullPath(ini.FileName()), -1,
+                            "The value of key " + key + " of section [" + section + "] holds a line break (CR)");
+    return value;
+}
+
 void SetHeaderTexts(std::string_view idc, std::string_view comp, std::string_view gin, std::string_view cola,
                     std::string_view lon, std::string_view decbas)
 {
     const std::string_view texts[] = {idc, comp, gin, cola, lon, decbas};
     for (std::size_t i = 0; i < std::size(HeaderKeys); ++i)
-        *HeaderKeys[i].Global = CutText(texts[i], HeaderKeys[i].Length);
+        *HeaderKeys[i].Global = CutHeaderText(texts[i], HeaderKeys[i].Length);
     UnsetHeaderKeys.clear();
 }
 
@@ -162,8 +177,8 @@ void RestoreSettings(const TProfileFile& ini, std::vector<TSettingsWarning>* war
     for (const THeaderKey& header : HeaderKeys) {
         if (!ini.ValueExists(IntermagnetSection, header.Key))
             UnsetHeaderKeys.push_back(header.Key);
-        const std::string text = ini.ReadString(IntermagnetSection, header.Key, header.Key);
-        *header.Global = CutText(text, header.Length);
+        const std::string text = ReadSettingsValue(ini, IntermagnetSection, header.Key).value_or(header.Key);
+        *header.Global = CutHeaderText(text, header.Length);
         if (warnings && text.size() > header.Length)
             warnings->push_back({ini.FileName(), header.Key,
                                  std::string("key ") + header.Key + keyIn + text + "\", longer than its field of " +

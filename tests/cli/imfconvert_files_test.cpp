@@ -299,6 +299,12 @@ TEST_F(ImfConvertFiles, HeaderTextsThatWouldSpoilTheFilesEndTheProgramBeforeAnyt
         {"IDC", "1AB", "Observatory code \"1AB\" is not three capital letters A to Z"},
         {"IDC", "-AB", "Observatory code \"-AB\" is not three capital letters A to Z"},
         {"IDC", "abc", "Observatory code \"abc\" is not three capital letters A to Z"},
+        // Nor texts that imfcheck refuses in a header: one rule for both.
+        {"COMP", "xyzf", "Component order \"xyzf\" is not four element letters (H, D, Z, F, X, Y, E, I, V, G)"},
+        {"COMP", "AB-1", "Component order \"AB-1\" is not four element letters (H, D, Z, F, X, Y, E, I, V, G)"},
+        {"DECBAS", "000\t00", "Baseline declination \"000\t00\" holds a character that is not printable ASCII (code 9)"},
+        {"GIN", "\x01" "AB", "GIN code \"\x01" "AB\" holds a character that is not printable ASCII (code 1)"},
+        {"COLA", "03\x7f" "9", "Colatitude \"03\x7f" "9\" holds a character that is not printable ASCII (code 127)"},
     };
     const std::string input = Input("in.txt", Samples(1, 36000, 600));
     for (const Case& c : cases) {

@@ -228,8 +228,9 @@ TEST_F(Iaga2002Test, ElementsAreTwoDecimalsOfTheUnroundedValueInNineCharacters)
         {0.375, "     0.38"},
         {-0.004, "     0.00"},
         {-12.5, "   -12.50"},
-        {-99999.99, "-99999.99"},
-        {999999.99, "999999.99"},
+        {-88887.99, "-88887.99"},
+        {-99999.99, " 99999.00"}, // fits nine characters, but below -88888 (see below)
+        {999999.99, " 99999.00"}, // fits nine characters, but from 88888 on
         {-99999.996, " 99999.00"}, // -100000.00 needs ten characters
         {1e300, " 99999.00"},
         {std::numeric_limits<double>::infinity(), " 99999.00"},
@@ -381,3 +382,19 @@ TEST_F(Iaga2002Test, AnIndependentReaderReadsTheValuesBack)
 }
 
 } // namespace
+
+TEST_F(Iaga2002Test, AValueThatEveryReaderWouldTakeForACodeIsWrittenAsMissing)
+{
+    // From 88888 on (and below -88888) a value reads as "not recorded" or "missing":
+    // written as missing and counted, as the IMFV1.22 writer does for its field.
+    const TElementCase cases[] = {
+        {88887.994, " 88887.99"},  {88887.996, " 99999.00"}, {88888.0, " 99999.00"}, {90000.0, " 99999.00"},
+        {96999.3, " 99999.00"},    {99999.0, " 99999.00"},   {-88888.0, "-88888.00"}, {-88888.01, " 99999.00"},
+    };
+    for (const TElementCase& c : cases) {
+        int missing = 0;
+        const std::string record = Iaga2002Record(Value(Seconds(2024, 1, 1, 0, 0), c.Value, 0, 0), missing);
+        EXPECT_EQ(record.substr(30, 10), std::string(" ") + c.Text) << c.Value;
+        EXPECT_EQ(missing, std::string(c.Text) == " 99999.00" ? 1 : 0) << c.Value;
+    }
+}
