@@ -8,7 +8,6 @@ namespace {
 
 // Values from here on are the format's codes for missing (99999) and not recorded (88888).
 constexpr double ReservedFrom = 88888.0;
-constexpr double MissingFrom = 99999.0;
 
 std::string_view Trimmed(std::string_view text)
 {
@@ -259,8 +258,9 @@ TIaga2002Record DecodeIaga2002Record(std::string_view line, bool measuredF, TSam
     for (std::size_t j = 0; j < SampleComponents; ++j)
         if (values[j] < ReservedFrom)
             sample.Present |= static_cast<std::uint8_t>(1u << j);
-    // An F that the record marks not recorded is as an F the file does not measure: its meaning goes on.
-    sample.FRecorded = measuredF && !(values[FComponent] >= ReservedFrom && values[FComponent] < MissingFrom);
+    // An F that the record marks not recorded (88888.00) is as an F the file does not
+    // measure: it goes out as not recorded, never as missing.
+    sample.FRecorded = measuredF && values[FComponent] != ReservedFrom;
     if (!sample.FRecorded) {
         sample.Present &= static_cast<std::uint8_t>(~(1u << FComponent));
         sample.Values[FComponent] = 0.0;

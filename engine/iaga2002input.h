@@ -58,7 +58,7 @@ enum class TIaga2002Record {
 // values in the order of the columns; 99999.00 (and any value from 88888 on,
 // which the format reserves for missing and not recorded) leaves its component
 // without a value; the fourth is F, recorded, when measuredF, and dropped
-// otherwise or where the record marks it not recorded (88888 up to 99999).
+// otherwise or where the record marks it not recorded (88888.00).
 // The day of the year must agree with the date. Never throws.
 TIaga2002Record DecodeIaga2002Record(std::string_view line, bool measuredF, TSample& sample) noexcept;
 

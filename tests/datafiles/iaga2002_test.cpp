@@ -121,7 +121,7 @@ TEST_F(Iaga2002Test, DayFileHoldsEveryMinuteWithMissingTimesComponentsAndADayCha
         writer.WriteGridValue(Missing(Seconds(2024, 3, 15, 0, 2)));
         writer.WriteGridValue(Value(Seconds(2024, 3, 15, 0, 3), std::nan(""), 1e7, -0.001));
         // 00:04 to 23:58 are not given at all.
-        writer.WriteGridValue(Value(Seconds(2024, 3, 15, 23, 59), 999999.99, -99999.99, 999999.996));
+        writer.WriteGridValue(Value(Seconds(2024, 3, 15, 23, 59), 88887.99, -88888.0, 999999.996));
         writer.WriteGridValue(Value(Seconds(2024, 3, 16, 0, 0), 1.0, 2.0, 3.0));
         writer.Finish();
         EXPECT_EQ(writer.Summary().FilesWritten, 2);
@@ -134,7 +134,7 @@ TEST_F(Iaga2002Test, DayFileHoldsEveryMinuteWithMissingTimesComponentsAndADayCha
         DayRecords("2024-03-15", 75, 60,
                    {{60, "2024-03-15 00:01:00.000 075     12345.68   -234.50      0.12  88888.00"},
                     {180, "2024-03-15 00:03:00.000 075     99999.00  99999.00      0.00  88888.00"},
-                    {86340, "2024-03-15 23:59:00.000 075    999999.99 -99999.99  99999.00  88888.00"}});
+                    {86340, "2024-03-15 23:59:00.000 075     88887.99 -88888.00  99999.00  88888.00"}});
     EXPECT_EQ(ReadFileBytes(MinuteFile("03", "tst20240315vmin.min")), first);
     const std::string second =
         std::string(ExpectedHeader) +
@@ -381,8 +381,6 @@ TEST_F(Iaga2002Test, AnIndependentReaderReadsTheValuesBack)
     EXPECT_EQ(next, values.size());
 }
 
-} // namespace
-
 TEST_F(Iaga2002Test, AValueThatEveryReaderWouldTakeForACodeIsWrittenAsMissing)
 {
     // From 88888 on (and below -88888) a value reads as "not recorded" or "missing":
@@ -398,3 +396,5 @@ TEST_F(Iaga2002Test, AValueThatEveryReaderWouldTakeForACodeIsWrittenAsMissing)
         EXPECT_EQ(missing, std::string(c.Text) == " 99999.00" ? 1 : 0) << c.Value;
     }
 }
+
+} // namespace

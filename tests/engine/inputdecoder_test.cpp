@@ -174,7 +174,13 @@ TEST(InputDecoder, IagaDataRecordsGiveOneSecondSamplesWithAPresenceAComponent)
     }
     TInputDecoder decoder = Iaga2002Decoder();
     TSample sample;
+    // F marked not recorded in this record: no F, not a missing one.
+    ASSERT_EQ(decoder.Decode("2018-09-01 22:59:15.000 244     20828.90    -52.97  47043.12  88888.00", sample),
+              TDecodedLine::Sample);
+    EXPECT_FALSE(sample.FRecorded);
+    EXPECT_EQ(sample.Present, 0b0111);
     ASSERT_EQ(decoder.Decode(Record, sample), TDecodedLine::Sample);
+    EXPECT_TRUE(sample.FRecorded);
     EXPECT_EQ(sample.Values, (std::array<double, 4>{20828.90, -52.97, 47043.12, 51965.71}));
 
     // A fourth element that is not F: no F, whatever the column holds.

@@ -896,7 +896,11 @@ private slots:
         QTest::addColumn<bool>("runs");
         const QString name = QStringLiteral("@DIR@/tst20240315vsec.sec");
         QTest::newRow("the settings' station") << "TST" << "XYZF" << QString() << true;
-        QTest::newRow("the elements in other case") << "TST" << "xyzf" << QString() << true;
+        // Lower-case letters are no element letters: imfcheck refuses them, so Start does too.
+        QTest::newRow("the elements in lower case") << "TST" << "xyzf"
+                                                    << "Error: Component order \"xyzf\" is not four element letters "
+                                                       "(H, D, Z, F, X, Y, E, I, V, G)"
+                                                    << false;
         QTest::newRow("another station") << "BOU" << "XYZF"
                                          << "Error: " + name +
                                                 " holds IAGA-2002 data of station TST, not of the observatory of the "
