@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      withOverlap.Err.c_str(), withoutOverlap.Status, withoutOverlap.Err.c_str());
     FUZZ_CHECK(withOverlap.Status == ExitDone);
     FUZZ_CHECK(withOverlap.Status == withoutOverlap.Status);
-    FUZZ_CHECK(withOverlap.Files.size() == 2);
+    // Each IMFV1.22 day file has its IAGA-2002 twin; samples that fill no filter window give none.
+    FUZZ_CHECK(withOverlap.Files.size() % 2 == 0);
     FUZZ_CHECK(withOverlap.Files == withoutOverlap.Files);
     return 0;
 }
