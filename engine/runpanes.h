@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "datafiles/gridvalue.h"
+
 // The input lines. Called on the worker thread; an implementation over a
 // widget fetches on its main thread itself and gives a consistent answer.
 class ILineSource {
@@ -42,6 +44,10 @@ public:
     virtual int InputFileOfLine(int) { return 0; }
     // The number of input files; a source of one file gives 1.
     virtual int InputFileCount() { return 1; }
+    // A source that decodes its input itself (miniSEED records) gives the sample of line index
+    // here (the line just read), and whether it repeats a time given before; the line is then
+    // only its text, for the prompts. False: the run decodes the line.
+    virtual bool DecodedSample(int, TSample&, bool&) { return false; }
 };
 
 // The output pane. OutputLineCount is called on the worker thread (same rule

@@ -1,0 +1,291 @@
+#include "engine/miniseedinput.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+
+#include "engine/miniseedtext.h"
+#include "util/asciitext.h"
+#include "util/datetime.h"
+
+namespace {
+
+constexpr std::int64_t MicrosecondsPerSecond = 1000000;
+constexpr std::int64_t UnixEpochSecond = 25569 * SecondsPerDay; // 1 January 1970 from day 0
+constexpr std::int64_t NoEnd = std::numeric_limits<std::int64_t>::min();
+// Taken bytes are dropped from the buffer once this many have gathered.
+constexpr std::size_t CompactAt = std::size_t(1) << 20;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+// "2018-09-01 00:10:00", with the microseconds when there are some.
+std::string TimeText(std::int64_t microseconds)
+{
+    const std::int64_t second = FloorDiv(microseconds, MicrosecondsPerSecond);
+    const std::int64_t fraction = microseconds - second * MicrosecondsPerSecond;
+    const std::int64_t fromDayZero = second + UnixEpochSecond;
+    const TDateParts date = DecodeDate(static_cast<int>(DayOfSeconds(fromDayZero)));
+    const int ofDay = SecondOfDayOfSeconds(fromDayZero);
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.Year, date.Month, date.Day, ofDay / 3600,
+                  ofDay / 60 % 60, ofDay % 60);
+    std::string result = text;
+    if (fraction != 0) {
+        std::snprintf(text, sizeof text, ".%06lld", static_cast<long long>(fraction));
+        result += text;
+    }
+    return result;
+}
+
+std::string RateText(double rate)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", rate);
+    return text;
+}
+
+std::string ChannelList(const std::vector<std::string>& channels)
+{
+    std::string text;
+    for (const std::string& channel : channels)
+        text += (text.empty() ? "" : ",") + channel;
+    return text;
+}
+
+bool AllZero(std::string_view bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
+}
+
+} // namespace
+
+std::string TMiniSeedLine::FullText() const
+{
+    if (Kind != TKind::Sample)
+        return Text;
+    std::string text;
+    AppendMiniSeedSampleText(Sample.Sample, Sample.Repeat, text);
+    return text;
+}
+
+TMiniSeedInput::TMiniSeedInput(TMiniSeedMapping mapping, std::string comp, TFetch fetch)
+    : FMapping(std::move(mapping))
+    , FComp(std::move(comp))
+    , FFetch(std::move(fetch))
+    , FSweep(FMapping.MeasuredF(), [this](const TMiniSeedRecordRef& record, std::vector<double>& values) {
+        Decode(record, values);
+    })
+    , FLatestEnd(NoEnd)
+{
+    FChannelEnd.fill(NoEnd);
+}
+
+int TMiniSeedInput::BeginFile(std::string name)
+{
+    FFileNames.push_back(std::move(name));
+    FBuffer.clear();
+    FTaken = 0;
+    FBufferOffset = 0;
+    FInCorrupt = false;
+    FGroupsSaid.clear();
+    return FileCount() - 1;
+}
+
+void TMiniSeedInput::Feed(std::string_view bytes, bool atEnd)
+{
+    if (FTaken >= CompactAt) {
+        FBuffer.erase(0, FTaken);
+        FBufferOffset += FTaken;
+        FTaken = 0;
+    }
+    FBuffer.append(bytes);
+    while (FTaken < FBuffer.size()) {
+        const std::string_view rest = std::string_view(FBuffer).substr(FTaken);
+        const std::uint64_t offset = FBufferOffset + FTaken;
+        TMiniSeedHead head;
+        std::string why;
+        const TMiniSeedRead read = ReadMiniSeedHead(rest, atEnd, head, why);
+        if (read == TMiniSeedRead::NeedMore)
+            break;
+        if (read == TMiniSeedRead::NotRecord) {
+            if (FInCorrupt && FCorruptZeros && rest.front() != '\0')
+                EndCorruptStretch(offset, false); // the padding before it is nothing to tell
+            if (!FInCorrupt) {
+                FInCorrupt = true;
+                FCorruptFrom = offset;
+                FCorruptWhy = why;
+                FCorruptZeros = true;
+            }
+            const std::size_t next = NextMiniSeedHeader(rest, 1);
+            FCorruptZeros = FCorruptZeros && AllZero(rest.substr(0, next));
+            FTaken += next;
+            continue;
+        }
+        EndCorruptStretch(offset, false);
+        TakeRecord(head, rest.substr(0, head.Length), offset);
+        FTaken += head.Length;
+    }
+    if (atEnd)
+        EndCorruptStretch(FBufferOffset + FBuffer.size(), true);
+}
+
+void TMiniSeedInput::EndCorruptStretch(std::uint64_t end, bool atFileEnd)
+{
+    if (!FInCorrupt)
+        return;
+    FInCorrupt = false;
+    if (FCorruptZeros)
+        return; // padding between or after records holds nothing
+    Fault(FCorruptFrom, std::to_string(end - FCorruptFrom) + " bytes that are no miniSEED record (" + FCorruptWhy +
+                            "): read past" +
+                            (atFileEnd ? std::string(" to the end of the file")
+                                       : " to the next record, at byte " + std::to_string(end)));
+}
+
+void TMiniSeedInput::TakeRecord(const TMiniSeedHead& head, std::string_view record, std::uint64_t offset)
+{
+    const std::string source = head.SourceName();
+    const std::string of = "record of " + source + " (" + TimeText(head.StartMicroseconds) + ")";
+    const std::string notRead = ": not read, nor the file's later records of " + source;
+    if (!FMapping.Network.empty() && !SameLetters(head.Network, FMapping.Network))
+        return GroupFault(offset, "network " + source,
+                          of + " is of network " + head.Network + ", not " + FMapping.Network +
+                              " ([MiniSEED] Network)" + notRead);
+    if (!FMapping.Station.empty() && !SameLetters(head.Station, FMapping.Station))
+        return GroupFault(offset, "station " + source,
+                          of + " is of station " + head.Station + ", not " + FMapping.Station +
+                              " ([MiniSEED] Station)" + notRead);
+    if (!SameLetters(head.Location, FMapping.Location))
+        return GroupFault(offset, "location " + source,
+                          of + " is of location " + (head.Location.empty() ? "blank" : head.Location) + ", not " +
+                              (FMapping.Location.empty() ? "the blank location" : FMapping.Location) +
+                              " ([MiniSEED] Location)" + notRead);
+    const auto channel = std::find_if(FMapping.Channels.begin(), FMapping.Channels.end(),
+                                      [&head](const std::string& mapped) { return SameLetters(mapped, head.Channel); });
+    if (channel == FMapping.Channels.end())
+        return GroupFault(offset, "channel " + source,
+                          of + ": channel " + head.Channel + " is not among [MiniSEED] Channels (" +
+                              ChannelList(FMapping.Channels) + ")" + notRead);
+    if (head.SampleCount <= 0)
+        return; // a record without samples gives nothing
+    if (!(std::fabs(1.0 - head.SampleRate) < 0.0001))
+        return GroupFault(offset, "rate " + source,
+                          of + " has a sample rate of " + RateText(head.SampleRate) + " Hz (only 1 Hz is read)" +
+                              notRead);
+    if (!IsReadableEncoding(head.Encoding))
+        return GroupFault(offset, "encoding " + source,
+                          of + " is of encoding " + EncodingName(head.Encoding) +
+                              ", not one that is read (INT16, INT32, FLOAT32, FLOAT64, Steim-1, Steim-2)" + notRead);
+
+    const std::int64_t nearest = FloorDiv(head.StartMicroseconds + MicrosecondsPerSecond / 2, MicrosecondsPerSecond);
+    const std::int64_t off = head.StartMicroseconds - nearest * MicrosecondsPerSecond;
+    if (off > ToleranceMicroseconds || off < -ToleranceMicroseconds)
+        return Fault(offset, "record of " + source + " at " + TimeText(head.StartMicroseconds) +
+                                 ": its samples lie off the whole second by more than the 0.001 s taken as on it: "
+                                 "not read");
+
+    const auto component = static_cast<std::size_t>(channel - FMapping.Channels.begin());
+    std::vector<double> values;
+    std::string why;
+    if (!DecodeMiniSeedValues(record, FMapping.Scales[component], values, why))
+        return Fault(offset, of + ": " + why + ": not read");
+
+    TMiniSeedRecordRef ref;
+    ref.File = FileCount() - 1;
+    ref.Offset = offset;
+    ref.Length = static_cast<std::uint32_t>(record.size());
+    ref.Component = component;
+    ref.FirstSecond = nearest + UnixEpochSecond;
+    ref.Count = static_cast<std::int64_t>(values.size());
+    ref.Order = FOrder++;
+    if (!FFetch)
+        FKept.emplace(ref.Order, std::move(values));
+    FSweep.Add(ref);
+    UpdateFollowLimit(ref);
+}
+
+void TMiniSeedInput::Fault(std::uint64_t offset, const std::string& message)
+{
+    TMiniSeedLine line;
+    line.Kind = TMiniSeedLine::TKind::Fault;
+    line.File = FileCount() - 1;
+    line.Text = MiniSeedFaultText(FFileNames.back() + " byte " + std::to_string(offset) + ": " + message);
+    FFaults.push_back(std::move(line));
+}
+
+void TMiniSeedInput::GroupFault(std::uint64_t offset, const std::string& group, const std::string& message)
+{
+    if (FGroupsSaid.insert(group).second)
+        Fault(offset, message);
+}
+
+void TMiniSeedInput::UpdateFollowLimit(const TMiniSeedRecordRef& record)
+{
+    const std::int64_t end = record.FirstSecond + record.Count;
+    FChannelEnd[record.Component] = std::max(FChannelEnd[record.Component], end);
+    FLatestEnd = std::max(FLatestEnd, end);
+    FLongestRecord = std::max(FLongestRecord, record.Count);
+    const std::int64_t horizon = std::max(FollowHorizon, 2 * FLongestRecord);
+    std::int64_t limit = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t c = 0; c < FMapping.Channels.size(); ++c)
+        limit = std::min(limit, std::max(FChannelEnd[c], FLatestEnd - horizon));
+    FSweep.ReleaseUntil(limit);
+}
+
+void TMiniSeedInput::ReleaseAll()
+{
+    FSweep.ReleaseAll();
+}
+
+void TMiniSeedInput::Decode(const TMiniSeedRecordRef& record, std::vector<double>& values)
+{
+    if (!FFetch) {
+        const auto kept = FKept.find(record.Order);
+        if (kept != FKept.end()) {
+            values = std::move(kept->second);
+            FKept.erase(kept);
+        }
+        return;
+    }
+    const std::string bytes = FFetch(record.File, record.Offset, record.Length);
+    std::string why;
+    if (!DecodeMiniSeedValues(bytes, FMapping.Scales[record.Component], values, why))
+        throw std::runtime_error(FileName(record.File) + " changed while it was read: the record at byte " +
+                                 std::to_string(record.Offset) + " no longer reads (" + why + ")");
+}
+
+bool TMiniSeedInput::NextLine(TMiniSeedLine& line)
+{
+    if (!FHeaderGiven) {
+        FHeaderGiven = true;
+        line = TMiniSeedLine();
+        line.Kind = TMiniSeedLine::TKind::Header;
+        line.Text = MiniSeedTextHeader(FFileNames, FMapping, FComp);
+        return true;
+    }
+    if (!FFaults.empty()) {
+        line = std::move(FFaults.front());
+        FFaults.pop_front();
+        return true;
+    }
+    if (!FSweep.Next(line.Sample))
+        return false;
+    line.Kind = TMiniSeedLine::TKind::Sample;
+    line.Text.clear();
+    line.File = line.Sample.File;
+    return true;
+}
+
+int TMiniSeedInput::ProgressPercent() const
+{
+    const std::int64_t first = FSweep.FirstSecond(), last = FSweep.LastSecond();
+    if (last < first)
+        return 100;
+    const std::int64_t done = std::clamp(FSweep.Reached() - first, std::int64_t(0), last - first + 1);
+    return static_cast<int>(done * 100 / (last - first + 1));
+}
