@@ -289,3 +289,27 @@ int TMiniSeedInput::ProgressPercent() const
     const std::int64_t done = std::clamp(FSweep.Reached() - first, std::int64_t(0), last - first + 1);
     return static_cast<int>(done * 100 / (last - first + 1));
 }
+
+std::string MiniSeedText(std::string_view bytes, const std::string& fileName, const TMiniSeedMapping& mapping,
+                         const std::string& comp)
+{
+    // The samples are decoded again from the bytes at hand as they are placed, not held twice.
+    TMiniSeedInput input(mapping, comp, [bytes](int, std::uint64_t offset, std::uint32_t length) {
+        return std::string(bytes.substr(static_cast<std::size_t>(offset), length));
+    });
+    input.BeginFile(fileName);
+    constexpr std::size_t Piece = std::size_t(1) << 20;
+    for (std::size_t at = 0; at <= bytes.size(); at += Piece)
+        input.Feed(bytes.substr(at, Piece), at + Piece > bytes.size());
+    input.ReleaseAll();
+    std::string text;
+    TMiniSeedLine line;
+    while (input.NextLine(line)) {
+        if (line.Kind == TMiniSeedLine::TKind::Sample)
+            AppendMiniSeedSampleText(line.Sample.Sample, line.Sample.Repeat, text);
+        else
+            text += line.Text;
+        text += '\n';
+    }
+    return text;
+}

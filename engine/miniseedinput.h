@@ -100,3 +100,8 @@ private:
     std::int64_t FLatestEnd;
     std::int64_t FLongestRecord = 0;
 };
+
+// The lines of a miniSEED file held in memory, one text, each line ending in LF:
+// what the window shows of the file, and what a save of it writes.
+std::string MiniSeedText(std::string_view bytes, const std::string& fileName, const TMiniSeedMapping& mapping,
+                         const std::string& comp);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/parseline.h"
@@ -85,9 +86,13 @@ void AppendMiniSeedSampleText(const TSample& sample, bool repeat, std::string& t
             text += NoValue;
             continue;
         }
-        // The shortest text that reads back to the same double.
-        char digits[32];
-        const auto result = std::to_chars(digits, digits + sizeof digits, sample.Values[c]);
+        // The shortest text that reads back to the same double, without an exponent where one is not needed.
+        const double value = sample.Values[c];
+        const double magnitude = std::fabs(value);
+        const bool fixed = value == 0 || (magnitude >= 1e-4 && magnitude < 1e16);
+        char digits[64];
+        const auto result = fixed ? std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed)
+                                  : std::to_chars(digits, digits + sizeof digits, value);
         text.append(digits, result.ptr);
     }
 }
