@@ -36,8 +36,12 @@ bool TFollowedMiniSeed::TakeRest(std::string_view& line)
 bool TFollowedMiniSeed::Give(std::string_view& line)
 {
     FHeld = false;
-    FText = FLine.FullText();
     FLastIsSample = FLine.Kind == TMiniSeedLine::TKind::Sample;
+    // A sample goes to the run decoded: its text is made only for a prompt (LastLine).
+    if (FLastIsSample)
+        FText.clear();
+    else
+        FText = FLine.Text;
     line = FText;
     return true;
 }

@@ -18,8 +18,10 @@ public:
     bool HasLine(TGrowingFile& file);
     // The file is done: the samples held back for channels that lagged, line by line.
     bool TakeRest(std::string_view& line);
-    // The sample of the line given last, when it is one.
+    // The sample of the line given last, when it is one (its line is given empty).
     bool LastSample(TSample& sample, bool& repeat) const;
+    // The whole text of the line given last.
+    std::string LastLine() const { return FLine.FullText(); }
 
 private:
     bool Give(std::string_view& line);

@@ -195,6 +195,11 @@ bool TFollowInput::DecodedSample(int index, TSample& sample, bool& repeat)
     return FMiniSeed && index == FNextIndex - 1 && FMiniSeed->LastSample(sample, repeat);
 }
 
+std::string TFollowInput::PromptLine(int index, std::string_view line)
+{
+    return FMiniSeed && index == FNextIndex - 1 ? FMiniSeed->LastLine() : std::string(line);
+}
+
 bool TFollowInput::TryReadInputLine(int index, std::string_view& line)
 {
     if (index != FNextIndex)

@@ -40,6 +40,7 @@ public:
     int InputFileOfLine(int index) override;
     int InputFileCount() override { return static_cast<int>(FFileNames.size()); }
     bool DecodedSample(int index, TSample& sample, bool& repeat) override;
+    std::string PromptLine(int index, std::string_view line) override;
 
     // A file that turns out to hold miniSEED records is read with these settings (comp:
     // COMP, which the lines' header names the columns by); without them it cannot be read.

@@ -12,6 +12,9 @@ namespace {
 constexpr std::size_t ChunkSize = std::size_t(1) << 20;
 // Enough of a file to find its first record's length (the next header, without a Blockette 1000).
 constexpr std::size_t DetectBytes = std::size_t(1) << 16;
+// Bytes read at once when a record's samples are read again, and how many such pieces are kept.
+constexpr std::size_t FetchBytes = std::size_t(1) << 16;
+constexpr std::size_t FetchPieces = 8;
 
 std::unique_ptr<std::ifstream> Open(const std::string& fileName)
 {
@@ -64,17 +67,31 @@ TMiniSeedFiles::TMiniSeedFiles(const std::vector<std::string>& fileNames, const 
 
 std::string TMiniSeedFiles::Fetch(int file, std::uint64_t offset, std::uint32_t length)
 {
+    ++FUses;
+    for (TPiece& piece : FPieces)
+        if (piece.File == file && offset >= piece.Offset && offset + length <= piece.Offset + piece.Bytes.size()) {
+            piece.LastUse = FUses;
+            return piece.Bytes.substr(static_cast<std::size_t>(offset - piece.Offset), length);
+        }
+    if (FPieces.size() < FetchPieces)
+        FPieces.emplace_back();
+    TPiece& piece = *std::min_element(FPieces.begin(), FPieces.end(),
+                                      [](const TPiece& a, const TPiece& b) { return a.LastUse < b.LastUse; });
     std::ifstream& stream = *FStreams.at(static_cast<std::size_t>(file));
-    std::string bytes(length, '\0');
+    piece.Bytes.resize(std::max<std::size_t>(length, FetchBytes));
+    stream.clear();
     stream.seekg(static_cast<std::streamoff>(offset));
-    stream.read(bytes.data(), static_cast<std::streamsize>(length));
-    if (static_cast<std::size_t>(stream.gcount()) != length) {
-        stream.clear();
-        throw std::runtime_error(FInput.FileName(file) + " changed while it was read: it no longer holds the record "
-                                                         "at byte " +
+    stream.read(piece.Bytes.data(), static_cast<std::streamsize>(piece.Bytes.size()));
+    piece.Bytes.resize(static_cast<std::size_t>(stream.gcount()));
+    piece.File = file;
+    piece.Offset = offset;
+    piece.LastUse = FUses;
+    if (piece.Bytes.size() < length) {
+        piece.File = -1;
+        throw std::runtime_error(FInput.FileName(file) + " changed while it was read: it no longer holds the record at byte " +
                                  std::to_string(offset));
     }
-    return bytes;
+    return piece.Bytes.substr(0, length);
 }
 
 bool TMiniSeedFiles::TryReadInputLine(int index, std::string_view& line)
@@ -92,7 +109,10 @@ bool TMiniSeedFiles::TryReadInputLine(int index, std::string_view& line)
     if (FFileRuns.empty() || FFileRuns.back().second != FLine.File)
         FFileRuns.emplace_back(FNextIndex, FLine.File);
     ++FNextIndex;
-    FText = FLine.FullText();
+    if (FLine.Kind == TMiniSeedLine::TKind::Sample)
+        FText.clear();
+    else
+        FText = FLine.Text;
     line = FText;
     return true;
 }
@@ -112,6 +132,11 @@ bool TMiniSeedFiles::DecodedSample(int index, TSample& sample, bool& repeat)
     sample = FLine.Sample.Sample;
     repeat = FLine.Sample.Repeat;
     return true;
+}
+
+std::string TMiniSeedFiles::PromptLine(int index, std::string_view line)
+{
+    return index == FNextIndex - 1 ? FLine.FullText() : std::string(line);
 }
 
 const std::string& TMiniSeedFiles::FileNameOfLine(int index) const

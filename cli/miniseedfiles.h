@@ -31,7 +31,9 @@ public:
     std::string_view ReadInputLine(int index) override;
     // The lines in order, each once; the last one read may be asked again.
     bool TryReadInputLine(int index, std::string_view& line) override;
+    // A sample's line is read empty: it goes to the run decoded, and its text is made only for a prompt.
     bool DecodedSample(int index, TSample& sample, bool& repeat) override;
+    std::string PromptLine(int index, std::string_view line) override;
     // One input: the header line is line 0, the faults and samples follow.
     int LineNumberInFile(int index) override { return index; }
     int InputFileOfLine(int) override { return 0; }
@@ -46,6 +48,16 @@ private:
     std::string Fetch(int file, std::uint64_t offset, std::uint32_t length);
 
     std::vector<std::unique_ptr<std::ifstream>> FStreams;
+    // Pieces of the files read last: records placed in time order lie one after another
+    // within a channel's run of records, and a file may hold its channels one after another.
+    struct TPiece {
+        int File = -1;
+        std::uint64_t Offset = 0;
+        std::string Bytes;
+        std::uint64_t LastUse = 0;
+    };
+    std::vector<TPiece> FPieces;
+    std::uint64_t FUses = 0;
     TMiniSeedInput FInput;
     TMiniSeedLine FLine;
     std::string FText; // the last line's

@@ -308,8 +308,11 @@ bool TFileProcessingThread::ProcessLine(TConversionRun& run, std::string_view li
     // miniSEED samples are placed at their own times: a gap between records is none to ask about.
     const bool ownTime = FDecoder.Format() == TInputFormat::MiniSeedText && seconds > FPreviousSeconds;
     const bool continuous = !FWritten || seconds == FPreviousSeconds + 1 || ownTime;
-    if (!continuous && !Prompt(TimeErrorMessage(line, FInput.LineNumberInFile(FLineIndex)), line))
-        return false;
+    if (!continuous) {
+        const std::string shown = FInput.PromptLine(FLineIndex, line);
+        if (!Prompt(TimeErrorMessage(shown, FInput.LineNumberInFile(FLineIndex)), shown))
+            return false;
+    }
     run.Take(FSample);
     FWritten = true;
     FPreviousSeconds = seconds;

@@ -73,6 +73,7 @@ std::string TMiniSeedLine::FullText() const
     return text;
 }
 
+
 TMiniSeedInput::TMiniSeedInput(TMiniSeedMapping mapping, std::string comp, TFetch fetch)
     : FMapping(std::move(mapping))
     , FComp(std::move(comp))
@@ -190,10 +191,17 @@ void TMiniSeedInput::TakeRecord(const TMiniSeedHead& head, std::string_view reco
                                  "not read");
 
     const auto component = static_cast<std::size_t>(channel - FMapping.Channels.begin());
+    // Decoded now, so that a record that does not decode is told before any sample; its values
+    // are kept, or decoded again from the bytes fetched back when the sweep reaches it.
     std::vector<double> values;
+    std::size_t count = 0;
     std::string why;
-    if (!DecodeMiniSeedValues(record, FMapping.Scales[component], values, why))
+    const bool decoded = FFetch ? CheckMiniSeedSamples(record, count, why)
+                                : DecodeMiniSeedValues(record, FMapping.Scales[component], values, why);
+    if (!decoded)
         return Fault(offset, of + ": " + why + ": not read");
+    if (!FFetch)
+        count = values.size();
 
     TMiniSeedRecordRef ref;
     ref.File = FileCount() - 1;
@@ -201,7 +209,7 @@ void TMiniSeedInput::TakeRecord(const TMiniSeedHead& head, std::string_view reco
     ref.Length = static_cast<std::uint32_t>(record.size());
     ref.Component = component;
     ref.FirstSecond = nearest + UnixEpochSecond;
-    ref.Count = static_cast<std::int64_t>(values.size());
+    ref.Count = static_cast<std::int64_t>(count);
     ref.Order = FOrder++;
     if (!FFetch)
         FKept.emplace(ref.Order, std::move(values));
@@ -281,13 +289,18 @@ bool TMiniSeedInput::NextLine(TMiniSeedLine& line)
     return true;
 }
 
-int TMiniSeedInput::ProgressPercent() const
+int TMiniSeedInput::ProgressPercent()
 {
     const std::int64_t first = FSweep.FirstSecond(), last = FSweep.LastSecond();
     if (last < first)
         return 100;
     const std::int64_t done = std::clamp(FSweep.Reached() - first, std::int64_t(0), last - first + 1);
-    return static_cast<int>(done * 100 / (last - first + 1));
+    if (done < FNextPercentAt)
+        return FPercent; // asked every line: divide only when the percentage moves
+    FPercent = static_cast<int>(done * 100 / (last - first + 1));
+    // The least done that gives FPercent + 1: ceil((FPercent + 1) * span / 100).
+    FNextPercentAt = ((FPercent + 1) * (last - first + 1) + 99) / 100;
+    return FPercent;
 }
 
 std::string MiniSeedText(std::string_view bytes, const std::string& fileName, const TMiniSeedMapping& mapping,

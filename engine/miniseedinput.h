@@ -64,7 +64,7 @@ public:
     const std::string& FileName(int file) const { return FFileNames.at(static_cast<std::size_t>(file)); }
     int FileCount() const { return static_cast<int>(FFileNames.size()); }
     // How far the samples given have come, 0 to 100, after ReleaseAll.
-    int ProgressPercent() const;
+    int ProgressPercent();
     const TMiniSeedMapping& Mapping() const { return FMapping; }
 
 private:
@@ -99,6 +99,8 @@ private:
     std::array<std::int64_t, SampleComponents> FChannelEnd;
     std::int64_t FLatestEnd;
     std::int64_t FLongestRecord = 0;
+    int FPercent = 0;                  // the percentage last given
+    std::int64_t FNextPercentAt = 0;   // the seconds done from which it is higher
 };
 
 // The lines of a miniSEED file held in memory, one text, each line ending in LF:

@@ -164,6 +164,9 @@ std::uint32_t ReadWord(const unsigned char* p, bool bigEndian)
                      : (std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]);
 }
 
+// The samples of a record, times scale when given (integer encodings); checked alone without it.
+bool DecodeSamples(std::string_view bytes, const TMiniSeedScale* scale, std::vector<double>& values, std::string& why);
+
 constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int ExactPowers = 22;
@@ -282,6 +285,9 @@ std::string EncodingName(int encoding)
 
 double ScaledCount(std::int32_t count, const TMiniSeedScale& scale)
 {
+    // The common scale, a power of ten: the count as it is, once multiplied or divided.
+    if (scale.Mantissa == 1 && scale.Exponent >= -ExactPowers && scale.Exponent <= ExactPowers)
+        return scale.Exponent < 0 ? count / PowersOfTen[-scale.Exponent] : count * PowersOfTen[scale.Exponent];
     const __int128 product = static_cast<__int128>(count) * scale.Mantissa;
     const __int128 magnitude = product < 0 ? -product : product;
     // Both factors exact in a double: one rounding, as a decimal text's reading rounds.
@@ -313,6 +319,22 @@ double ScaledCount(std::int32_t count, const TMiniSeedScale& scale)
 bool DecodeMiniSeedValues(std::string_view bytes, const TMiniSeedScale& scale, std::vector<double>& values,
                           std::string& why)
 {
+    return DecodeSamples(bytes, &scale, values, why);
+}
+
+bool CheckMiniSeedSamples(std::string_view bytes, std::size_t& count, std::string& why)
+{
+    std::vector<double> none;
+    if (!DecodeSamples(bytes, nullptr, none, why))
+        return false;
+    count = none.size();
+    return true;
+}
+
+namespace {
+
+bool DecodeSamples(std::string_view bytes, const TMiniSeedScale* scale, std::vector<double>& values, std::string& why)
+{
     TPaddedRecord record(bytes);
     TRecordPtr msr = UnpackHead(record, why);
     if (!msr)
@@ -341,6 +363,8 @@ bool DecodeMiniSeedValues(std::string_view bytes, const TMiniSeedScale& scale, s
     }
     const auto count = static_cast<std::size_t>(msr->numsamples);
     values.resize(count);
+    if (!scale && msr->sampletype != 'i')
+        return true; // checked: floating-point samples always decode
     if (msr->sampletype == 'i') {
         const auto* counts = static_cast<const std::int32_t*>(msr->datasamples);
         if ((encoding == DE_STEIM1 || encoding == DE_STEIM2) && count > 0) {
@@ -354,8 +378,15 @@ bool DecodeMiniSeedValues(std::string_view bytes, const TMiniSeedScale& scale, s
                 return false;
             }
         }
-        for (std::size_t i = 0; i < count; ++i)
-            values[i] = ScaledCount(counts[i], scale);
+        if (scale && scale->Mantissa == 1 && scale->Exponent < 0 && scale->Exponent >= -ExactPowers) {
+            // The common scale, 10^-k nT: each count divided once, as ScaledCount does.
+            const double divisor = PowersOfTen[-scale->Exponent];
+            for (std::size_t i = 0; i < count; ++i)
+                values[i] = counts[i] / divisor;
+        } else if (scale) {
+            for (std::size_t i = 0; i < count; ++i)
+                values[i] = ScaledCount(counts[i], *scale);
+        }
     } else if (msr->sampletype == 'f') {
         const auto* floats = static_cast<const float*>(msr->datasamples);
         for (std::size_t i = 0; i < count; ++i)
@@ -370,3 +401,5 @@ bool DecodeMiniSeedValues(std::string_view bytes, const TMiniSeedScale& scale, s
     }
     return true;
 }
+
+} // namespace

@@ -61,5 +61,8 @@ std::string EncodingName(int encoding);
 bool DecodeMiniSeedValues(std::string_view record, const TMiniSeedScale& scale, std::vector<double>& values,
                           std::string& why);
 
+// Whether the record's samples decode (see DecodeMiniSeedValues), and how many there are, without the values.
+bool CheckMiniSeedSamples(std::string_view record, std::size_t& count, std::string& why);
+
 // count * scale, rounded once: the double that the decimal product is nearest to.
 double ScaledCount(std::int32_t count, const TMiniSeedScale& scale);

@@ -57,12 +57,55 @@ bool TMiniSeedSweep::Step()
         FNext = FPending.top().FirstSecond;
         return true;
     }
-    Place();
-    ++FNext;
+    if (const std::int64_t seconds = PlainStretch(); seconds > 1) {
+        PlaceStretch(seconds);
+        FNext += seconds;
+    } else {
+        Place();
+        ++FNext;
+    }
     std::erase_if(FActive, [this](const TActive& active) {
         return active.Ref.FirstSecond + active.Ref.Count <= FNext;
     });
     return true;
+}
+
+std::int64_t TMiniSeedSweep::PlainStretch() const
+{
+    // Every record active holds a component of its own: nothing repeats until one ends or another begins.
+    std::uint8_t components = 0;
+    std::int64_t end = FLimit;
+    for (const TActive& active : FActive) {
+        const auto bit = static_cast<std::uint8_t>(1u << active.Ref.Component);
+        if ((components & bit) != 0)
+            return 0;
+        components |= bit;
+        end = std::min(end, active.Ref.FirstSecond + active.Ref.Count);
+    }
+    if (!FPending.empty())
+        end = std::min(end, FPending.top().FirstSecond);
+    return end - FNext;
+}
+
+void TMiniSeedSweep::PlaceStretch(std::int64_t seconds)
+{
+    FlushRepeats(); // the stretch of repeats before it has ended
+    TMiniSeedSweepSample kept;
+    kept.Sample.FRecorded = FMeasuredF;
+    kept.File = FActive.front().Ref.File;
+    for (std::int64_t second = FNext; second < FNext + seconds; ++second) {
+        kept.Sample.Second = second;
+        kept.Sample.Present = 0;
+        for (const TActive& active : FActive) {
+            const double value = active.Values[static_cast<std::size_t>(second - active.Ref.FirstSecond)];
+            if (std::isnan(value))
+                continue;
+            kept.Sample.Values[active.Ref.Component] = value;
+            kept.Sample.Present |= static_cast<std::uint8_t>(1u << active.Ref.Component);
+        }
+        if (kept.Sample.Present != 0)
+            FOut.push_back(kept);
+    }
 }
 
 void TMiniSeedSweep::Activate()

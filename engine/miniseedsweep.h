@@ -76,6 +76,10 @@ private:
     bool Step();
     void Activate();
     void Place();
+    // Seconds from FNext on through which each record active gives its own component and
+    // none begins: placed all at once (the common case, which Place would place one by one).
+    std::int64_t PlainStretch() const;
+    void PlaceStretch(std::int64_t seconds);
     void FlushRepeats();
 
     const bool FMeasuredF;

@@ -1,5 +1,6 @@
 #include "engine/miniseedtext.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -19,12 +20,6 @@ std::string CodeOrElse(const std::string& code, const char* otherwise)
     return code.empty() ? otherwise : code;
 }
 
-void AppendTwoDigits(int value, std::string& text)
-{
-    text += static_cast<char>('0' + value / 10);
-    text += static_cast<char>('0' + value % 10);
-}
-
 // "YYYY MM DD " of the last day written: the samples of a day share it.
 struct TDayText {
     std::int64_t Day = -1;
@@ -35,6 +30,31 @@ thread_local TDayText LastDay;
 bool InRange(int value, int low, int high)
 {
     return value >= low && value <= high;
+}
+
+// "YYYY MM DD hh mm ss", after "= " for a repeat.
+void AppendTime(const TSample& sample, bool repeat, std::string& text)
+{
+    const std::int64_t day = DayOfSeconds(sample.Second);
+    if (day != LastDay.Day) {
+        const TDateParts date = DecodeDate(static_cast<int>(day));
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%04d %02d %02d ", date.Year, date.Month, date.Day);
+        LastDay = {day, digits};
+    }
+    // One append of the whole: a line is written for every second of the input.
+    char time[40];
+    char* p = time;
+    if (repeat)
+        p = std::copy(RepeatMark.begin(), RepeatMark.end(), p);
+    p = std::copy(LastDay.Text.begin(), LastDay.Text.end(), p);
+    const int second = SecondOfDayOfSeconds(sample.Second);
+    for (const int part : {second / 3600, second / 60 % 60, second % 60}) {
+        *p++ = static_cast<char>('0' + part / 10);
+        *p++ = static_cast<char>('0' + part % 10);
+        *p++ = ' ';
+    }
+    text.append(time, static_cast<std::size_t>(p - time - 1));
 }
 
 } // namespace
@@ -63,22 +83,7 @@ std::string MiniSeedTextHeader(const std::vector<std::string>& fileNames, const 
 
 void AppendMiniSeedSampleText(const TSample& sample, bool repeat, std::string& text)
 {
-    if (repeat)
-        text += RepeatMark;
-    const std::int64_t day = DayOfSeconds(sample.Second);
-    if (day != LastDay.Day) {
-        const TDateParts date = DecodeDate(static_cast<int>(day));
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%04d %02d %02d ", date.Year, date.Month, date.Day);
-        LastDay = {day, digits};
-    }
-    text += LastDay.Text;
-    const int second = SecondOfDayOfSeconds(sample.Second);
-    AppendTwoDigits(second / 3600, text);
-    text += ' ';
-    AppendTwoDigits(second / 60 % 60, text);
-    text += ' ';
-    AppendTwoDigits(second % 60, text);
+    AppendTime(sample, repeat, text);
     const std::size_t components = sample.FRecorded ? SampleComponents : FieldComponents;
     for (std::size_t c = 0; c < components; ++c) {
         text += ' ';
@@ -96,6 +101,7 @@ void AppendMiniSeedSampleText(const TSample& sample, bool repeat, std::string& t
         text.append(digits, result.ptr);
     }
 }
+
 
 std::string MiniSeedFaultText(std::string_view message)
 {
