@@ -29,9 +29,9 @@ echo "check-package: $deb"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./|/|' | sort >"$tmp/files.txt"
 diff -u "$root/packaging/package-files.txt" "$tmp/files.txt" >&2 || fail "the package's files differ from packaging/package-files.txt (-: expected, +: packaged)"
 
-# Dependencies: the Qt 6 libraries from Debian, the platform plugins, the runtimes.
+# Dependencies: the Qt 6 libraries from Debian, the platform plugins, the runtimes, libmseed.
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 qt6-qpa-plugins libc6 libstdc++6; do
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 qt6-qpa-plugins libc6 libstdc++6 libmseed2; do
   case ", $depends," in *", $package "* | *", $package,"*) ;; *) fail "Depends lacks $package: $depends" ;; esac
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version) is not $version"
