@@ -15,6 +15,9 @@ namespace {
 constexpr std::int64_t MicrosecondsPerSecond = 1000000;
 constexpr std::int64_t UnixEpochSecond = 25569 * SecondsPerDay; // 1 January 1970 from day 0
 constexpr std::int64_t NoEnd = std::numeric_limits<std::int64_t>::min();
+// The first and the last second of the years 1 to 9999.
+const std::int64_t FirstSecondRead = EncodeDate(1, 1, 1) * SecondsPerDay;
+const std::int64_t LastSecondRead = (EncodeDate(9999, 12, 31) + 1) * SecondsPerDay - 1;
 // Taken bytes are dropped from the buffer once this many have gathered.
 constexpr std::size_t CompactAt = std::size_t(1) << 20;
 
@@ -190,6 +193,11 @@ void TMiniSeedInput::TakeRecord(const TMiniSeedHead& head, std::string_view reco
                                  ": its samples lie off the whole second by more than the 0.001 s taken as on it: "
                                  "not read");
 
+    // The dates the text formats and the day files know.
+    const std::int64_t first = nearest + UnixEpochSecond, last = first + head.SampleCount - 1;
+    if (first < FirstSecondRead || last > LastSecondRead)
+        return Fault(offset, of + ": its samples lie outside the years 1 to 9999: not read");
+
     const auto component = static_cast<std::size_t>(channel - FMapping.Channels.begin());
     // Decoded now, so that a record that does not decode is told before any sample; its values
     // are kept, or decoded again from the bytes fetched back when the sweep reaches it.
@@ -208,7 +216,7 @@ void TMiniSeedInput::TakeRecord(const TMiniSeedHead& head, std::string_view reco
     ref.Offset = offset;
     ref.Length = static_cast<std::uint32_t>(record.size());
     ref.Component = component;
-    ref.FirstSecond = nearest + UnixEpochSecond;
+    ref.FirstSecond = first;
     ref.Count = static_cast<std::int64_t>(count);
     ref.Order = FOrder++;
     if (!FFetch)

@@ -15,6 +15,7 @@
 #include "engine/miniseedinput.h"
 #include "engine/miniseedtext.h"
 #include "fuzzcheck.h"
+#include "util/datetime.h"
 
 namespace {
 
@@ -66,6 +67,8 @@ std::vector<std::string> Lines(std::string_view bytes, bool station, std::size_t
         FUZZ_CHECK(kind == (line.Sample.Repeat ? TMiniSeedTextLine::Repeat : TMiniSeedTextLine::Sample));
         FUZZ_CHECK(back.Second == sample.Second && back.Present == sample.Present && back.FRecorded);
         FUZZ_CHECK(sample.Present != 0);
+        FUZZ_CHECK(sample.Second >= EncodeDate(1, 1, 1) * SecondsPerDay);
+        FUZZ_CHECK(sample.Second < (EncodeDate(9999, 12, 31) + 1) * SecondsPerDay);
         for (std::size_t c = 0; c < SampleComponents; ++c)
             if (sample.Has(c))
                 FUZZ_CHECK(std::isfinite(sample.Values[c]) && SameBits(back.Values[c], sample.Values[c]));
