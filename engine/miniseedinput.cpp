@@ -60,11 +60,6 @@ std::string ChannelList(const std::vector<std::string>& channels)
     return text;
 }
 
-bool AllZero(std::string_view bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
-}
-
 } // namespace
 
 std::string TMiniSeedLine::FullText() const
@@ -117,16 +112,20 @@ void TMiniSeedInput::Feed(std::string_view bytes, bool atEnd)
         if (read == TMiniSeedRead::NeedMore)
             break;
         if (read == TMiniSeedRead::NotRecord) {
-            if (FInCorrupt && FCorruptZeros && rest.front() != '\0')
-                EndCorruptStretch(offset, false); // the padding before it is nothing to tell
             if (!FInCorrupt) {
                 FInCorrupt = true;
-                FCorruptFrom = offset;
-                FCorruptWhy = why;
-                FCorruptZeros = true;
+                FCorruptTold = false;
             }
             const std::size_t next = NextMiniSeedHeader(rest, 1);
-            FCorruptZeros = FCorruptZeros && AllZero(rest.substr(0, next));
+            // Zero bytes (padding) are nothing to tell: the stretch told begins at its first other
+            // byte, with why no record begins there (bytes passed over begin none).
+            const std::string_view skipped = rest.substr(0, next);
+            const std::size_t other = skipped.find_first_not_of('\0');
+            if (!FCorruptTold && other != std::string_view::npos) {
+                FCorruptTold = true;
+                FCorruptFrom = offset + other;
+                FCorruptWhy = other == 0 ? why : "no record begins there";
+            }
             FTaken += next;
             continue;
         }
@@ -143,7 +142,7 @@ void TMiniSeedInput::EndCorruptStretch(std::uint64_t end, bool atFileEnd)
     if (!FInCorrupt)
         return;
     FInCorrupt = false;
-    if (FCorruptZeros)
+    if (!FCorruptTold)
         return; // padding between or after records holds nothing
     Fault(FCorruptFrom, std::to_string(end - FCorruptFrom) + " bytes that are no miniSEED record (" + FCorruptWhy +
                             "): read past" +

@@ -89,10 +89,10 @@ private:
     std::string FBuffer;
     std::size_t FTaken = 0;
     std::uint64_t FBufferOffset = 0;
-    bool FInCorrupt = false;
+    bool FInCorrupt = false;        // in a stretch of bytes that are no record
+    bool FCorruptTold = false;      // it holds a byte other than zero, the first at FCorruptFrom
     std::uint64_t FCorruptFrom = 0;
     std::string FCorruptWhy;
-    bool FCorruptZeros = false; // the stretch holds zero bytes alone
 
     std::int64_t FOrder = 0;
     std::map<std::int64_t, std::vector<double>> FKept; // by record order, without FFetch

@@ -86,14 +86,39 @@ std::uint16_t Read16(const char* p, bool swap)
     return swap ? static_cast<std::uint16_t>(value << 8 | value >> 8) : value;
 }
 
+// The header's byte order is not this machine's: its year and day of the year do not read
+// as such, as the library decides it.
+bool HeaderSwapped(const char* record)
+{
+    const std::uint16_t year = Read16(record + 20, false), day = Read16(record + 22, false);
+    return !(year >= 1900 && year <= 2100 && day >= 1 && day <= 366);
+}
+
+// Whether the library's detection of a record over `seen` bytes could come out otherwise with
+// more of them: its walk along the blockettes reaches past them before it finds a Blockette
+// 1000 or a broken link. A record is then told only once more bytes have come, so that a file
+// fed in pieces reads as the whole file does.
+bool DetectionNeedsMore(std::string_view bytes, int seen)
+{
+    const bool swap = HeaderSwapped(bytes.data());
+    std::uint32_t offset = Read16(bytes.data() + 46, swap);
+    while (offset != 0) {
+        if (static_cast<int>(offset) + 8 > seen)
+            return true;
+        const std::uint16_t type = Read16(bytes.data() + offset, swap);
+        const std::uint16_t next = Read16(bytes.data() + offset + 2, swap);
+        if (type == 1000 || (next != 0 && (next < 4 || static_cast<std::uint32_t>(next - 4) <= offset)))
+            return false;
+        offset = next; // a link always leads further on: the walk ends
+    }
+    return false;
+}
+
 // The library copies a Blockette 2000 of its stated length less 4 bytes: one that states 1 to 3
 // would have it copy 64 KiB from a record of a few hundred bytes. Walks the blockettes as it does.
 bool BlockettesSafe(const char* record, int length)
 {
-    const bool swap = [&] {
-        const std::uint16_t year = Read16(record + 20, false), day = Read16(record + 22, false);
-        return !(year >= 1900 && year <= 2100 && day >= 1 && day <= 366);
-    }();
+    const bool swap = HeaderSwapped(record);
     std::uint32_t offset = Read16(record + 46, swap);
     for (int guard = 0; offset != 0 && static_cast<int>(offset) < length && guard < length; ++guard) {
         const std::uint16_t type = Read16(record + offset, swap);
@@ -222,6 +247,8 @@ TMiniSeedRead ReadMiniSeedHead(std::string_view bytes, bool atEnd, TMiniSeedHead
     }
     SetUpLibrary();
     const std::size_t seen = std::min<std::size_t>(bytes.size(), MAXRECLEN);
+    if (!atEnd && bytes.size() < MAXRECLEN && DetectionNeedsMore(bytes, static_cast<int>(seen - ReadAhead)))
+        return TMiniSeedRead::NeedMore;
     int length = ms_detect(bytes.data(), static_cast<int>(seen - ReadAhead));
     if (length < 0) {
         why = "its blockettes cannot be read";

@@ -152,11 +152,23 @@ TEST(MiniSeedInput, BytesFedAsALoggerAppendsThemGiveTheLinesOfTheWholeFile)
 {
     TRecordSpec float64;
     float64.Encoding = TEncoding::Float64;
-    const std::string file = One("LFH", H).Bytes + std::string(30, 'x') + One("LFE", E, float64).Bytes +
-                             One("LFZ", Z).Bytes + One("LFF", F).Bytes + One("LFF", F).Bytes.substr(0, 100);
+    // Its Blockette 1000 links on to byte 10, before itself: libmseed finds the record when the
+    // blockette is whole, and calls the link broken while the bytes end inside it (found by fuzzing).
+    TRecord brokenLink = One("LFZ", Z);
+    brokenLink.Bytes[50] = 0;
+    brokenLink.Bytes[51] = 10;
+    const std::string file = One("LFH", H).Bytes + std::string(30, 'x') + std::string(20, '\0') +
+                             One("LFE", E, float64).Bytes + brokenLink.Bytes + One("LFF", F).Bytes +
+                             std::string(40, '\0') + One("LFF", F).Bytes.substr(0, 100);
     const std::vector<std::string> whole = Lines({file});
-    ASSERT_EQ(whole.size(), 1u + 2u + 3u);
-    for (const std::size_t step : {1u, 7u, 64u, 100u, 511u, 512u, 513u})
+    ASSERT_EQ(whole.size(), 1u + 2u + 3u) << ::testing::PrintToString(whole);
+    EXPECT_EQ(whole[1], "! a.mseed byte 512: 50 bytes that are no miniSEED record (no record begins there): read past "
+                        "to the next record, at byte 562");
+    EXPECT_EQ(whole[2], "! a.mseed byte 2138: 100 bytes that are no miniSEED record (the file ends inside a record, at "
+                        "100 of its 512 bytes): read past to the end of the file")
+        << "the zero bytes before them are padding, nothing to tell";
+    EXPECT_EQ(whole[3], "2018 09 01 22 59 15 20828.9 -52.97 47043.12 51965.71") << "the record with the broken link too";
+    for (const std::size_t step : {1u, 7u, 53u, 61u, 64u, 100u, 511u, 512u, 513u})
         EXPECT_EQ(Lines({file}, step), whole) << "in pieces of " << step;
 }
 
