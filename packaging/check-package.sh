@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
 # packaging/check-package.sh [BUILD_DIR]
 # Makes the Debian package in BUILD_DIR (default build/, configured with the window) and
 # checks it: its file list against packaging/package-files.txt, its dependencies, its

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
 # tools/readme-examples.sh [BUILD_DIR]
 # Runs the shell examples of README.md as they are written, so the README cannot drift
 # from the programs. Each runs in a temporary folder that holds `build` (BUILD_DIR, default

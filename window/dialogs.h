@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Every modal interaction of the program goes through one replaceable object:
 // the message boxes, the standard error box, the file dialogs, the About box,

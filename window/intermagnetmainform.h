@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The main window: the menus, the panes and the status bar, the settings
 // restore and save around the window's life, and the parts it owns, each a class

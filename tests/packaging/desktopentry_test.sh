@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
 # desktopentry_test.sh DESKTOP_FILE ICON_SVG PNG...
 # The desktop entry passes desktop-file-validate without a word, starts imfencoder with
 # one file, names the icon that is installed, and every rendered icon is a PNG of its size.

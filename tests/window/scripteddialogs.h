@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The dialog seam for tests: records every box and file dialog the program
 // shows and answers them from queues. Installed while it lives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Start-up: the settings file's name, the restore when the main window is
 // first shown, the save at its close, and the application-wide error handler.
 #include <QAction>
