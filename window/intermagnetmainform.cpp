@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "licensetext.h"
 #include "settings/profilefile.h"
 #include "settings/programplaces.h"
 #include "settings/stationsettings.h"
@@ -483,7 +484,8 @@ QString TIntermagnetMainForm::AboutText() const
                                  "and, as chosen in IAGA-2002, IAGA-2002 day files in\n    ") +
            base + QStringLiteral("IAGA2002/yyyy/mm/\n\n"
                                  "Settings, placement and recent files are kept in\n    ") +
-           QDir::toNativeSeparators(FormStorage1.IniFileName());
+           QDir::toNativeSeparators(FormStorage1.IniFileName()) + QStringLiteral("\n\n") +
+           QString::fromUtf8(ImfLicenseText);
 }
 
 void TIntermagnetMainForm::About1Click()

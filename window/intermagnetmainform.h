@@ -80,7 +80,8 @@ public:
     QString DefaultFolder() const;
     // The status bar's account of how the last run ended; empty once the operator acts again.
     QString RunEndText() const;
-    // The About box's text: the program and its version, what it writes, where its settings are.
+    // The About box's text: the program and its version, what it writes, where its settings are,
+    // and the licence.
     QString AboutText() const;
     void ClearRunEnd();
 

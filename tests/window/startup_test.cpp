@@ -2,6 +2,7 @@
 // Start-up: the settings file's name, the restore when the main window is
 // first shown, the save at its close, and the application-wide error handler.
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -205,7 +206,7 @@ private slots:
         QTRY_VERIFY(!form.isVisible());
     }
 
-    void theAboutBoxTellsNameVersionFormatsAndSettings()
+    void theAboutBoxTellsNameVersionFormatsSettingsAndLicence()
     {
         TProgramWindows windows(FIni, {});
         TIntermagnetMainForm& form = windows.MainForm();
@@ -221,6 +222,12 @@ private slots:
                                     form.RunBaseDir() + QStringLiteral("INTERMAGNET/yyyy/mm/"),
                                     form.RunBaseDir() + QStringLiteral("IAGA2002/yyyy/mm/"), FIni})
             QVERIFY2(box.Text.contains(part), qPrintable(part + QStringLiteral(" in ") + box.Text));
+        // The whole licence as LICENSE words it (lines may be joined otherwise), after the rest.
+        QFile licence(QStringLiteral(IMF_SOURCE_DIR "/LICENSE"));
+        QVERIFY(licence.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString licenceText = QString::fromUtf8(licence.readAll()).simplified();
+        QVERIFY(licenceText.startsWith(QStringLiteral("BSD 3-Clause License Copyright (c) 2026, The imfencoder developers")));
+        QVERIFY2(box.Text.simplified().endsWith(licenceText), qPrintable(box.Text));
     }
 
     void panesAndLayout()
