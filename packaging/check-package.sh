@@ -6,8 +6,10 @@
 # - imfencoder-tools (imfconvert, imfcheck) and imfencoder (the window): their file lists
 #   against packaging/<package>.files, their versions against every program's --version,
 #   their dependencies (no Qt for the tools; the window on the tools of its own version);
-# - lintian on both: no error, no warning, and no info tag but those named below;
-# - the programs stripped, each one's debug symbols in its package's -dbgsym package;
+# - lintian on both and on their -dbgsym packages: no error, no warning, and no info tag but
+#   those named below;
+# - the programs stripped, each one's debug symbols in its package's -dbgsym package, built
+#   with Debian's hardening (RELRO bound at start, PIE, stack protector, checked calls);
 # - imfencoder-tools alone, unpacked: no Qt library in its programs (ldd), and imfconvert
 #   converts the example day with a HOME of its own and its folder read-only, as the build's
 #   own program does, writing nothing beside itself;
@@ -142,10 +144,19 @@ for program in imfconvert imfcheck; do
   qt=$(grep -i 'libqt' <<<"$libraries" || true)
   [ -z "$qt" ] || fail "$program of imfencoder-tools loads Qt: $qt"
 done
+# Each manual page renders without a warning and points to the README and the user's guide.
+guide=/usr/share/doc/imfencoder-tools/
+CheckPage() {
+  local warnings
+  warnings=$(zcat "$1" | groff -man -Tascii -ww -z 2>&1)
+  [ -z "$warnings" ] || fail "$1: $warnings"
+  grep -qF "$guide" <<<"$(zcat "$1" | groff -man -Tascii -rLL=200n -P-cbou 2>/dev/null)" ||
+    fail "$(basename "$1") does not point to $guide"
+}
 for page in "$unpacked"/usr/share/man/man1/*.1.gz; do
-  warnings=$(zcat "$page" | groff -man -Tascii -ww -z 2>&1)
-  [ -z "$warnings" ] || fail "$page: $warnings"
+  CheckPage "$page"
 done
+[ -f "$unpacked$guide/README.md" ] || fail "no README.md in $guide"
 
 # The unpacked programs as a user runs them: a HOME of their own, no display, their folder read-only.
 home=$tmp/home
@@ -193,8 +204,7 @@ chmod -R u+w "$bin"
 dpkg-deb -x "$window_deb" "$unpacked"
 chmod -R a-w "$bin"
 desktop-file-validate "$unpacked/usr/share/applications/imfencoder.desktop" || fail "desktop-file-validate"
-warnings=$(zcat "$unpacked/usr/share/man/man1/imfencoder.1.gz" | groff -man -Tascii -ww -z 2>&1)
-[ -z "$warnings" ] || fail "imfencoder.1.gz: $warnings"
+CheckPage "$unpacked/usr/share/man/man1/imfencoder.1.gz"
 missing=$(ldd "$bin/imfencoder" | grep 'not found' || true)
 [ -z "$missing" ] || fail "imfencoder: libraries not found: $missing"
 touch "$tmp/stamp"

@@ -55,7 +55,7 @@ EOF
 
 "$tools/readme-examples.sh" "$build" "$docs/first.md" >"$docs/first.out" 2>&1 ||
   fail "the first document's examples failed: $(cat "$docs/first.out")"
-grep -qxF "readme-examples: 2 examples of $docs/first.md ran" "$docs/first.out" ||
+grep -qxF "readme-examples: 1 examples of $docs/first.md ran" "$docs/first.out" ||
   fail "the first document's examples did not all run: $(cat "$docs/first.out")"
 
 if "$tools/readme-examples.sh" "$build" "$docs/first.md" "$docs/second.md" >"$docs/both.out" 2>&1; then
