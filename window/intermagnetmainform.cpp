@@ -485,12 +485,14 @@ QString TIntermagnetMainForm::AboutText() const
            base + QStringLiteral("IAGA2002/yyyy/mm/\n\n"
                                  "Settings, placement and recent files are kept in\n    ") +
            QDir::toNativeSeparators(FormStorage1.IniFileName()) + QStringLiteral("\n\n") +
-           QString::fromUtf8(ImfLicenseText);
+           // The licence's name and the copyright, its first two paragraphs.
+           QString::fromUtf8(ImfLicenseText).section(QStringLiteral("\n\n"), 0, 1) +
+           QStringLiteral("\n\nThe licence's terms: Show Details.");
 }
 
 void TIntermagnetMainForm::About1Click()
 {
-    Dialogs().ShowAbout(QStringLiteral("About imfencoder"), AboutText());
+    Dialogs().ShowAbout(QStringLiteral("About imfencoder"), AboutText(), QString::fromUtf8(ImfLicenseText));
 }
 
 void TIntermagnetMainForm::ShowOutputFolder1Click()

@@ -81,7 +81,7 @@ public:
     // The status bar's account of how the last run ended; empty once the operator acts again.
     QString RunEndText() const;
     // The About box's text: the program and its version, what it writes, where its settings are,
-    // and the licence.
+    // the licence's name and the copyright.
     QString AboutText() const;
     void ClearRunEnd();
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include "window/textpane.h"
 #include <QPushButton>
 #include <QScreen>
@@ -17,6 +18,7 @@
 #include <stdexcept>
 
 #include "datafiles/filter.h"
+#include "licensetext.h"
 #include "qttestmain.h"
 #include "scripteddialogs.h"
 #include "window/intermagnetform.h"
@@ -222,12 +224,40 @@ private slots:
                                     form.RunBaseDir() + QStringLiteral("INTERMAGNET/yyyy/mm/"),
                                     form.RunBaseDir() + QStringLiteral("IAGA2002/yyyy/mm/"), FIni})
             QVERIFY2(box.Text.contains(part), qPrintable(part + QStringLiteral(" in ") + box.Text));
-        // The whole licence as LICENSE words it (lines may be joined otherwise), after the rest.
+        // The licence's name and the copyright in the text; the whole licence as LICENSE words
+        // it (lines may be joined otherwise) behind Show Details.
+        QVERIFY2(box.Text.endsWith(QStringLiteral("\n\nBSD 3-Clause License\n\nCopyright (c) 2026, The imfencoder "
+                                                  "developers\n\nThe licence's terms: Show Details.")),
+                 qPrintable(box.Text));
         QFile licence(QStringLiteral(IMF_SOURCE_DIR "/LICENSE"));
         QVERIFY(licence.open(QIODevice::ReadOnly | QIODevice::Text));
         const QString licenceText = QString::fromUtf8(licence.readAll()).simplified();
         QVERIFY(licenceText.startsWith(QStringLiteral("BSD 3-Clause License Copyright (c) 2026, The imfencoder developers")));
-        QVERIFY2(box.Text.simplified().endsWith(licenceText), qPrintable(box.Text));
+        QCOMPARE(box.Details.simplified(), licenceText);
+    }
+
+    void theQtAboutBoxKeepsTheLicenceBehindShowDetails()
+    {
+        TProgramWindows windows(FIni, {});
+        TIntermagnetMainForm& form = windows.MainForm();
+        ShowAndRestore(windows);
+        SetDialogs(nullptr);
+        QString name, text, details;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            name = box->objectName();
+            text = box->text();
+            details = box->detailedText();
+            box->button(QMessageBox::Ok)->click();
+        });
+        form.About1->trigger();
+        SetDialogs(FDialogs.get());
+        QCOMPARE(name, QStringLiteral("AboutBox"));
+        QCOMPARE(text, form.AboutText());
+        QCOMPARE(details, QString::fromUtf8(ImfLicenseText));
+        QVERIFY(details.startsWith(QStringLiteral("BSD 3-Clause License\n\nCopyright (c) 2026")));
     }
 
     void panesAndLayout()
