@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
 # Installs what is missing, builds, and runs every test, the README's examples and
 # the Debian package's checks; then the tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // imfconvert on a month of one-second samples given as miniSEED (three
 // channels in Steim-2 counts of 0.01 nT, 512-byte records, as a digitizer writes
 // them) beside the same month in the line format, converted in turn in every

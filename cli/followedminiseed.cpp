@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "cli/followedminiseed.h"
 
 TFollowedMiniSeed::TFollowedMiniSeed(TMiniSeedMapping mapping, std::string comp, std::string fileName)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // A followed file that holds miniSEED records, read as the logger appends them
 // whole: the lines of miniseedinput.h, each sample given once every mapped

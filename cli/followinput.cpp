@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "cli/followinput.h"
 
 #include <sys/inotify.h>

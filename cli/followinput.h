@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The input of imfconvert --follow: the file that a logger appends to, or a
 // pattern with strftime fields naming one file a day (UT), read as it grows.

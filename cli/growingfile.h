@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // A text file that another program appends to, read line by line as it grows:
 // only lines whose line end has been written are given, so a line the writer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // imfconvert's miniSEED inputs: every file read whole first, since records
 // come in any order and several files may share a stretch, then given to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The conversion run on a worker thread: it reads the input lines (line format
 // or IAGA-2002), checks them, hands every accepted sample to the run's filter

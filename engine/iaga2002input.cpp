@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "engine/iaga2002input.h"
 
 #include "engine/parseline.h"

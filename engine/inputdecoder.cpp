@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "engine/inputdecoder.h"
 
 #include "engine/miniseedtext.h"

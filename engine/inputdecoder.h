@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Decoding the input, whichever its format: the line format of nine fields a
 // line, an IAGA-2002 file (header, comment and column-header records, then

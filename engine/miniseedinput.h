@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // A miniSEED input as the lines the run reads: its records taken as their
 // bytes come (several files, in any order), each checked against the settings

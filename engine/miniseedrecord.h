@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // One miniSEED record (SEED 2.4 data record) read with libmseed: whether bytes
 // begin with one, what its fixed header and blockettes say, and its samples

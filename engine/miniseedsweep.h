@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // miniSEED records put in time order: each record holds one channel's samples
 // from its start time on, and records come in any order, from several files,

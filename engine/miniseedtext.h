@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The text records of a miniSEED input: what the window shows of one, what a
 // save writes, and what the run reads back from either. A header line first;

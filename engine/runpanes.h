@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // What a conversion run sees of its window: the input pane, the output pane,
 // the progress gauge and the go-on-or-abort prompt. The Qt window and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Input files that overlap in time, joined into one series: a later file that
 // begins at or before the last sample taken from the files before it has its

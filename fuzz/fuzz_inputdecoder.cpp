@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The input decoder and the run's filter behind it: any bytes as the lines of
 // one input. A sample is a real second of a real day whose components with a
 // value are finite and below the format's reserved codes; the run takes the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The miniSEED input on any bytes: libmseed reads only records this program
 // hands it (its own reading past a record is guarded), every line is the header,
 // a fault naming the file and a byte, or a sample whose text reads back to the

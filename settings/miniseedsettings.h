@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Section "MiniSEED" of the settings file: which records of a miniSEED input
 // are read and how their channels map to the components. The texts are kept

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
 # Runs the fuzz campaigns: tools/fuzz.sh [SECONDS] [TARGET...]
 # SECONDS per campaign (default 60); targets: parseline profilefile filterfile
 # writer inputdecoder check miniseedinput (default all), one after another. Builds them with clang's libFuzzer,

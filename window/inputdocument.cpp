@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The input document: its state and file, reading a file in, writing it back
 // line end for line end, and the questions that guard a changed text.
 #include "window/inputdocument.h"

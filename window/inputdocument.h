@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The input document: the text in the input pane, the file it came from, its
 // state (no file, unchanged, modified), reading a file in and writing it back

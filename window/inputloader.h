@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Loads an input file on a thread of its own: its bytes (a miniSEED file's
 // records as their text records), their lines and the plot's samples, so that a month of one-second lines comes in while the

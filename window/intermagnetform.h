@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The parameters dialog: a working copy of the station and filter settings
 // that goes back into the settings only when the dialog is closed with OK.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "window/intermagnetmainform.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "licensetext.h"
 #include "settings/miniseedsettings.h"
 #include "settings/profilefile.h"
 #include "settings/programplaces.h"
@@ -483,12 +485,15 @@ QString TIntermagnetMainForm::AboutText() const
                                  "and, as chosen in IAGA-2002, IAGA-2002 day files in\n    ") +
            base + QStringLiteral("IAGA2002/yyyy/mm/\n\n"
                                  "Settings, placement and recent files are kept in\n    ") +
-           QDir::toNativeSeparators(FormStorage1.IniFileName());
+           QDir::toNativeSeparators(FormStorage1.IniFileName()) + QStringLiteral("\n\n") +
+           // The licence's name and the copyright, its first two paragraphs.
+           QString::fromUtf8(ImfLicenseText).section(QStringLiteral("\n\n"), 0, 1) +
+           QStringLiteral("\n\nThe licence's terms: Show Details.");
 }
 
 void TIntermagnetMainForm::About1Click()
 {
-    Dialogs().ShowAbout(QStringLiteral("About imfencoder"), AboutText());
+    Dialogs().ShowAbout(QStringLiteral("About imfencoder"), AboutText(), QString::fromUtf8(ImfLicenseText));
 }
 
 void TIntermagnetMainForm::ShowOutputFolder1Click()

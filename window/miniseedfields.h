@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The parameters dialog's fields of the miniSEED input: the [MiniSEED] keys
 // that map a miniSEED file's channels to the components.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // imfconvert --follow on a miniSEED file that a logger appends whole records
 // to, each channel's record as it fills: every hour is published once every
 // channel's records have reached its last sample, as for text, and the day ends

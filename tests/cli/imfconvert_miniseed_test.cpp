@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // imfconvert on miniSEED inputs: a real observatory's hour written as miniSEED
 // by our own generator (Steim-2 counts with a scale, and FLOAT64) converts to
 // the very day files that its IAGA-2002 text gives, also with the records

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Decoding the input of a run: the format told by the content, IAGA-2002's
 // header, comment and column-header records read, its data records as samples
 // with a presence a component, and the line format as it always was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // A miniSEED input as the run's lines: the header, a fault line for each record
 // that is not read (one for a file's records of a source that the settings do
 // not take), naming the file and the byte, and the samples at their own times;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // One miniSEED record through libmseed: detection by content, the head, the
 // samples of every readable encoding in nT, and records the library must not
 // be trusted with (a damaged Steim frame, plain samples beyond the record, a

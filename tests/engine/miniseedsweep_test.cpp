@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // miniSEED records put in time order: channels merged a second at a time, a
 // channel's gap left to its own component, overlaps given as repeats after the
 // stretch they repeat, and a followed input held back to what every channel reached.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The text records of a miniSEED input: every double written reads back to
 // itself, "-" is no sample, a tenth field is F, "= " a repeated time, "! " a
 // fault; and a run over such text (the window's pane) prompts only at faults,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Input files that overlap in time: the samples of a later file at or before
 // the last one taken are skipped, told and counted.
 #include <gtest/gtest.h>

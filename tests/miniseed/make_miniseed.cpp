@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // make_miniseed: writes an IAGA-2002 one-second file's samples as miniSEED, one
 // channel a column, as the tests do: a fixture for trying the miniSEED input by
 // hand, and the fuzz target's seeds.

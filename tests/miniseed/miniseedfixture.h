@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Test fixtures in miniSEED, written with libmseed as a digitizer or a data
 // centre writes them: one channel a component, records of a fixed length,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Section [MiniSEED]: its five keys restored and saved as written, and the
 // mapping a miniSEED input reads by, with one refusal a fault naming the key.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // A miniSEED input in the window: shown read-only as the text records of the
 // samples it decoded (faults and repeats included), converted by Start to the
 // day files imfconvert writes from the same file, saved as text only under a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The parameters dialog through its real widgets: layout, the coefficient
 // grid, filter files, the checks on closing and the take-over on OK.
 #include <QComboBox>

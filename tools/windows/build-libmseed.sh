@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
 # tools/windows/build-libmseed.sh
 # Builds a static libmseed for 64-bit Windows (x86_64-w64-mingw32, the posix thread
 # model) from Debian's own `libmseed` source package, the version the Linux build links,
