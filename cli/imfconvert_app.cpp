@@ -13,6 +13,7 @@
 #include "cli/daycoverage.h"
 #include "cli/followinput.h"
 #include "cli/inputfiles.h"
+#include "cli/miniseedfiles.h"
 #include "cli/options.h"
 #include "cli/replaceguard.h"
 #include "cli/stopsignals.h"
@@ -24,6 +25,7 @@
 #include "settings/filterfile.h"
 #include "settings/headercheck.h"
 #include "settings/iaga2002settings.h"
+#include "settings/miniseedsettings.h"
 #include "settings/programplaces.h"
 #include "settings/stationsettings.h"
 
@@ -88,8 +90,8 @@ std::string SettingsFileOf(const TOptions& options, const TProgramPlaces& places
 
 // Reads the settings (and a filter file) into the globals, warns on err about
 // settings read in a way the operator may not expect, and checks the header
-// texts; std::runtime_error with a message on error.
-void LoadSettings(const TOptions& options, const TProgramPlaces& places, std::ostream& err)
+// texts; std::runtime_error with a message on error. Gives the settings file's name.
+std::string LoadSettings(const TOptions& options, const TProgramPlaces& places, std::ostream& err)
 {
     ResetSettings();
     const std::string ini = SettingsFileOf(options, places, err);
@@ -117,6 +119,7 @@ void LoadSettings(const TOptions& options, const TProgramPlaces& places, std::os
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string(e.what()) + " in " + ini);
     }
+    return ini;
 }
 
 // An IAGA-2002 input of another station than the settings' is refused before
@@ -273,30 +276,69 @@ int ExitStatusOf(const TFileProcessingThread& run, const std::string& inputs,
     return ExitFailure;
 }
 
-// The inputs a run reads: the files named, or the growing file that it follows.
+// The inputs a run reads: the files named (text, or miniSEED), or the growing file that it follows.
 struct TRunInputs {
     std::optional<TInputFiles> Files;
+    std::optional<TMiniSeedFiles> MiniSeed;
     std::optional<TFollowInput> Follow;
     std::int64_t FollowFrom = 0; // the first day a followed input converts
 
-    ILineSource& Source() { return Follow ? static_cast<ILineSource&>(*Follow) : *Files; }
+    ILineSource& Source()
+    {
+        if (Follow)
+            return *Follow;
+        if (MiniSeed)
+            return *MiniSeed;
+        return *Files;
+    }
     std::string FileNameOfLine(int lineIndex) const
     {
-        return Follow ? Follow->FileNameOfLine(lineIndex) : Files->FileNameOfLine(lineIndex);
+        if (Follow)
+            return Follow->FileNameOfLine(lineIndex);
+        return MiniSeed ? MiniSeed->FileNameOfLine(lineIndex) : Files->FileNameOfLine(lineIndex);
     }
+    std::size_t FileCount() const { return MiniSeed ? MiniSeed->FileCount() : Files ? Files->FileCount() : 1; }
 };
+
+// miniSEED inputs are read together (their records in any order); a run takes them or text, not both.
+bool MiniSeedInputs(const std::vector<std::string>& inputs)
+{
+    std::vector<std::string> miniSeed, text;
+    for (const std::string& input : inputs)
+        (IsMiniSeedFile(input) ? miniSeed : text).push_back(input);
+    if (!miniSeed.empty() && !text.empty())
+        throw std::runtime_error(miniSeed.front() + " is miniSEED and " + text.front() +
+                                 " is not: convert miniSEED inputs and text inputs in runs of their own");
+    return !miniSeed.empty();
+}
+
+// The settings file's name in a message about its [MiniSEED] keys.
+[[noreturn]] void RefuseMiniSeedSettings(const EMiniSeedSettingsError& e, const std::string& ini)
+{
+    throw std::runtime_error(std::string(e.what()) + " in " + ini + ": the miniSEED input cannot be read");
+}
 
 // Loads the settings and opens the inputs that the options name; throws where they cannot be.
 void OpenInputs(const TOptions& options, const TProgramPlaces& places, std::ostream& err, TRunInputs& inputs)
 {
-    LoadSettings(options, places, err);
-    if (options.Follow) {
-        // The station of an IAGA-2002 input is checked as its header is read.
-        inputs.FollowFrom = options.Days ? options.Days->First : TodayUt();
-        inputs.Follow.emplace(options.Inputs.front(), inputs.FollowFrom);
-    } else {
-        inputs.Files.emplace(options.Inputs);
-        CheckInputStations(*inputs.Files, err);
+    const std::string ini = LoadSettings(options, places, err);
+    try {
+        if (options.Follow) {
+            // The station of an IAGA-2002 input is checked as its header is read; a miniSEED file's
+            // settings as its first record is, and now when it is there already.
+            inputs.FollowFrom = options.Days ? options.Days->First : TodayUt();
+            inputs.Follow.emplace(options.Inputs.front(), inputs.FollowFrom);
+            inputs.Follow->ReadMiniSeedWith(MiniSeedSettings, HeaderCOMP);
+            if (IsMiniSeedFile(options.Inputs.front()))
+                MiniSeedMappingOf(MiniSeedSettings);
+        } else if (MiniSeedInputs(options.Inputs)) {
+            inputs.MiniSeed.emplace(options.Inputs, MiniSeedSettings, HeaderCOMP);
+        } else {
+            inputs.Files.emplace(options.Inputs);
+            CheckInputStations(*inputs.Files, err);
+        }
+    } catch (const EMiniSeedSettingsError& e) {
+        RefuseMiniSeedSettings(e, ini);
     }
 }
 
@@ -385,7 +427,7 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
     // The inputs are not counted ahead: the run sets the gauge to the bytes read, in percent.
     // A followed input has no size to show progress against.
     TConsolePanes panes(streams, onError, !options.Quiet, !options.Quiet && streams.ErrIsTerminal && !follow, 100);
-    if (follow || inputs.Files->FileCount() > 1)
+    if (follow || inputs.FileCount() > 1)
         panes.FileOfLine = [&inputs](int lineIndex) { return inputs.FileNameOfLine(lineIndex); };
     std::optional<TDayCoverage> coverage;
     TFileProcessingThread run(inputs.Source(), panes, panes, panes, mainThread,

@@ -10,6 +10,7 @@
 #include "datafiles/iaga2002datafile.h"
 #include "datafiles/intermagnetdatafile.h"
 #include "engine/conversionrun.h"
+#include "engine/miniseedtext.h"
 #include "util/basicexception.h"
 
 namespace {
@@ -101,6 +102,11 @@ std::string TFileProcessingThread::DecodeErrorMessage(std::string_view line, std
 std::string TFileProcessingThread::TimeErrorMessage(std::string_view line, std::int32_t lineIndex)
 {
     return LineMessage("Time error in string:", line, lineIndex);
+}
+
+std::string TFileProcessingThread::FaultMessage(std::string_view line)
+{
+    return std::string(MiniSeedFaultMessage(line)) + "\r\nPress OK to continue and Cancel to abort";
 }
 
 void TFileProcessingThread::SetDayRange(std::int64_t firstDay, std::int64_t lastDay)
@@ -277,11 +283,17 @@ bool TFileProcessingThread::ProcessLine(TConversionRun& run, std::string_view li
 {
     if (FInput.LineNumberInFile(FLineIndex) == 0)
         FDecoder.Restart(); // each input file tells its own format
-    switch (FDecoder.Decode(line, FSample)) {
+    const TDecodedLine decoded = DecodeLine(line);
+    switch (decoded) {
     case TDecodedLine::Sample:
+    case TDecodedLine::Repeat:
         break;
     case TDecodedLine::Record:
+        // miniSEED records may repeat times: they are joined as overlapping files are.
+        FJoining = FJoining || FDecoder.Format() == TInputFormat::MiniSeedText;
         return true;
+    case TDecodedLine::Fault:
+        return Prompt(FaultMessage(line), line);
     case TDecodedLine::Undecodable:
     case TDecodedLine::FractionOfSecond:
         return Prompt(DecodeErrorMessage(line, FInput.LineNumberInFile(FLineIndex)), line);
@@ -289,16 +301,31 @@ bool TFileProcessingThread::ProcessLine(TConversionRun& run, std::string_view li
     if (FDecoder.Format() == TInputFormat::Iaga2002 && FDecoder.HeaderGeneration() != FCheckedHeader)
         CheckStation();
     const std::int64_t seconds = FSample.Second;
-    // A single input has no later file to overlap: the join is spared.
-    if (FJoining && !FJoin.Take(FInput.InputFileOfLine(FLineIndex), FLineIndex, FSample))
+    // A single input has no later file to overlap: the join is spared. A repeated time joins
+    // as the start of a file of its own would.
+    const int joinFile = FInput.InputFileOfLine(FLineIndex) * 2 + (decoded == TDecodedLine::Repeat ? 1 : 0);
+    if (FJoining && !FJoin.Take(joinFile, FLineIndex, FSample))
         return true; // taken already from the file before
-    const bool continuous = !FWritten || seconds == FPreviousSeconds + 1;
-    if (!continuous && !Prompt(TimeErrorMessage(line, FInput.LineNumberInFile(FLineIndex)), line))
-        return false;
+    // miniSEED samples are placed at their own times: a gap between records is none to ask about.
+    const bool ownTime = FDecoder.Format() == TInputFormat::MiniSeedText && seconds > FPreviousSeconds;
+    const bool continuous = !FWritten || seconds == FPreviousSeconds + 1 || ownTime;
+    if (!continuous) {
+        const std::string shown = FInput.PromptLine(FLineIndex, line);
+        if (!Prompt(TimeErrorMessage(shown, FInput.LineNumberInFile(FLineIndex)), shown))
+            return false;
+    }
     run.Take(FSample);
     FWritten = true;
     FPreviousSeconds = seconds;
     return true;
+}
+
+TDecodedLine TFileProcessingThread::DecodeLine(std::string_view line)
+{
+    bool repeat = false;
+    if (FInput.DecodedSample(FLineIndex, FSample, repeat))
+        return repeat ? TDecodedLine::Repeat : TDecodedLine::Sample;
+    return FDecoder.Decode(line, FSample);
 }
 
 void TFileProcessingThread::CheckStation()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "engine/inputdecoder.h"
 
+#include "engine/miniseedtext.h"
 #include "engine/parseline.h"
 
 void TInputDecoder::Restart()
@@ -16,12 +17,16 @@ TDecodedLine TInputDecoder::Decode(std::string_view line, TSample& sample)
 {
     if (FFirstLine) {
         FFirstLine = false;
-        FFormat = IsIaga2002FormatRecord(line) ? TInputFormat::Iaga2002 : TInputFormat::Lines;
+        FFormat = IsIaga2002FormatRecord(line)  ? TInputFormat::Iaga2002
+                  : IsMiniSeedTextHeader(line) ? TInputFormat::MiniSeedText
+                                               : TInputFormat::Lines;
     }
     if (line.size() > MaxLineLength)
         return TDecodedLine::Undecodable;
     if (FFormat == TInputFormat::Iaga2002)
         return DecodeIaga2002(line, sample);
+    if (FFormat == TInputFormat::MiniSeedText)
+        return DecodeMiniSeedText(line, sample);
 
     std::array<double, 3> values;
     if (!ParseLineSeconds(line, sample.Second, values))
@@ -54,6 +59,23 @@ TDecodedLine TInputDecoder::DecodeIaga2002(std::string_view line, TSample& sampl
     case TIaga2002Line::Comment:
         return TDecodedLine::Record;
     case TIaga2002Line::Other:
+        break;
+    }
+    return TDecodedLine::Undecodable;
+}
+
+TDecodedLine TInputDecoder::DecodeMiniSeedText(std::string_view line, TSample& sample)
+{
+    switch (DecodeMiniSeedTextLine(line, sample)) {
+    case TMiniSeedTextLine::Sample:
+        return TDecodedLine::Sample;
+    case TMiniSeedTextLine::Repeat:
+        return TDecodedLine::Repeat;
+    case TMiniSeedTextLine::Fault:
+        return TDecodedLine::Fault;
+    case TMiniSeedTextLine::Comment:
+        return TDecodedLine::Record;
+    case TMiniSeedTextLine::Undecodable:
         break;
     }
     return TDecodedLine::Undecodable;

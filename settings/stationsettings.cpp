@@ -8,6 +8,7 @@
 #include "settings/atomicfile.h"
 #include "settings/filterfile.h"
 #include "settings/iaga2002settings.h"
+#include "settings/miniseedsettings.h"
 #include "settings/numbertext.h"
 #include "settings/profilefile.h"
 
@@ -71,6 +72,7 @@ void ResetSettings()
     FilterCoefs.clear();
     GFilterSettled = false;
     ResetIaga2002Settings();
+    ResetMiniSeedSettings();
 }
 
 EIniFileError::EIniFileError(const std::string& fileName, int coefIndex, const std::string& detail)
@@ -166,6 +168,7 @@ void RestoreSettings(const TProfileFile& ini, std::vector<TSettingsWarning>* war
                                      "\""});
     }
     RestoreIaga2002Settings(ini);
+    RestoreMiniSeedSettings(ini);
 
     FilterCoefTexts.clear();
     FilterCoefs.clear();
@@ -192,6 +195,7 @@ void SaveSettings(TProfileFile& ini)
     for (const THeaderKey& header : HeaderKeys)
         ini.WriteString(IntermagnetSection, header.Key, *header.Global);
     SaveIaga2002Settings(ini);
+    SaveMiniSeedSettings(ini);
     if (GFilterSettled)
         WriteFilterTexts(ini, FilterCoefTexts);
 }
