@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // What both day-file checkers share: reading the file, lines, the report and the CSV.
 #include "check/dayfilecheck.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Reading and checking day files as an observatory sends them: IMFV1.22
 // (1-minute, and 5-second as this program writes them) and IAGA-2002.

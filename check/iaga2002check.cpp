@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The IAGA-2002 checker: records of 70 characters, the twelve header records
 // in their columns, optional comments, the data header and data records of
 // date, time, day of year and four F9.2 elements.

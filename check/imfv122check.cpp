@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The IMFV1.22 checker: CR LF lines of 62 characters, hour blocks of a header
 // and 30 data lines (360 at 5 seconds) in contiguous hours, two records a line.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Whether a day file may take the place of one that stands under its name: only
 // when it loses nothing of it, so that a rerun with less data (a raw file cut

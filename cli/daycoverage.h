@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // What a run wrote of the days that --days names: a day gets a file when one of
 // its grid times has a value, and runs whole when its first value is at 00:00 and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // One input text data file read in order through a fixed buffer: memory stays
 // flat whatever the size of the file, and each line is found by one scan.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The input files of one run read in the order given as one series of lines:
 // the run checks continuity across the files, the prompts number lines within

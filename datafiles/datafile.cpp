@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The abstract data file: directories, fresh date-based names, open and close.
 #include <fcntl.h>
 #include <stdio.h>

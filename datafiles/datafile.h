@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The abstract data file of every output: directories, fresh date-based names,
 // a temporary name until the file is complete, open and close.

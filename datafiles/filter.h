@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The digital filter: an FIR filter applied as a correlation with the
 // operator's coefficients, its window placed in time, each component on its own.

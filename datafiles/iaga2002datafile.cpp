@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The IAGA-2002 day-file writer.
 #include "datafiles/iaga2002datafile.h"
 

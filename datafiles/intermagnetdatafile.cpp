@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The IMFV1.22 writer: filtered values on the output grid, written as day files
 // of complete, positional hour blocks, two records a line.
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // What a day-file writer has written in one run: the files that stand under
 // their names at the end, counted as a reader of those files counts them.

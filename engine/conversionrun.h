@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The heart of a conversion run: its own filter window, fed by the input
 // sources sample by sample as they come, and the outputs that every decided

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "engine/fileprocessingthread.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "datafiles/iaga2002datafile.h"
 #include "datafiles/intermagnetdatafile.h"
 #include "engine/conversionrun.h"
+#include "engine/miniseedtext.h"
 #include "util/basicexception.h"
 
 namespace {
@@ -105,6 +107,11 @@ std::string TFileProcessingThread::DecodeErrorMessage(std::string_view line, std
 std::string TFileProcessingThread::TimeErrorMessage(std::string_view line, std::int32_t lineIndex)
 {
     return LineMessage("Time error in string:", line, lineIndex);
+}
+
+std::string TFileProcessingThread::FaultMessage(std::string_view line)
+{
+    return std::string(MiniSeedFaultMessage(line)) + "\r\nPress OK to continue and Cancel to abort";
 }
 
 void TFileProcessingThread::SetDayRange(std::int64_t firstDay, std::int64_t lastDay)
@@ -289,8 +296,10 @@ bool TFileProcessingThread::ProcessLine(TConversionRun& run, std::string_view li
         SkipIncompleteLine(line);
         return true;
     }
-    switch (FDecoder.Decode(line, FSample)) {
+    const TDecodedLine decoded = DecodeLine(line);
+    switch (decoded) {
     case TDecodedLine::Sample:
+    case TDecodedLine::Repeat:
         if (!ended && !FDecoder.IsWholeLine(line)) {
             SkipIncompleteLine(line);
             return true;
@@ -298,6 +307,8 @@ bool TFileProcessingThread::ProcessLine(TConversionRun& run, std::string_view li
         break;
     case TDecodedLine::Record:
         return true;
+    case TDecodedLine::Fault:
+        return Prompt(FaultMessage(line), line);
     case TDecodedLine::Undecodable:
     case TDecodedLine::FractionOfSecond:
         return Prompt(DecodeErrorMessage(line, FInput.LineNumberInFile(FLineIndex)), line);
@@ -306,7 +317,9 @@ bool TFileProcessingThread::ProcessLine(TConversionRun& run, std::string_view li
         CheckStation();
     const std::int64_t seconds = FSample.Second;
     // Each sample at its own time: an earlier one fills a hole or is skipped, and only a gap is asked about.
-    switch (FJoin.Take(FInput.InputFileOfLine(FLineIndex), FLineIndex, FSample, run.CanPlace(seconds))) {
+    // A repeated time (miniSEED records that overlap) joins as the start of a file of its own would.
+    const int joinFile = FInput.InputFileOfLine(FLineIndex) * 2 + (decoded == TDecodedLine::Repeat ? 1 : 0);
+    switch (FJoin.Take(joinFile, FLineIndex, FSample, run.CanPlace(seconds))) {
     case TJoinStep::Skip:
         return true;
     case TJoinStep::Place:
@@ -316,9 +329,14 @@ bool TFileProcessingThread::ProcessLine(TConversionRun& run, std::string_view li
     case TJoinStep::Next:
         break;
     }
-    const bool continuous = !FWritten || seconds == FPreviousSeconds + 1;
-    if (!continuous && !Prompt(TimeErrorMessage(line, FInput.LineNumberInFile(FLineIndex)), line))
-        return false;
+    // miniSEED samples are placed at their own times: a gap between records is none to ask about.
+    const bool ownTime = FDecoder.Format() == TInputFormat::MiniSeedText && seconds > FPreviousSeconds;
+    const bool continuous = !FWritten || seconds == FPreviousSeconds + 1 || ownTime;
+    if (!continuous) {
+        const std::string shown = FInput.PromptLine(FLineIndex, line);
+        if (!Prompt(TimeErrorMessage(shown, FInput.LineNumberInFile(FLineIndex)), shown))
+            return false;
+    }
     run.Take(FSample);
     ++FSummary.SamplesTaken;
     FWritten = true;
@@ -331,6 +349,14 @@ void TFileProcessingThread::SkipIncompleteLine(std::string_view line)
     ++FSummary.IncompleteLines;
     if (OnIncompleteLine)
         OnIncompleteLine(FLineIndex, line);
+}
+
+TDecodedLine TFileProcessingThread::DecodeLine(std::string_view line)
+{
+    bool repeat = false;
+    if (FInput.DecodedSample(FLineIndex, FSample, repeat))
+        return repeat ? TDecodedLine::Repeat : TDecodedLine::Sample;
+    return FDecoder.Decode(line, FSample);
 }
 
 void TFileProcessingThread::CheckStation()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The conversion run on a worker thread: it reads the input lines (line format
 // or IAGA-2002), checks them, hands every accepted sample to the run's filter
@@ -120,6 +121,8 @@ public:
     static constexpr std::size_t PromptLineChars = 300;
     static std::string DecodeErrorMessage(std::string_view line, std::int32_t lineIndex);
     static std::string TimeErrorMessage(std::string_view line, std::int32_t lineIndex);
+    // The prompt at a miniSEED record that was not read: the fault line's message and the question.
+    static std::string FaultMessage(std::string_view line);
 
 protected:
     void Execute() override;
@@ -132,6 +135,8 @@ private:
                       const std::function<bool()>& rangeDone);
     // One line read and handed on; false when the run ends at it (Cancel).
     bool ProcessLine(TConversionRun& run, std::string_view line);
+    // What the line holds: decoded by the source or by the run's decoder.
+    TDecodedLine DecodeLine(std::string_view line);
     bool Prompt(const std::string& message, std::string_view line); // true for OK
     // Counts and tells a last line without its line end that is not taken.
     void SkipIncompleteLine(std::string_view line);

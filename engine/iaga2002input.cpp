@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "engine/iaga2002input.h"
 
+#include "engine/miniseedtext.h"
 #include "engine/parseline.h"
 #include "util/asciitext.h"
 #include "util/datetime.h"
@@ -276,8 +278,11 @@ std::optional<TIaga2002InputHeader> ReadIaga2002InputHeader(const std::function<
     for (int i = 0; !told; ++i) {
         if (i == MaxLinesBeforeTheFormat || !nextLine(line))
             return std::nullopt;
-        if (i == 0)
+        if (i == 0) {
             line = WithoutByteOrderMark(line);
+            if (IsMiniSeedTextHeader(line))
+                return std::nullopt; // the text records of a miniSEED input
+        }
         std::int64_t second = 0;
         std::array<double, 3> values{};
         if (ParseLineSeconds(line, second, values))

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // IAGA-2002 files as input: what the header says about the station and the
 // columns, the data records as one-second samples, and the checks of a file's

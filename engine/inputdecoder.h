@@ -1,23 +1,28 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Decoding the input, whichever its format: the line format of nine fields a
-// line, or an IAGA-2002 file (header, comment and column-header records, then
-// a record a second). The format is told by the content: an input with an
-// IAGA-2002 header, comment or column-header record before its first sample
-// (past a UTF-8 byte-order mark) is one; any other is in the line format. The
-// run, the window's plot and the checks before a run decode alike.
+// line, an IAGA-2002 file (header, comment and column-header records, then
+// a record a second), or the text records of a miniSEED input (miniseedtext.h).
+// The format is told by the content, past a UTF-8 byte-order mark: an input
+// whose first line is the header of miniSEED text records is such; one with an
+// IAGA-2002 header, comment or column-header record before its first sample is
+// an IAGA-2002 file; any other is in the line format. The run, the window's
+// plot and the checks before a run decode alike.
 #include <cstddef>
 #include <string_view>
 
 #include "datafiles/gridvalue.h"
 #include "engine/iaga2002input.h"
 
-enum class TInputFormat { Lines, Iaga2002 };
+enum class TInputFormat { Lines, Iaga2002, MiniSeedText };
 
 enum class TDecodedLine {
     Sample,           // a one-second sample
     Record,           // a header, comment or column-header record: read, no sample
     Undecodable,      // a line that cannot be decoded (also one longer than any input line can be)
     FractionOfSecond, // a record whose time is not on a whole second
+    Repeat,           // a sample whose time the input gave before (miniSEED records that overlap)
+    Fault,            // a miniSEED record that was not read: the line names the file, the byte and why
 };
 
 class TInputDecoder {
@@ -42,9 +47,10 @@ public:
 
 private:
     TDecodedLine DecodeIaga2002(std::string_view line, TSample& sample);
+    TDecodedLine DecodeMiniSeedText(std::string_view line, TSample& sample);
 
-    // Tells the format from a line while it is not known; true once it is.
-    bool TellFormat(std::string_view line);
+    // Tells the format from a line (first: the input's first) while it is not known; true once it is.
+    bool TellFormat(std::string_view line, bool first);
 
     bool FFirstLine = true;
     bool FFormatKnown = false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The settings a conversion run works with, as one value taken when the run is
 // set up: nothing the operator changes afterwards reaches a run under way.

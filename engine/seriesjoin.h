@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The samples of a run placed at their own times, whatever order the input
 // gives them in: input files that overlap in time, a logger that resends a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // IAGA-2002 input against the line format: the same samples as an IAGA-2002
 // one-second file and as lines of the line format give, per component, the
 // same minute values, so the same IMFV1.22 and IAGA-2002 day files byte for

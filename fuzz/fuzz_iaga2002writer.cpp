@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The IAGA-2002 writer and the settings: any settings file that imfconvert
 // accepts, with any input, gives day files in both formats that the checker
 // passes, every one of them. The bytes are the settings file, a line "%%",

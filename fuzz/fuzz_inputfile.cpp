@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The batch input reader: the bytes, cut into up to four files at each byte
 // 0xFF, read as one series of lines. Each line is what the file holds between
 // its line ends (LF, a CR before it dropped, a lone CR that ends the file

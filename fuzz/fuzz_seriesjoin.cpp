@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The series join: two inputs that overlap in time (each of either format, the
 // overlap carrying the same samples) convert to the same day files, byte for
 // byte and with the same status, as the same inputs with the overlap cut off

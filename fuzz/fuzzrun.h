@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // What the targets that run imfconvert share: samples made from fuzz bytes,
 // written as the line format or as an IAGA-2002 one-second file, a settings

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The check of the header texts before a run: every IMFV1.22 header puts them
 // in fixed columns, so a text shorter than its field would move every later

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "settings/iaga2002settings.h"
 
 #include <charconv>

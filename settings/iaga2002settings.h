@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The IAGA-2002 station values and the output format: process-wide globals,
 // their keys in the settings file, and the IAGA-2002 header derived from them

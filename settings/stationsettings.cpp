@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "settings/stationsettings.h"
 
 #include <optional>
@@ -7,6 +8,7 @@
 #include "settings/atomicfile.h"
 #include "settings/filterfile.h"
 #include "settings/iaga2002settings.h"
+#include "settings/miniseedsettings.h"
 #include "settings/numbertext.h"
 #include "settings/profilefile.h"
 
@@ -88,6 +90,7 @@ void ResetSettings()
     FilterCoefs.clear();
     GFilterSettled = false;
     ResetIaga2002Settings();
+    ResetMiniSeedSettings();
 }
 
 EIniFileError::EIniFileError(const std::string& fileName, int coefIndex, const std::string& detail)
@@ -186,6 +189,7 @@ void RestoreSettings(const TProfileFile& ini, std::vector<TSettingsWarning>* war
                                      "\""});
     }
     RestoreIaga2002Settings(ini);
+    RestoreMiniSeedSettings(ini);
 
     FilterCoefTexts.clear();
     FilterCoefs.clear();
@@ -212,6 +216,7 @@ void SaveSettings(TProfileFile& ini)
     for (const THeaderKey& header : HeaderKeys)
         ini.WriteString(IntermagnetSection, header.Key, *header.Global);
     SaveIaga2002Settings(ini);
+    SaveMiniSeedSettings(ini);
     if (GFilterSettled)
         WriteFilterTexts(ini, FilterCoefTexts);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The station and filter settings: process-wide globals, their restore from
 // and save to the settings file.

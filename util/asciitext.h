@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Letter case of plain ASCII, whatever the locale: file names, header labels and
 // the settings file's section and key names are ASCII.

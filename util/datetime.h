@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Date-times as the whole system counts them: a double whose integer part counts
 // days from 30 December 1899 and whose fraction is the time of day.

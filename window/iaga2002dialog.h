@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The IAGA-2002 station values and the output format: a working copy that
 // goes back into the settings only when the dialog is closed with OK.

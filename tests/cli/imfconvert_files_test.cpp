@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The day files of the real imfconvert program when runs go wrong: killed,
 // a full disk, two runs on one folder, replacing, refused settings, and
 // numbers and line ends at the edges.

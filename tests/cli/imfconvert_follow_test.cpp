@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // imfconvert --follow: the test plays the logger, appending blocks of lines to
 // the raw file, and waits for the line the program says for each file it
 // publishes (standard error, a pipe), never on time. What stands under a day

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // imfconvert --format: IAGA-2002 day files beside (or instead of) the IMFV1.22 ones.
 #include <gtest/gtest.h>
 

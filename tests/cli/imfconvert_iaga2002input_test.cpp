@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // imfconvert on IAGA-2002 one-second files: header and comment records read,
 // a gap in one component, a measured F, LF and CR LF alike, the station
 // checked against the settings, and a real hour of a real observatory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // No run loses a day: a --replace run that is stopped or cancelled, input files
 // that overlap in time, a step back in the input; and the summary's figures are
 // what imfcheck counts in the files written. The real imfconvert and imfcheck

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Panes, gauge and prompt of a run for tests: lines in memory, the echo and
 // the progress recorded, prompts answered from a script. A gate can hold the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Decoding the input of a run: the format told by the content, IAGA-2002's
 // header, comment and column-header records read, its data records as samples
 // with a presence a component, and the line format as it always was.
@@ -14,6 +15,7 @@ namespace {
 const std::string FormatRecord = " Format                 IAGA-2002                                    |";
 const std::string ColumnHeader = "DATE       TIME         DOY     BOUH      BOUE      BOUZ      BOUF   |";
 const std::string Record = "2018-09-01 22:59:15.000 244     20828.90    -52.97  47043.12  51965.71";
+const std::string MiniSeedHeader = "# miniSEED a.mseed: network IU, station BOU, location blank; channels LFH LFE LFZ LFF";
 
 // A decoder that has read an IAGA-2002 header with a measured F.
 TInputDecoder Iaga2002Decoder()
@@ -65,7 +67,8 @@ TEST(InputDecoder, TheFirstLineTellsTheFormat)
 TEST(InputDecoder, TheFormatIsToldPastAByteOrderMarkAndFromAnyHeaderRecordFirst)
 {
     // What comes before the first sample tells the format: an IAGA-2002 header,
-    // comment or column-header record, in any order, after a UTF-8 byte-order mark too.
+    // comment or column-header record, in any order, or miniSEED text's header line
+    // as the first line, after a UTF-8 byte-order mark too.
     const std::string bom = "\xEF\xBB\xBF";
     struct Case {
         const char* name;
@@ -88,6 +91,13 @@ TEST(InputDecoder, TheFormatIsToldPastAByteOrderMarkAndFromAnyHeaderRecordFirst)
          TInputFormat::Lines, {K::Undecodable, K::Sample}},
         {"a garbled line before the header", {"#garbled", FormatRecord, ColumnHeader, Record},
          TInputFormat::Iaga2002, {K::Undecodable, K::Record, K::Record, K::Sample}},
+        // The text records of a miniSEED input begin with their header line, which tells them.
+        {"miniSEED text", {MiniSeedHeader, "2018 09 01 22 59 15 1 2 3 4", "= 2018 09 01 22 59 15 1 2 3 4"},
+         TInputFormat::MiniSeedText, {K::Record, K::Sample, K::Repeat}},
+        {"miniSEED text after a byte-order mark", {bom + MiniSeedHeader, "2018 09 01 22 59 15 1 2 3 4"},
+         TInputFormat::MiniSeedText, {K::Record, K::Sample}},
+        {"miniSEED text's header line not first", {"Year Mo Da Ho Mi Se X Y Z", MiniSeedHeader, "2005 01 01 00 00 00 1 2 3"},
+         TInputFormat::Lines, {K::Undecodable, K::Undecodable, K::Sample}},
     };
     for (const Case& c : cases) {
         TInputDecoder decoder;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The samples of a run at their own times: a later input file that overlaps the
 // ones before it, a stretch sent twice, two lines swapped, a late sample. Those
 // whose time was taken are skipped and compared, those that fill a hole still

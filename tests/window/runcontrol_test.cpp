@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Run control through the main window's real widgets: Start and its guards,
 // a whole run against imfconvert, prompts, Pause, Resume, Stop, closing during
 // a run, the command-line run, a failure inside a run and the gauge.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The dialog seam for tests: records every box and file dialog the program
 // shows and answers them from queues. Installed while it lives.
@@ -15,6 +16,7 @@ struct TShownBox {
     QString Caption;
     QString Text;
     TMessageButtons Buttons = TMessageButtons::Ok;
+    QString Details; // the About box's licence
 };
 
 class TScriptedDialogs : public TDialogs {
@@ -61,7 +63,7 @@ public:
         const QString kindName = kind == TMessageKind::Error         ? QStringLiteral("Error")
                                  : kind == TMessageKind::Information ? QStringLiteral("Information")
                                                                      : QStringLiteral("Confirm");
-        Record({kindName, MessageCaption(kind), text, buttons});
+        Record({kindName, MessageCaption(kind), text, buttons, {}});
         if (buttons == TMessageButtons::Ok)
             return TDialogAnswer::Ok;
         if (Answers.empty()) {
@@ -75,16 +77,16 @@ public:
 
     void ShowException(const QString& title, const QString& message) override
     {
-        Record({QStringLiteral("Exception"), title, message, TMessageButtons::Ok});
+        Record({QStringLiteral("Exception"), title, message, TMessageButtons::Ok, {}});
     }
 
     bool ExecuteOpen(TFileDialog& dialog) override { return Execute(dialog); }
     bool ExecuteSave(TFileDialog& dialog) override { return Execute(dialog); }
     bool ExecuteFolder(TFileDialog& dialog) override { return Execute(dialog); }
 
-    void ShowAbout(const QString& title, const QString& text) override
+    void ShowAbout(const QString& title, const QString& text, const QString& licence) override
     {
-        Record({QStringLiteral("About"), title, text, TMessageButtons::Ok});
+        Record({QStringLiteral("About"), title, text, TMessageButtons::Ok, licence});
     }
     bool OpenFolder(const QString& folder) override
     {
