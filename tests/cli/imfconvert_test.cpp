@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -444,12 +445,14 @@ TEST_F(ImfConvertTest, ASettingsFileWithoutTheStationKeysEndsWithStatus2NamingTh
 
 TEST_F(ImfConvertTest, TheHelpSaysWhichInputsItReads)
 {
-    // The first paragraph names both input formats, as the manual page does.
+    // The first paragraph names every input format, as the manual page does.
     const std::string usage = ImfConvertUsage();
     const std::string first = usage.substr(0, usage.find("\n\n", usage.find("\n\n") + 2));
     EXPECT_NE(first.find("IAGA-2002 one-second files"), std::string::npos) << first;
     EXPECT_NE(first.find("year month day hour minute second"), std::string::npos) << first;
+    EXPECT_NE(first.find("miniSEED"), std::string::npos) << first;
     const std::string page = ReadFileBytes(IMF_SOURCE_DIR "/doc/man/imfconvert.1");
     const std::string description = page.substr(page.find(".SH DESCRIPTION"), page.find(".PP") - page.find(".SH DESCRIPTION"));
     EXPECT_NE(description.find("IAGA-2002 one-second files"), std::string::npos) << description;
+    EXPECT_NE(description.find("miniSEED"), std::string::npos) << description;
 }
