@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
 # ./run.sh [INPUT]
 # Installs what is missing and builds (the window and imfcheck too). With a display ($DISPLAY or
 # $WAYLAND_DISPLAY), opens the window on the bundled example day (or INPUT) as a

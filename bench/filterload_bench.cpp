@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Loading long filters: n coefficients from a settings file (the restore) and
 // from a filter file, for n up to 100,000. The time per coefficient should stay
 // flat as n grows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // imfconvert --follow behind a simulated logger at 100 times its speed (a line
 // every 10 ms): the latency from the write of the sample that decides an hour's
 // last grid time (hh:59:45 with the 91-tap filter) to the program's line saying

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // imfconvert as a whole process on a month of one-second samples (2,678,400
 // lines) with the 91-tap INTERMAGNET Gaussian: wall time, processor time and
 // peak resident memory; beside it the floor, what it costs just to map the

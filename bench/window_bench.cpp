@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The window program on the offscreen platform: loading a day (86,400 lines)
 // and a month (2,678,400 lines) of one-second samples into the input pane, and
 // a whole run of each from Start to the worker's end with the 91-tap

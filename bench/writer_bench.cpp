@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // One month of one-second samples through the IMFV1.22 writer with a 91-tap
 // Gaussian filter, to a real file in a temporary folder.
 #include <benchmark/benchmark.h>

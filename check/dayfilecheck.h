@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Reading and checking day files as an observatory sends them: IMFV1.22
 // (1-minute, and 5-second as this program writes them) and IAGA-2002.
@@ -53,8 +54,8 @@ struct TDayFileCheck {
 constexpr std::size_t MaxErrorsKept = 10;
 
 // Reads and checks one file. A file that cannot be read (a folder, no rights,
-// a device that gives more bytes than any day file has) gets its ReadError;
-// no more than MaxDayFileBytes + 1 bytes are ever read.
+// anything but a regular file: a device, a FIFO, which is never waited on)
+// gets its ReadError; no more than MaxDayFileBytes + 1 bytes are ever read.
 TDayFileCheck CheckDayFile(const std::string& path, const TCheckOptions& options = {});
 // The same for the bytes of a file; path names it (its name carries the date).
 TDayFileCheck CheckDayFileBytes(const std::string& path, std::string_view bytes, const TCheckOptions& options = {});

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The day files under a folder, as imfcheck takes a folder argument: every
 // IMFV1.22 and IAGA-2002 day file in it and its subfolders, in name order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The imfcheck command: checks day files and reports on each.
 #include <ostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // imfconvert's panes: the echo goes to standard output, the prompts to
 // standard error, answered by the --on-error mode or by the operator, and a

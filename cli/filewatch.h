@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Waiting, without using the processor, until a watched file or folder changes
 // (inotify) or another thread wakes the waiter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "cli/followinput.h"
 
 #include <sys/inotify.h>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "engine/miniseedrecord.h"
 #include "util/datetime.h"
 
 namespace {
@@ -92,6 +94,8 @@ void TFollowInput::Open(const std::string& path, std::int64_t day)
     // Through the descriptor: the watch is on the file read, whatever the name names by now.
     FFileWatch = FWatch.Add("/proc/self/fd/" + std::to_string(file->Fd()), FileEvents);
     FFile = std::move(file);
+    FKind = TKind::Unknown;
+    FMiniSeed.reset();
     FDay = day;
     FFileNames.push_back(path);
     FFirstLine.push_back(FNextIndex);
@@ -138,7 +142,63 @@ std::string TFollowInput::WaitingFor() const
 
 bool TFollowInput::LineReady(int)
 {
-    return FFile && (FFile->HasLine() || (FFile->ReadMore() && FFile->HasLine()));
+    if (!FFile)
+        return false;
+    if (!KnowKind(false)) {
+        FFile->ReadMore();
+        if (!KnowKind(false))
+            return false;
+    }
+    if (FMiniSeed)
+        return FMiniSeed->HasLine(*FFile) || (FFile->ReadMore() && FMiniSeed->HasLine(*FFile));
+    return FFile->HasLine() || (FFile->ReadMore() && FFile->HasLine());
+}
+
+void TFollowInput::ReadMiniSeedWith(TMiniSeedSettings settings, std::string comp)
+{
+    FMiniSeedSettings = std::move(settings);
+    FComp = std::move(comp);
+}
+
+bool TFollowInput::KnowKind(bool fileDone)
+{
+    if (FKind != TKind::Unknown)
+        return true;
+    const std::string_view head = FFile->Unread();
+    if (!fileDone && head.size() < MiniSeedDetectBytes && MayBeginMiniSeed(head))
+        return false;
+    FKind = IsMiniSeed(head) ? TKind::MiniSeed : TKind::Text;
+    if (FKind == TKind::MiniSeed) {
+        if (!FMiniSeedSettings)
+            throw std::runtime_error(FFile->Path() + " holds miniSEED records, and no [MiniSEED] settings were given");
+        FMiniSeed = std::make_unique<TFollowedMiniSeed>(MiniSeedMappingOf(*FMiniSeedSettings), FComp, FFile->Path());
+    }
+    return true;
+}
+
+bool TFollowInput::NextLineOfFile(std::string_view& line)
+{
+    if (!FFile || !KnowKind(false))
+        return false;
+    return FMiniSeed ? FMiniSeed->NextLine(*FFile, line) : FFile->NextLine(line);
+}
+
+bool TFollowInput::TakeRestOfFile(std::string_view& line)
+{
+    if (!FFile)
+        return false;
+    KnowKind(true);
+    return FMiniSeed ? FMiniSeed->TakeRest(line) : FFile->TakeRest(line);
+}
+
+bool TFollowInput::DecodedSample(int index, TSample& sample, bool& repeat)
+{
+    return FMiniSeed && index == FNextIndex - 1 && FMiniSeed->LastSample(sample, repeat);
+}
+
+std::string TFollowInput::PromptLine(int index, std::string_view line)
+{
+    return FMiniSeed && index == FNextIndex - 1 ? FMiniSeed->LastLine() : std::string(line);
 }
 
 bool TFollowInput::TryReadInputLine(int index, std::string_view& line)
@@ -151,8 +211,9 @@ bool TFollowInput::TryReadInputLine(int index, std::string_view& line)
         ++FNextIndex;
         return true;
     };
+    FLastLineEnded = true;
     while (!FStopped) {
-        if (FFile && FFile->NextLine(line))
+        if (NextLineOfFile(line))
             return give();
         if (FFile && FFile->ReadMore())
             continue;
@@ -165,8 +226,11 @@ bool TFollowInput::TryReadInputLine(int index, std::string_view& line)
         const std::string next = NextFile(day);
         if (!next.empty()) {
             // The file is done: a last line without its line end counts too.
-            if (FFile && FFile->TakeRest(line))
+            // (Lines made of miniSEED records are whole lines.)
+            if (TakeRestOfFile(line)) {
+                FLastLineEnded = FMiniSeed != nullptr;
                 return give();
+            }
             Open(next, day);
             continue;
         }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The input of imfconvert --follow: the file that a logger appends to, or a
 // pattern with strftime fields naming one file a day (UT), read as it grows.
@@ -12,13 +13,16 @@
 // are skipped.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/filewatch.h"
+#include "cli/followedminiseed.h"
 #include "cli/growingfile.h"
 #include "engine/runpanes.h"
+#include "settings/miniseedsettings.h"
 
 class TFollowInput final : public ILineSource {
 public:
@@ -36,6 +40,14 @@ public:
     int LineNumberInFile(int index) override;
     int InputFileOfLine(int index) override;
     int InputFileCount() override { return static_cast<int>(FFileNames.size()); }
+    // False for the last line of a file that is done (the next one began) when it has no line end.
+    bool LineEnded(int index) override { return index != FNextIndex - 1 || FLastLineEnded; }
+    bool DecodedSample(int index, TSample& sample, bool& repeat) override;
+    std::string PromptLine(int index, std::string_view line) override;
+
+    // A file that turns out to hold miniSEED records is read with these settings (comp:
+    // COMP, which the lines' header names the columns by); without them it cannot be read.
+    void ReadMiniSeedWith(TMiniSeedSettings settings, std::string comp);
 
     // From any thread: a reader that waits returns false, and so does every later read.
     void Stop() { FWatch.Wake(); }
@@ -54,6 +66,12 @@ private:
     static constexpr int DaysAhead = 7; // how far a pattern looks for a later day's file
 
     void Open(const std::string& path, std::int64_t day);
+    // The current file's next line, text or miniSEED, once its first bytes have told which.
+    bool NextLineOfFile(std::string_view& line);
+    // The current file is done: a last text line without its line end, or miniSEED samples held back.
+    bool TakeRestOfFile(std::string_view& line);
+    // Tells the file's kind from its first bytes; false while they do not tell yet.
+    bool KnowKind(bool fileDone);
     // The next file to take up, when there is one; its day in day.
     std::string NextFile(std::int64_t& day) const;
     void WatchFolders();
@@ -69,5 +87,11 @@ private:
     std::vector<std::string> FFileNames;
     std::vector<int> FFirstLine; // index of the first line of each file
     int FNextIndex = 0;
+    bool FLastLineEnded = true; // the line last given ended with its line end
     bool FStopped = false;
+    enum class TKind { Unknown, Text, MiniSeed };
+    TKind FKind = TKind::Unknown; // of FFile
+    std::unique_ptr<TFollowedMiniSeed> FMiniSeed; // while FFile holds miniSEED records
+    std::optional<TMiniSeedSettings> FMiniSeedSettings;
+    std::string FComp;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "cli/growingfile.h"
 
 #include <fcntl.h>
@@ -100,6 +101,13 @@ bool TGrowingFile::TakeRest(std::string_view& line)
         FRest.pop_back();
     line = FRest;
     return true;
+}
+
+std::string_view TGrowingFile::TakeUnread()
+{
+    const std::string_view bytes = Unread();
+    FBegin = FEnd;
+    return bytes;
 }
 
 bool TGrowingFile::Replaced() const

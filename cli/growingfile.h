@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // A text file that another program appends to, read line by line as it grows:
 // only lines whose line end has been written are given, so a line the writer
@@ -26,6 +27,11 @@ public:
     // The file is done: the text after its last LF, when there is some, as its
     // last line (a lone CR at its end dropped).
     bool TakeRest(std::string_view& line);
+
+    // The bytes read and not yet taken, as they are (a file of records rather than lines).
+    std::string_view Unread() const { return std::string_view(FBuffer.data() + FBegin, FEnd - FBegin); }
+    // Takes them: the view stays valid until the next ReadMore.
+    std::string_view TakeUnread();
 
     // The path now names another file, or the file was cut shorter than what was read.
     bool Replaced() const;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // imfcheck: checks IMFV1.22 and IAGA-2002 day files.
 #include <iostream>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // imfconvert: converts an input text data file into IMFV1.22 day files with
 // the window's settings, without a window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // imfconvert: the headless converter; everything but the process's own
 // streams, signals and folder lives in imfconvert_app.
 #include <csignal>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
@@ -12,9 +13,11 @@ namespace {
 
 const char* const Description =
     "Converts the INPUT files, read in the order given as one series of one-second\n"
-    "samples (year month day hour minute second and three field components a line),\n"
-    "into INTERMAGNET IMFV1.22 day files under DIR/INTERMAGNET/yyyy/mm/, and IAGA-2002\n"
-    "day files under DIR/IAGA2002/yyyy/mm/ when asked.\n";
+    "samples, into INTERMAGNET IMFV1.22 day files under DIR/INTERMAGNET/yyyy/mm/, and\n"
+    "IAGA-2002 day files under DIR/IAGA2002/yyyy/mm/ when asked. Each INPUT is told\n"
+    "apart by its content: the line format (year month day hour minute second and\n"
+    "three field components a line), IAGA-2002 one-second files (*vsec.sec), or\n"
+    "miniSEED records, one channel a component.\n";
 
 const char* const Footer =
     "Standard output receives every line the window's output pane would show;\n"
@@ -85,9 +88,10 @@ std::unique_ptr<CLI::App> MakeApp(TParsed& parsed)
                     "folder or, installed, the current folder)")
         ->type_name("DIR")->check(notEmpty)->multi_option_policy(last);
     app->add_option("--on-error", parsed.OnError,
-                    "at a line that cannot be decoded or a break in the time\n"
-                    "series: ask (default when standard input is a terminal),\n"
-                    "skip (go on), abort (default otherwise: end the run)")
+                    "at a line that cannot be decoded, a break in the time\n"
+                    "series or a miniSEED record that is not read: ask\n"
+                    "(default when standard input is a terminal), skip (go\n"
+                    "on), abort (default otherwise: end the run)")
         ->type_name("MODE")->check(CLI::IsMember({"ask", "skip", "abort"}))->multi_option_policy(last);
     app->add_option("--days", parsed.Days,
                     "write only the values of these UT days (YYYY-MM-DD)\n"
@@ -117,7 +121,8 @@ std::unique_ptr<CLI::App> MakeApp(TParsed& parsed)
     app->set_version_flag("--version", ImfConvertVersion(), "the version");
     app->add_option("INPUT", parsed.Options.Inputs, "input text data files, converted as one series\n"
                     "(where they overlap in time, the later one's samples\n"
-                    "already taken are skipped)")
+                    "already taken are skipped), or miniSEED files, their\n"
+                    "records read together at their own times")
         ->required()->type_name("");
     return app;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // imfconvert's command line: the options, their help and their errors.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // SIGINT and SIGTERM for imfconvert. Before the run begins (settings read,
 // inputs opened) nothing has been written, so a signal ends the program at

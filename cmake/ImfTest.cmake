@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 # add_imf_test(NAME SOURCES... [LIBS ...]): one GoogleTest executable over the core.
 function(add_imf_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The abstract data file: directories, fresh date-based names, open and close.
 #include <fcntl.h>
 #include <stdio.h>
@@ -418,6 +419,9 @@ std::string TDataFile::DiscardFile() noexcept
     FOpened = false;
     FFileCounts = {};
     FMark.reset();
+    FTempLeft.clear();
+    FTempLeftReason.clear();
+    const bool hoursStand = FPublished.has_value();
     if (FPublished) {
         // The hours put under the name stand: a whole file of their own.
         const TWriteSummary hours = FPublished->Counts;
@@ -429,11 +433,17 @@ std::string TDataFile::DiscardFile() noexcept
     }
     if (FTempPath.empty())
         return {};
-    ::unlink(FTempPath.c_str());
-    FTempPath.clear();
     try {
+        if (::unlink(FTempPath.c_str()) != 0 && errno != ENOENT) {
+            FTempLeftReason = SystemErrorText(errno);
+            FTempLeft = FTempPath;
+        }
+        FTempPath.clear();
+        if (!hoursStand)
+            FSummary.DaysGivenUp.push_back(FFileDay);
         return FullName();
     } catch (...) {
+        FTempPath.clear();
         return {};
     }
 }

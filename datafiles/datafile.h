@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The abstract data file of every output: directories, fresh date-based names,
 // a temporary name until the file is complete, open and close.
@@ -56,6 +57,10 @@ public:
     // its temporary file. Gives the final name it would have had, or an
     // empty text when no file was unfinished.
     std::string DiscardFile() noexcept;
+    // After DiscardFile: the temporary file that could not be removed and why
+    // (it stays on disk), or empty texts when it was removed.
+    const std::string& TempFileLeft() const { return FTempLeft; }
+    const std::string& TempFileLeftReason() const { return FTempLeftReason; }
     static std::string MakeFileName(const std::string& ext, const std::string& dir, TDateTime time,
                                     const std::string& format);
     // The name a new file gets: MakeFileName's, or with FReplace the date's own
@@ -86,6 +91,7 @@ public:
     std::string FExt;
     bool FReplace = false; // a final name that exists is replaced on completion, not avoided
     bool FPublishHours = false; // a writer marks its complete hours (MarkCompleteHours) as they come
+    std::int64_t FFileDay = 0;  // the day (day number) of the file being written, as its writer opened it
     TOpenFileEvent OnOpenFile;
 
     // The files completed under their names so far, and what they hold.
@@ -138,6 +144,8 @@ private:
     bool PutPartBeside(TKeptReason reason);
 
     std::string FTempPath;           // the unfinished file's temporary file, or empty
+    std::string FTempLeft;           // see TempFileLeft
+    std::string FTempLeftReason;
     bool FReplacing = false;         // the unfinished file may replace one of its name
     bool FCutShort = false;          // see SetCutShort
     bool FPartsBeside = false;       // see SetPartsBeside

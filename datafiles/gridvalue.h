@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // What flows through a run: one-second samples into the filter, and decided
 // times of the output grid out of it, to every output alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // An output of a run: it takes every decided grid time, in time order, as every
 // other output does. The run hands each value to all of them in turn; no output

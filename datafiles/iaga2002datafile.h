@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The IAGA-2002 day-file writer: every grid time of a day as one 70-character
 // record, from the same decided grid values as the IMFV1.22 files.

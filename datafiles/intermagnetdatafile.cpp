@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The IMFV1.22 writer: filtered values on the output grid, written as day files
 // of complete, positional hour blocks, two records a line.
 #include <charconv>
@@ -288,6 +289,7 @@ void TIntermagnetDataFile::OpenDayFile(std::int64_t second)
     SetFileName(NewFileName(FExt, dir, t, "MMMDDYY"));
     FLineState = TLineState::Opened;
     FBlockHour = -1;
+    FFileDay = DayOfSeconds(second);
     OpenFile();
     FRecordCount = 0;
     WriteHeader(second);

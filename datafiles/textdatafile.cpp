@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The text data file: a buffered single-byte text file with CR LF line ends
 // that reports every completed line.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // A text data file with the bookkeeping of timed records that the IMFV1.22
 // writer keeps: the time of the last record written, and how many records

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // What a day-file writer has written in one run: the files that stand under
 // their names at the end, counted as a reader of those files counts them.
@@ -27,4 +28,5 @@ struct TWriteSummary {
     std::int64_t ComponentsMissing = 0; // components written as missing in records with a value: without a
                                         // value of their own, or one that could not be shown
     std::vector<TKeptBeside> KeptBeside;
+    std::vector<std::int64_t> DaysGivenUp; // days whose unfinished file was given up: nothing of it under its name
 };

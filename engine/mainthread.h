@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The owner's main thread as a worker sees it: the worker hands it steps and
 // waits until each is done.

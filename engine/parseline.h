@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Decoding one line of the input text data file: year, month, day, hour,
 // minute, second and three field components, separated by spaces.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // A worker thread with the requests its owner needs: terminate, pause and
 // resume, waiting for the end, a termination notification on the owner's main

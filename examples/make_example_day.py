@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-3-Clause
 """Writes a realistic day of one-second magnetometer samples for the examples.
 
 Usage: make_example_day.py [OUTPUT] [--date YYYY-MM-DD] [--seed N]

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-3-Clause
 """Writes the Gaussian filters that INTERMAGNET recommends as *.filter files,
 and examples/imfencoder.ini, the example's settings with the 91-tap filter.
 

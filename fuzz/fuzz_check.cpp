@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The day-file checker: any bytes as an IMFV1.22 or IAGA-2002 day file. The
 // first byte chooses the file's name (and so its date, code and interval) and
 // whether partial days are accepted; the rest is the file. The checker never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The filter file reader: any bytes as a filter file. The texts read are the
 // keys C0, C1, ... up to the first gap, each a number; written back they read
 // the same, and the other sections stay as they were.

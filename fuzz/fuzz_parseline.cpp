@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The input line decoder: any bytes. A decoded line is a real second of a
 // real day with finite components; every field reads the same by the quick
 // path and by the general number rule.

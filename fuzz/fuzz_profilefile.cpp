@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The settings file reader: any bytes as a settings file. What is read is read
 // again from the file's own text; a written key reads back and changes no other
 // key; the settings restore keeps its arrays in step.

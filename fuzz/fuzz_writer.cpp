@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The day-file writer: input lines in, day files out. The first bytes choose
 // the rate, the filter length, whether files are replaced and whether the run
 // is cut short at its end; the rest are input lines. Every file under a final

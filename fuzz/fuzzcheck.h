@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // What the fuzz targets share: a check that stops the campaign with a message,
 // and a scratch folder of this process.

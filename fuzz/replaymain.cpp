@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Replays inputs through a fuzz target without libFuzzer: every file named,
 // and every file in every folder named. Used by builds without IMF_FUZZ, so
 // that the seed corpus runs in every build.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Whole-file reads and crash-safe whole-file writes, for small text files
 // such as the settings file and filter files.

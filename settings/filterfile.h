@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Filter files: any profile file whose "Filter" section holds C0, C1, ...
 #include <cstddef>

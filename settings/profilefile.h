@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // A settings (ini) file in the Windows profile format, held in memory and
 // written back atomically by UpdateFile.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The recent input files: at most ten names, most recent first. Names are
 // compared exactly (file names on Linux are case-sensitive).

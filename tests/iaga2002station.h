@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The test station's IAGA-2002 values, every one set, as the run, dialog,
 // settings and checker tests share them; a test changes the field it is about.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Shared test helpers: exact exception checks, temporary folders, file reading,
 // the program's globals put back.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
 # The tree's include rule: a folder includes only itself and the folders below it,
 # and only window/ includes Qt. Prints every include that breaks it; fails on any.
 #   util/                       the ground floor: date-times, ASCII case, rounding, the exception type

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# tools/readme-examples.sh [BUILD_DIR]
-# Runs the shell examples of README.md as they are written, so the README cannot drift
-# from the programs. Each runs in a temporary folder that holds `build` (BUILD_DIR, default
-# build/), `examples`, HOME (/home/observer in the README) and an install of the build
-# (cmake --install) as `usr`; the placeholder paths of the examples are swapped for folders
-# inside it (see Swap below).
+# SPDX-License-Identifier: BSD-3-Clause
+# tools/readme-examples.sh [BUILD_DIR [DOCUMENT.md...]]
+# Runs the shell examples of the documents (default: README.md and the user's guide, the
+# markdown files of doc/) as they are written, so that they cannot drift from the programs.
+# Each document's examples run in order, in a temporary folder of the document's own that
+# holds `build` (BUILD_DIR, default build/), `examples`, HOME (/home/observer in the
+# examples) and an install of the build (cmake --install) as `usr`; the placeholder paths
+# of the examples are swapped for folders inside it (see Swap below).
 #
 # What is run is decided by the fence's language and by a mark, an HTML comment on the
-# last non-blank line before the fence (a reader of the rendered README sees neither):
+# last non-blank line before the fence (a reader of the rendered document sees neither):
 #   ```console    a transcript: each "$ " line is a command (a line ending in "\" goes on),
 #                 the lines after it are its output, standard error included; a line "..."
 #                 stands for any number of lines. A command must end with status 0 unless
@@ -26,26 +28,39 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-readme=$root/README.md
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home"
-ln -s "$build" "$work/build"
-ln -s "$root/examples" "$work/examples"
-# The programs as the package installs them (under /usr in the README).
-if ! cmake --install "$build" --prefix "$work/usr" >"$work/.install.log" 2>&1; then
-  cat "$work/.install.log" >&2
-  echo "readme-examples: cmake --install $build failed" >&2
-  exit 1
+shift $(($# > 0 ? 1 : 0))
+documents=("$@")
+if [ ${#documents[@]} -eq 0 ]; then
+  documents=("$root/README.md")
+  for guide in "$root"/doc/*.md; do
+    [ -e "$guide" ] && documents+=("$guide")
+  done
 fi
-mkdir -p "$work/usr/local/bin"
-# Installed programs are on the PATH, as after apt install; cron's own PATH is set for its lines.
-export PATH=$work/usr/bin:$PATH
-export HOME=$work/home
+workspace=$(mktemp -d)
+trap 'rm -rf "$workspace"' EXIT
 unset XDG_CONFIG_HOME
 export LC_ALL=C.UTF-8
+path=$PATH
 
-# Placeholder paths of the README, and where they point here; sudo is left out.
+# A fresh folder for a document's examples: sets work, HOME and PATH.
+PrepareWork() { # name
+  work=$workspace/$1
+  mkdir -p "$work/home"
+  ln -s "$build" "$work/build"
+  ln -s "$root/examples" "$work/examples"
+  # The programs as the package installs them (under /usr in the examples).
+  if ! cmake --install "$build" --prefix "$work/usr" >"$work/.install.log" 2>&1; then
+    cat "$work/.install.log" >&2
+    echo "readme-examples: cmake --install $build failed" >&2
+    exit 1
+  fi
+  mkdir -p "$work/usr/local/bin"
+  # Installed programs are on the PATH, as after apt install; cron's own PATH is set for its lines.
+  export PATH=$work/usr/bin:$path
+  export HOME=$work/home
+}
+
+# Placeholder paths of the examples, and where they point here; sudo is left out.
 Swap() {
   sed -e "s|/usr/|$work/usr/|g" \
       -e "s|/home/observer\b|$HOME|g" \
@@ -56,8 +71,9 @@ Swap() {
 
 failed=0
 ran=0
+doc=""
 Fail() {
-  echo "readme-examples: FAIL: README.md line $1: $2" >&2
+  echo "readme-examples: FAIL: $doc line $1: $2" >&2
   failed=1
 }
 
@@ -113,8 +129,8 @@ RunConsole() { # line, block file
       sed 's/^/    /' "$work/.out.$i" >&2
     fi
     if ! Matches "$work/.out.$i" "$work/.expected"; then
-      Fail "$line" "\$ ${commands[i]}: its output differs from the README's"
-      echo "  README:" >&2
+      Fail "$line" "\$ ${commands[i]}: its output differs from the document's"
+      echo "  $doc:" >&2
       sed 's/^/    /' "$work/.expected" >&2
       echo "  output:" >&2
       sed 's/^/    /' "$work/.out.$i" >&2
@@ -146,63 +162,75 @@ RunCron() { # line, block file
   ran=$((ran + 1))
 }
 
-# Split the README into blocks: each fence with its line, language and mark, and the setups.
-blocks=$work/.blocks
-mkdir -p "$blocks"
-# Index fields are separated by the unit separator: a tab is blank to read, and fields may be empty.
-awk -v dir="$blocks" -v OFS='\037' '
-  in_setup {
-    if ($0 ~ /^-->/) { in_setup = 0; print "setup", setup_line, "", file, "" > (dir "/index"); close(file); next }
-    print > file; next
-  }
-  in_fence {
-    if ($0 ~ /^```[ \t]*$/) { in_fence = 0; close(file); next }
-    print > file; next
-  }
-  /^<!-- example: setup[ \t]*$/ { in_setup = 1; setup_line = NR; file = dir "/" NR; printf "" > file; mark = ""; next }
-  /^```/ {
-    lang = substr($0, 4); sub(/[ \t].*/, "", lang)
-    in_fence = 1; file = dir "/" NR; printf "" > file
-    print "fence", NR, lang, file, mark > (dir "/index")
-    mark = ""; next
-  }
-  /^<!-- example: .*-->[ \t]*$/ { mark = $0; sub(/^<!-- example: */, "", mark); sub(/ *-->[ \t]*$/, "", mark); next }
-  /^[ \t]*$/ { next }
-  { mark = "" }
-' "$readme"
+# Runs the examples of one document: splits it into blocks (each fence with its line,
+# language and mark, and the setups) and runs them in order.
+RunDocument() { # path
+  doc=${1#"$root"/}
+  local before=$ran
+  PrepareWork "$(printf '%s' "$doc" | tr '/' '_')"
+  blocks=$work/.blocks
+  mkdir -p "$blocks"
+  : >"$blocks/index"
+  # Index fields are separated by the unit separator: a tab is blank to read, and fields may be empty.
+  awk -v dir="$blocks" -v OFS='\037' '
+    in_setup {
+      if ($0 ~ /^-->/) { in_setup = 0; print "setup", setup_line, "", file, "" > (dir "/index"); close(file); next }
+      print > file; next
+    }
+    in_fence {
+      if ($0 ~ /^```[ \t]*$/) { in_fence = 0; close(file); next }
+      print > file; next
+    }
+    /^<!-- example: setup[ \t]*$/ { in_setup = 1; setup_line = NR; file = dir "/" NR; printf "" > file; mark = ""; next }
+    /^```/ {
+      lang = substr($0, 4); sub(/[ \t].*/, "", lang)
+      in_fence = 1; file = dir "/" NR; printf "" > file
+      print "fence", NR, lang, file, mark > (dir "/index")
+      mark = ""; next
+    }
+    /^<!-- example: .*-->[ \t]*$/ { mark = $0; sub(/^<!-- example: */, "", mark); sub(/ *-->[ \t]*$/, "", mark); next }
+    /^[ \t]*$/ { next }
+    { mark = "" }
+  ' "$1"
 
-while IFS=$'\037' read -r kind line lang file mark; do
-  if [ "$kind" = setup ]; then
-    Swap <"$file" >"$work/.setup.sh"
-    if ! (cd "$work" && sh -e "$work/.setup.sh" </dev/null >"$work/.out" 2>&1); then
-      Fail "$line" "the setup failed:"
-      sed 's/^/    /' "$work/.out" >&2
-    fi
-    continue
-  fi
-  Swap <"$file" >"$file.swapped"
-  case $mark in
-    skip*) continue ;;
-    file\ *)
-      target=$(printf '%s\n' "${mark#file }" | Swap)
-      case $target in /*) ;; *) target=$work/$target ;; esac
-      mkdir -p "$(dirname "$target")"
-      cp "$file.swapped" "$target"
-      chmod +x "$target"
+  while IFS=$'\037' read -r kind line lang file mark; do
+    if [ "$kind" = setup ]; then
+      Swap <"$file" >"$work/.setup.sh"
+      if ! (cd "$work" && sh -e "$work/.setup.sh" </dev/null >"$work/.out" 2>&1); then
+        Fail "$line" "the setup failed:"
+        sed 's/^/    /' "$work/.out" >&2
+      fi
       continue
-      ;;
-    cron) RunCron "$line" "$file.swapped"; continue ;;
-    "") ;;
-    *) Fail "$line" "unknown mark \"$mark\""; continue ;;
-  esac
-  case $lang in
-    console) RunConsole "$line" "$file.swapped" ;;
-    sh | shell | bash) RunScript "$line" "$file.swapped" ;;
-  esac
-done <"$blocks/index"
+    fi
+    Swap <"$file" >"$file.swapped"
+    case $mark in
+      skip*) continue ;;
+      file\ *)
+        target=$(printf '%s\n' "${mark#file }" | Swap)
+        case $target in /*) ;; *) target=$work/$target ;; esac
+        mkdir -p "$(dirname "$target")"
+        cp "$file.swapped" "$target"
+        chmod +x "$target"
+        continue
+        ;;
+      cron) RunCron "$line" "$file.swapped"; continue ;;
+      "") ;;
+      *) Fail "$line" "unknown mark \"$mark\""; continue ;;
+    esac
+    case $lang in
+      console) RunConsole "$line" "$file.swapped" ;;
+      sh | shell | bash) RunScript "$line" "$file.swapped" ;;
+    esac
+  done <"$blocks/index"
+  echo "readme-examples: $((ran - before)) examples of $doc ran"
+}
+
+for document in "${documents[@]}"; do
+  RunDocument "$(cd "$(dirname "$document")" && pwd)/$(basename "$document")"
+done
 
 if [ $failed -ne 0 ]; then
-  echo "readme-examples: the README's examples do not hold" >&2
+  echo "readme-examples: the examples do not hold" >&2
   exit 1
 fi
-echo "readme-examples: $ran examples of README.md hold"
+echo "readme-examples: $ran examples of ${#documents[@]} document(s) hold"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Letter case of plain ASCII, whatever the locale: file names, header labels and
 // the settings file's section and key names are ASCII.
@@ -40,4 +41,11 @@ inline std::string AsciiUpper(std::string_view text)
     for (char& c : upper)
         c = AsciiUpper(c);
     return upper;
+}
+
+// A text without the UTF-8 byte-order mark that an editor may put before its first line.
+inline std::string_view WithoutByteOrderMark(std::string_view text)
+{
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    return text.substr(0, mark.size()) == mark ? text.substr(mark.size()) : text;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The exception type of the output files and of the core in general.
 #include <stdexcept>

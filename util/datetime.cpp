@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "util/datetime.h"
 
 #include <array>
@@ -55,6 +56,12 @@ int DaysInMonth(int year, int month)
     if (month < 1 || month > 12)
         throw std::out_of_range("Month out of range");
     return lengths[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
+}
+
+bool IsDate(int year, int month, int day)
+{
+    return year >= FirstYear && year <= LastYear && month >= 1 && month <= 12 && day >= 1 &&
+           day <= DaysInMonth(year, month);
 }
 
 int EncodeDate(int year, int month, int day)

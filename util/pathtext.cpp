@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "util/pathtext.h"
 
 TFileNameParts SplitFileName(const std::string& path)

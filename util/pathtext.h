@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Small text helpers for paths and file names (the units myutils and DataFileU
 // of the original design: SplitFileName and PopToken).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The program's application object: every exception that escapes an event
 // handler on the main thread ends up in AppException.

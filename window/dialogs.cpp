@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "window/dialogs.h"
 
 #include <QApplication>
@@ -209,11 +210,12 @@ QPoint PlaceClearOf(const QSize& size, const QRect& keepClear, const QRect& over
     return covered(above) < covered(below) ? above : below;
 }
 
-void TDialogs::ShowAbout(const QString& title, const QString& text)
+void TDialogs::ShowAbout(const QString& title, const QString& text, const QString& licence)
 {
     QMessageBox box(QMessageBox::Information, title, DisplayText(text), QMessageBox::Ok, DialogParent());
     box.setObjectName(QStringLiteral("AboutBox"));
     box.setTextFormat(Qt::PlainText);
+    box.setDetailedText(licence);
     box.setIconPixmap(QApplication::windowIcon().pixmap(48, 48));
     box.exec();
 }

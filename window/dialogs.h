@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Every modal interaction of the program goes through one replaceable object:
 // the message boxes, the standard error box, the file dialogs, the About box,
@@ -45,8 +46,8 @@ public:
     virtual bool ExecuteSave(TFileDialog& dialog) = 0;
     // A folder chooser starting in dialog.InitialDir; on a choice the folder's full name goes to dialog.FileName.
     virtual bool ExecuteFolder(TFileDialog& dialog) = 0;
-    // The About box: a title and a text, an OK button.
-    virtual void ShowAbout(const QString& title, const QString& text);
+    // The About box: a title, a text and the licence (behind Show Details), an OK button.
+    virtual void ShowAbout(const QString& title, const QString& text, const QString& licence);
     // Opens folder in the desktop's file manager; false when none could be started.
     virtual bool OpenFolder(const QString& folder);
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // A window's placement and some of its properties, kept in a section of the
 // settings file. The caller opens the file for each restore or save, so two

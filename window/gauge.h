@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The progress gauge: a blue bar on white with the percentage in its middle.
 // The text is drawn black over the white part and white over the blue part,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The IAGA-2002 station values, the output format and whether a run replaces
 // existing day files: a working copy that

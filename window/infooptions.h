@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // imfencoder --help and --version: answered on standard output before the
 // application object exists, so they need no display and open no window.

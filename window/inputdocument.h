@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The input document: the text in the input pane, the file it came from, its
 // state (no file, unchanged, modified), reading a file in and writing it back
@@ -59,10 +60,18 @@ public:
     // changed and must not be thrown away, and what asked does not go on.
     bool AskSaveChanges();
 
+    // The text shows a miniSEED file's records (read-only); a save writes it under another name
+    // and makes it that text file's, to edit as any other.
+    bool IsMiniSeedView() const { return !FMiniSeedSource.isEmpty(); }
+    // Why the last Read failed, when there is more to say than that the file could not be read.
+    const QString& ReadFailure() const { return FReadFailure; }
+
 private:
     TTextPane& FMemo;
     QLabel& FCaption;
     std::function<void(int)> FStateShown;
     int FState = 0;
     QString FFileName;
+    QString FMiniSeedSource; // the miniSEED file the text shows, while it does
+    QString FReadFailure;
 };

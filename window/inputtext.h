@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The input file as single-byte text: every byte is one character (Latin-1),
 // so a file loads and saves back byte for byte.

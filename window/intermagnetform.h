@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The parameters dialog: a working copy of the station and filter settings
 // that goes back into the settings only when the dialog is closed with OK.
@@ -18,6 +19,7 @@ class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
 class QVBoxLayout;
+class TMiniSeedFields;
 
 // The hint for a filter of coefficients (one a second) that makes a value every periodSeconds;
 // empty when its length suits that rate.
@@ -67,6 +69,8 @@ public:
     QLineEdit* COLA;
     QLineEdit* LONG;
     QLineEdit* DECBAS;
+    // The [MiniSEED] keys; OK is refused, naming the key, while they could not read a miniSEED input.
+    TMiniSeedFields* MiniSeedFields;
     TFileDialog OpenDialog1;
     TFileDialog SaveDialog1;
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "window/intermagnetmainform.h"
 
 #include <QAction>
@@ -26,6 +27,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "licensetext.h"
+#include "settings/miniseedsettings.h"
 #include "settings/profilefile.h"
 #include "settings/programplaces.h"
 #include "settings/stationsettings.h"
@@ -578,12 +581,15 @@ QString TIntermagnetMainForm::AboutText() const
                                  "and, as chosen in IAGA-2002, IAGA-2002 day files in\n    ") +
            base + QStringLiteral("IAGA2002/yyyy/mm/\n\n"
                                  "Settings, placement and recent files are kept in\n    ") +
-           QDir::toNativeSeparators(FormStorage1.IniFileName());
+           QDir::toNativeSeparators(FormStorage1.IniFileName()) + QStringLiteral("\n\n") +
+           // The licence's name and the copyright, its first two paragraphs.
+           QString::fromUtf8(ImfLicenseText).section(QStringLiteral("\n\n"), 0, 1) +
+           QStringLiteral("\n\nThe licence's terms: Show Details.");
 }
 
 void TIntermagnetMainForm::About1Click()
 {
-    Dialogs().ShowAbout(QStringLiteral("About imfencoder"), AboutText());
+    Dialogs().ShowAbout(QStringLiteral("About imfencoder"), AboutText(), QString::fromUtf8(ImfLicenseText));
 }
 
 void TIntermagnetMainForm::ShowOutputFolder1Click()
@@ -610,8 +616,15 @@ void TIntermagnetMainForm::Options1Click()
         return;
     // The last run's account stays: the settings seen do not change what it wrote.
     IntermagnetForm->LoadFromSettings();
-    if (IntermagnetForm->exec() == QDialog::Accepted)
-        IntermagnetForm->TakeOver();
+    const TMiniSeedSettings miniSeed = MiniSeedSettings;
+    if (IntermagnetForm->exec() != QDialog::Accepted)
+        return;
+    IntermagnetForm->TakeOver();
+    // A miniSEED file shown is read again as the new settings map its channels.
+    if (FInputDocument->IsMiniSeedView() && MiniSeedSettings != miniSeed) {
+        const QString fileName = FInputDocument->FileName(); // the load clears the document's name first
+        LoadInputFile(fileName);
+    }
 }
 
 void TIntermagnetMainForm::SetDocState(int state)
@@ -727,7 +740,9 @@ void TIntermagnetMainForm::LoadInputFile(const QString& fileName)
     }
     if (result == TLoadResult::Abandoned)
         return;
-    if (result == TLoadResult::Failed) {
+    if (result == TLoadResult::Failed && !FInputDocument->ReadFailure().isEmpty()) {
+        MessageDlg(FInputDocument->ReadFailure(), TMessageKind::Error, TMessageButtons::Ok);
+    } else if (result == TLoadResult::Failed) {
         MessageDlg(LoadFailureText(fileName, error), TMessageKind::Error, TMessageButtons::Ok);
     } else {
         FInputDocument->SetFileName(fileName);
@@ -772,7 +787,7 @@ void TIntermagnetMainForm::BeginLoading(const QString& fileName)
 void TIntermagnetMainForm::EndLoading()
 {
     FLoading = false;
-    InputMemo->SetReadOnly(false);
+    InputMemo->SetReadOnly(FInputDocument->IsMiniSeedView()); // a miniSEED file's records are shown, not edited
     Open1->setEnabled(true);
     Open2->setEnabled(true);
     Recentfiles1->menuAction()->setEnabled(!MRU_Data.Items().empty());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The main window: the menus, the panes and the status bar, the settings
 // restore and save around the window's life, and the parts it owns, each a class
@@ -82,7 +83,8 @@ public:
     QString DefaultFolder() const;
     // The status bar's account of how the last run ended; empty once the operator acts again.
     QString RunEndText() const;
-    // The About box's text: the program and its version, what it writes, where its settings are.
+    // The About box's text: the program and its version, what it writes, where its settings are,
+    // the licence's name and the copyright.
     QString AboutText() const;
     void ClearRunEnd();
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The text of a pane as a list of lines, compact enough for a month of
 // one-second samples: the loaded bytes stay as they are (one byte, one Latin-1

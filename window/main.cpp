@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // imfencoder: converts a text datafile of one-second samples into INTERMAGNET day files.
 #include <QFile>
 #include <QFileInfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // What the plot view draws: the input's one-second samples, the grid values of
 // a run and the places where the run skipped a line or went on after a break,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The plot side of the main window: its splitter, its width, saving it as an image.
 #include "window/plotside.h"
 

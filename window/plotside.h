@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The plot side of the main window: the plot beside the output pane in a
 // splitter of its own, its width as a stored property, "Save plot as..." in

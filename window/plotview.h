@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The plot of the loaded day or days: three stacked panels sharing one UT time
 // axis, one per component, with the input's one-second samples (thin, light)

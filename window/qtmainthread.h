@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The window's main thread as the conversion run sees it: each step is a
 // blocking queued call into the Qt event loop of the thread that owns the

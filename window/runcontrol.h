@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The run control: starting a conversion of the input document after the
 // checks that refuse it, pausing, resuming and stopping it, the worker's end

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The program's start: fixed formats, the two windows, the first showing.
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // A plain-text pane for texts of millions of lines: it keeps the text as a
 // TLineText and lays out only the lines in view, one fixed-width cell per

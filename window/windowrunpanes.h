@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // What a conversion run sees of the window: the input document's lines, the
 // output pane, the progress gauge and the go-on-or-abort box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The real imfconvert as a child process whose standard streams the test holds,
 // so that a test waits on what the program says, never on time.

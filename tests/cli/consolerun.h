@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // imfconvert run in this process over string streams, as the in-process
 // imfconvert tests call it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The followed input: only whole lines, the next day's file, a file started anew.
 // Every read here finds its line there or is stopped first, so none waits.
 #include <gtest/gtest.h>

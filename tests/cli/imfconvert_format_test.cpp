@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // imfconvert --format: IAGA-2002 day files beside (or instead of) the IMFV1.22 ones.
 #include <gtest/gtest.h>
 
@@ -171,6 +172,33 @@ TEST_F(ImfConvertFormatTest, ReplaceKeepsAFileThatIsNoDayFile)
     EXPECT_NE(run.Err.find("imfconvert: " + IagaFile().string() +
                            " was left as it was: it does not hold as a day file (see imfcheck), so the new day cannot "
                            "be checked against it; the new day is " + beside.string() + " ("),
+              std::string::npos)
+        << run.Err;
+}
+
+TEST_F(ImfConvertFormatTest, ValuesThatReadAsCodesGoOutAsMissingInIaga2002)
+{
+    // X = 90000.00 for two minutes, then 99999.00: the filtered values from 88888 on
+    // would read as "missing" or "not recorded"; IAGA-2002 writes them as missing,
+    // counts them, and the file holds.
+    std::string text;
+    char line[96];
+    for (int s = 36000; s < 36000 + 300; ++s) {
+        std::snprintf(line, sizeof line, "2005 01 01 %02d %02d %02d %.2f -5.00 40000.00\n", s / 3600, s / 60 % 60,
+                      s % 60, s < 36000 + 120 ? 90000.0 : 99999.0);
+        text += line;
+    }
+    const std::string input = (Dir.Path() / "codes.txt").string();
+    WriteFileBytes(input, text);
+    std::vector<std::string> all = {"--ini", Data + "station-iaga.ini", "--out", OutDir(), "--format", "both", input};
+    const TConsoleRun run = RunConsole(all, Dir.Path().string());
+    ASSERT_EQ(run.Status, ExitDone) << run.Err;
+    const TDayFileCheck check = CheckDayFile(IagaFile().string());
+    EXPECT_TRUE(check.Holds()) << FormatCheckReport(check);
+    for (const TCheckedRecord& record : check.Records)
+        EXPECT_FALSE(record.Values[0].has_value() && *record.Values[0] >= 8888800) << record.Second;
+    EXPECT_NE(run.Err.find("; IAGA-2002 files written 1, values written 4, grid times missing 1436, components written "
+                           "as missing 4,"),
               std::string::npos)
         << run.Err;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The real imfconvert program: exit statuses, signals and pipes. Every wait is
 // on what the program says or on its end, never on time.
 #include <gtest/gtest.h>

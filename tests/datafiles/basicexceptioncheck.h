@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Checks an EBasicException's message and its two context texts at once.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // A small IAGA-2002 reader for the tests, written from the format's definition
 // alone: header records " label (col 2-24) value (col 25-69) |", comment

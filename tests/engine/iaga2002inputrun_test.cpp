@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // A run over IAGA-2002 input: each file tells its own format, a header names
 // the station that the settings must agree with, the outputs see a component
 // missing alone, and prompts show at most the head of a very long line.

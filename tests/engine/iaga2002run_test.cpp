@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // A run with IAGA-2002 output: the day file beside the IMFV1.22 one, the grid
 // values still reported to the run's own listener, the summary, and a run that
 // fails before anything is opened when a station value is unset.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // A main thread without an event loop of its own, for tests: workers queue
 // steps, and the test's main thread serves them in ServeUntil while it waits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The one decision before a run, which the window's Start and imfconvert share.
 #include <gtest/gtest.h>
 

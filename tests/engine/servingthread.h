@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // A stand-in for the owner's main thread: a thread of its own that serves the
 // steps of workers through a TMainThreadQueue, so that the test's thread is free

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
 # desktopentry_test.sh DESKTOP_FILE ICON_SVG PNG...
 # The desktop entry passes desktop-file-validate without a word, starts imfencoder with
-# one file, names the icon that is installed, and every rendered icon is a PNG of its size.
+# one file, declares only the IAGA-2002 type, names the icon that is installed, and every
+# rendered icon is a PNG of its size.
 set -uo pipefail
 entry=$1
 svg=$2
@@ -16,7 +18,8 @@ report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $r
 value() { sed -n "s/^$1=//p" "$entry"; }
 [ "$(value Exec)" = "imfencoder %f" ] || fail "Exec is '$(value Exec)'"
 [ "$(value Icon)" = "$(basename "$svg" .svg)" ] || fail "Icon '$(value Icon)' is not the installed icon $(basename "$svg" .svg)"
-case ";$(value MimeType)" in *";text/plain;"*) ;; *) fail "MimeType lacks text/plain" ;; esac
+# Only what the window opens of its own kind: plain text stays with the user's editor.
+[ "$(value MimeType)" = "text/x-iaga2002;" ] || fail "MimeType is '$(value MimeType)', not only text/x-iaga2002"
 grep -q '<svg' "$svg" || fail "$svg is no SVG"
 for png in "$@"; do
   size=$(basename "$(dirname "$png")") # e.g. 48x48

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
 # manpages_test.sh MANDIR PROGRAM...
 # Every option that PROGRAM --help lists (and every value of a {a,b,c} choice) appears
 # in its manual page MANDIR/PROGRAM.1, and every page renders without a warning.

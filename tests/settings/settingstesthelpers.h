@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // Helpers of the settings tests: folder listings and checks that need a user
 // without root's power to ignore permission bits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The IAGA-2002 dialog through its real widgets: loading, the take-over on OK,
 // Cancel, the refusals on OK, its menu item in the main window, and Start's check.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The input document through the main window's real widgets: states, open,
 // save, save as, the questions that guard the text, the recent files.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The input document on its own, with a pane and a label and no main window:
 // it reads a file, names it, and writes it back with each line's own line end.
 #include <QLabel>

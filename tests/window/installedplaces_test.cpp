@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The window of an installed program, or of one in a folder it cannot write: its
 // settings live in the user's configuration folder (from the example settings the
 // first time), its output tree under the folder chosen in File, Output folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The main window's layout on screens of the sizes operators use: the first
 // start (no placement stored) shows an IMFV1.22 line whole in the output pane,
 // readable panes and the plot; maximized, the panes share the space gained;

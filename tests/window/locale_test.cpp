@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Runs under LC_ALL=de_DE.UTF-8 (decimal comma, German month names): numbers
 // and dates still follow the system's fixed rules after start-up.
 #include <QLocale>

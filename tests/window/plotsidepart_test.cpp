@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The plot side on its own, in a splitter with an output panel and an input
 // pane and no main window: it takes its place, keeps a width, follows the
 // input, and saves the plot through the dialog seam.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The plot beside the output pane, through the real window: the samples after
 // a load, grid values and the run's marks, gaps, a click selecting its input
 // line, zoom and pan on the shared time axis, saving as PNG and SVG, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The main of every window test: the program's own application object (so
 // exceptions reach AppException), the fixed formats, and the offscreen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The run control on its own, over an input document, an output pane, a plot,
 // a status bar and the run's actions, with no main window: it converts the
 // document into the tree, refuses before any thread starts, pauses, stops, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The window's side of a conversion run without a run and without a main
 // window: the main-thread executor and the panes that a worker reads and writes.
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // The dialog seam for tests: records every box and file dialog the program
 // shows and answers them from queues. Installed while it lives.
@@ -17,6 +18,7 @@ struct TShownBox {
     QString Text;
     TMessageButtons Buttons = TMessageButtons::Ok;
     QRect KeepClear; // what the box was to leave in view (global coordinates), or empty
+    QString Details; // the About box's licence
 };
 
 class TScriptedDialogs : public TDialogs {
@@ -64,7 +66,7 @@ public:
         const QString kindName = kind == TMessageKind::Error         ? QStringLiteral("Error")
                                  : kind == TMessageKind::Information ? QStringLiteral("Information")
                                                                      : QStringLiteral("Confirm");
-        Record({kindName, MessageCaption(kind), text, buttons, keepClear});
+        Record({kindName, MessageCaption(kind), text, buttons, keepClear, {}});
         if (buttons == TMessageButtons::Ok)
             return TDialogAnswer::Ok;
         if (Answers.empty()) {
@@ -99,16 +101,16 @@ public:
 
     void ShowException(const QString& title, const QString& message) override
     {
-        Record({QStringLiteral("Exception"), title, message, TMessageButtons::Ok, QRect()});
+        Record({QStringLiteral("Exception"), title, message, TMessageButtons::Ok, QRect(), {}});
     }
 
     bool ExecuteOpen(TFileDialog& dialog) override { return Execute(dialog); }
     bool ExecuteSave(TFileDialog& dialog) override { return Execute(dialog); }
     bool ExecuteFolder(TFileDialog& dialog) override { return Execute(dialog); }
 
-    void ShowAbout(const QString& title, const QString& text) override
+    void ShowAbout(const QString& title, const QString& text, const QString& licence) override
     {
-        Record({QStringLiteral("About"), title, text, TMessageButtons::Ok, QRect()});
+        Record({QStringLiteral("About"), title, text, TMessageButtons::Ok, QRect(), licence});
     }
     bool OpenFolder(const QString& folder) override
     {

@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Start-up: the settings file's name, the restore when the main window is
 // first shown, the save at its close, and the application-wide error handler.
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include "window/textpane.h"
 #include <QPushButton>
 #include <QScreen>
@@ -15,6 +18,7 @@
 #include <stdexcept>
 
 #include "datafiles/filter.h"
+#include "licensetext.h"
 #include "qttestmain.h"
 #include "scripteddialogs.h"
 #include "window/intermagnetform.h"
@@ -213,7 +217,7 @@ private slots:
         QTRY_VERIFY(!form.isVisible());
     }
 
-    void theAboutBoxTellsNameVersionFormatsAndSettings()
+    void theAboutBoxTellsNameVersionFormatsSettingsAndLicence()
     {
         TProgramWindows windows(FIni, {});
         TIntermagnetMainForm& form = windows.MainForm();
@@ -229,6 +233,40 @@ private slots:
                                     form.RunBaseDir() + QStringLiteral("INTERMAGNET/yyyy/mm/"),
                                     form.RunBaseDir() + QStringLiteral("IAGA2002/yyyy/mm/"), FIni})
             QVERIFY2(box.Text.contains(part), qPrintable(part + QStringLiteral(" in ") + box.Text));
+        // The licence's name and the copyright in the text; the whole licence as LICENSE words
+        // it (lines may be joined otherwise) behind Show Details.
+        QVERIFY2(box.Text.endsWith(QStringLiteral("\n\nBSD 3-Clause License\n\nCopyright (c) 2026, The imfencoder "
+                                                  "developers\n\nThe licence's terms: Show Details.")),
+                 qPrintable(box.Text));
+        QFile licence(QStringLiteral(IMF_SOURCE_DIR "/LICENSE"));
+        QVERIFY(licence.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString licenceText = QString::fromUtf8(licence.readAll()).simplified();
+        QVERIFY(licenceText.startsWith(QStringLiteral("BSD 3-Clause License Copyright (c) 2026, The imfencoder developers")));
+        QCOMPARE(box.Details.simplified(), licenceText);
+    }
+
+    void theQtAboutBoxKeepsTheLicenceBehindShowDetails()
+    {
+        TProgramWindows windows(FIni, {});
+        TIntermagnetMainForm& form = windows.MainForm();
+        ShowAndRestore(windows);
+        SetDialogs(nullptr);
+        QString name, text, details;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            name = box->objectName();
+            text = box->text();
+            details = box->detailedText();
+            box->button(QMessageBox::Ok)->click();
+        });
+        form.About1->trigger();
+        SetDialogs(FDialogs.get());
+        QCOMPARE(name, QStringLiteral("AboutBox"));
+        QCOMPARE(text, form.AboutText());
+        QCOMPARE(details, QString::fromUtf8(ImfLicenseText));
+        QVERIFY(details.startsWith(QStringLiteral("BSD 3-Clause License\n\nCopyright (c) 2026")));
     }
 
     void panesAndLayout()
@@ -350,7 +388,7 @@ private slots:
 
             TIntermagnetForm& dialog = windows.Form();
             QTimer::singleShot(0, &dialog, [&] {
-                dialog.setGeometry(60, 70, 448, 493);
+                dialog.setGeometry(60, 70, 680, 493);
                 dialog.OKBtn->click();
             });
             form.Options1Click();
@@ -377,9 +415,9 @@ private slots:
         });
         form.Options1Click();
         QCOMPARE(shownAt, QPoint(60, 70));
-        QCOMPARE(dialog.size(), QSize(448, 493));
+        QCOMPARE(dialog.size(), QSize(680, 493));
         const TProfileFile ini(FIni.toStdString());
-        QCOMPARE(ini.ReadString("intermagnet", "NormPos", ""), std::string("60,70,508,563"));
+        QCOMPARE(ini.ReadString("intermagnet", "NormPos", ""), std::string("60,70,740,563"));
     }
 
     void placementFromALargerScreenComesBackIntoView_data()
@@ -415,7 +453,7 @@ private slots:
             dialog.CancelBtn->click();
         });
         windows.MainForm().Options1Click();
-        QCOMPARE(shownAt.size(), QSize(448, 493));
+        QCOMPARE(shownAt.size(), QSize(680, 493));
         QVERIFY(area.contains(shownAt));
     }
 

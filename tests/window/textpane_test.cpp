@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The text panes: lines split as an editor shows them, editing by keys, the
 // clipboard, the read-only output pane, a selection in a long text, and the gauge.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 // What the main-window tests start from: clean settings, the scripted dialog
 // seam, a temporary folder for the settings file and data, and the program's windows.
