@@ -11,6 +11,7 @@
 namespace {
 
 constexpr float NoValue = std::numeric_limits<float>::quiet_NaN();
+constexpr std::int64_t SecondsPerHour = 3600;
 
 // A value as the plot keeps it: what a float cannot hold counts as no value.
 float PlotValue(double value)
@@ -516,8 +517,9 @@ void TPlotData::TakeSamples(TPlotData&& other)
     PlaceMarks();
 }
 
-void TPlotData::ClearRun(int period)
+void TPlotData::ClearRun(int period, TDayFileSpan span)
 {
+    FDaySpan = span;
     FGrid.Clear();
     FGrid.Step = period > 0 ? period : 60;
     FMissing.clear();
@@ -549,10 +551,13 @@ void TPlotData::AddGridValue(const TGridValue& value)
         const float v = value.Has(static_cast<std::size_t>(c)) ? PlotValue(value.Values[static_cast<std::size_t>(c)]) : NoValue;
         values.insert(values.begin() + static_cast<std::ptrdiff_t>(at), v);
     }
-    if (!value.Present)
+    if (!value.Present) {
         AddMissing(value.Second, value.Second);
-    else
-        FDaysWithValue.insert(DayOfSeconds(value.Second));
+        return;
+    }
+    const auto [day, added] = FDaysWithValue.try_emplace(DayOfSeconds(value.Second), TPlotStretch{value.Second, value.Second});
+    day->second.First = std::min(day->second.First, value.Second);
+    day->second.Last = std::max(day->second.Last, value.Second);
 }
 
 const std::vector<TPlotStretch>& TPlotData::MissingStretches() const
@@ -567,8 +572,17 @@ const std::vector<TPlotStretch>& TPlotData::MissingStretches() const
             const std::int64_t day = DayOfSeconds(first);
             const std::int64_t dayEnd = (day + 1) * SecondsPerDay;
             const std::int64_t last = std::min(stretch.Last, first + (dayEnd - 1 - first) / step * step);
-            if (FDaysWithValue.contains(day))
-                FMissingOnDays.push_back({first, last});
+            if (const auto values = FDaysWithValue.find(day); values != FDaysWithValue.end()) {
+                TPlotStretch held{first, last};
+                if (FDaySpan == TDayFileSpan::HoursWithValues && SecondsPerHour % step == 0) {
+                    // The hours from the day's first value's to its last value's.
+                    held.First = std::max(held.First, values->second.First - values->second.First % SecondsPerHour);
+                    held.Last = std::min(held.Last, values->second.Last - values->second.Last % SecondsPerHour +
+                                                        SecondsPerHour - step);
+                }
+                if (held.First <= held.Last)
+                    FMissingOnDays.push_back(held);
+            }
             first = last + step;
         }
     }

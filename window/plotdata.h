@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -119,6 +120,10 @@ struct TPlotMark {
     std::int64_t Second = 0; // where it shows: the line's own time, or just after the last decoded line before it
 };
 
+// Which grid times of a day with a value its file holds: all of them (IAGA-2002), or those of
+// the hours from its first value's to its last value's (IMFV1.22).
+enum class TDayFileSpan { WholeDay, HoursWithValues };
+
 // Grid times First, First + period, ..., Last, all written as missing.
 struct TPlotStretch {
     std::int64_t First = 0;
@@ -184,8 +189,9 @@ public:
     // The samples that other (read elsewhere, e.g. on a loading thread) holds replace these.
     void TakeSamples(TPlotData&& other);
 
-    // A run begins: no grid values or marks yet; period is the seconds between grid times.
-    void ClearRun(int period);
+    // A run begins: no grid values or marks yet; period is the seconds between grid times,
+    // span what of a day its file holds (what the run's account counts).
+    void ClearRun(int period, TDayFileSpan span = TDayFileSpan::WholeDay);
     void AddGridValue(const TGridValue& value);
     // The run went on after asking about input line line.
     void AddAnsweredLine(int line);
@@ -227,7 +233,8 @@ private:
     TPlotSeries FGrid;
 
     std::vector<TPlotStretch> FMissing; // in time order, on any day
-    std::set<std::int64_t> FDaysWithValue;
+    TDayFileSpan FDaySpan = TDayFileSpan::WholeDay;
+    std::map<std::int64_t, TPlotStretch> FDaysWithValue; // each day's first and last grid time with a value
     mutable std::vector<TPlotStretch> FMissingOnDays; // FMissing on FDaysWithValue, made for FMissingOnDaysFor
     mutable unsigned long FMissingOnDaysFor = 0;
     std::vector<int> FAnswered;         // the run's answered lines, in the order asked

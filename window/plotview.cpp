@@ -511,7 +511,7 @@ void TPlotView::ReadStep(bool budgeted)
     Changed();
 }
 
-void TPlotView::BeginRun(int period)
+void TPlotView::BeginRun(int period, TDayFileSpan span)
 {
     // An edit not yet read is read now, in steps as the run goes.
     if (FSamplesStale && !FReading)
@@ -521,7 +521,7 @@ void TPlotView::BeginRun(int period)
         FQueue->Values.clear();
         FQueue->AnsweredLines.clear();
     }
-    FData.ClearRun(period);
+    FData.ClearRun(period, span);
     FFeedTimer.start();
     // No drawing yet: the first values, or the end, draw the cleared run, so a
     // short run costs one drawing, not two.

@@ -67,7 +67,7 @@ public:
 
     // A run begins (the samples are read again first when the pane changed):
     // no grid values or marks yet; period is the seconds between grid times.
-    void BeginRun(int period);
+    void BeginRun(int period, TDayFileSpan span = TDayFileSpan::WholeDay);
     // The run has ended: what is queued is taken in.
     void EndRun();
     // Another text comes in (a file loaded): the last run's values and marks go with the old one.

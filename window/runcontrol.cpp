@@ -138,7 +138,8 @@ void TRunControl::Start(const QString& baseDir)
     FRunPanes = std::make_unique<TWindowRunPanes>(FInput, *FWidgets.Output, FGauge, *FMainThread,
                                                   FFetchLines > 0 ? FFetchLines : TWindowRunPanes::DefaultFetchLines);
     TPlotView& plot = *FWidgets.Plot;
-    plot.BeginRun(OutputPeriod());
+    // The plot marks what the files the account counts hold as missing.
+    plot.BeginRun(OutputPeriod(), WritesImf(settings.Format) ? TDayFileSpan::HoursWithValues : TDayFileSpan::WholeDay);
     FThread = std::make_unique<TFileProcessingThread>(*FRunPanes, *FRunPanes, *FRunPanes, plot.WatchPrompts(*FRunPanes),
                                                       FRunPanes->Steps(), std::move(settings));
     // The run's steps happen on the worker; its end is the main thread's business.

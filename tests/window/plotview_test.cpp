@@ -367,6 +367,26 @@ private slots:
         QCOMPARE(Plot().Data().MissingGridTimes().size(), std::size_t(1 + 1440 + 2));
     }
 
+    void missingGridTimesShowOnlyInTheHoursAnImfFileHolds()
+    {
+        // An hour of input from 22:59:15: the filter leaves 22:59 without a value. An IMFV1.22
+        // file holds the hours from its first value's to its last value's, so 22:59 is in no
+        // file and gets no mark; a missing time inside those hours does. An IAGA-2002 file holds
+        // the whole day, and its missing times all show.
+        const std::int64_t h23 = Midnight + 23 * 3600;
+        const auto run = [this, h23](TDayFileSpan span) {
+            LoadGapLines();
+            Plot().BeginRun(60, span);
+            Plot().AddGridValue(Grid(h23 - 60, false));
+            Plot().AddGridValue(Grid(h23, true, 1, 2, 3));
+            Plot().AddGridValue(Grid(h23 + 60, false));
+            Plot().AddGridValue(Grid(h23 + 120, true, 1, 2, 3));
+            return Plot().Data().MissingGridTimes();
+        };
+        QCOMPARE(run(TDayFileSpan::HoursWithValues), std::vector<std::int64_t>{h23 + 60});
+        QCOMPARE(run(TDayFileSpan::WholeDay), (std::vector<std::int64_t>{h23 - 60, h23 + 60}));
+    }
+
     void valuesFromAWorkerArriveOnTheMainThread()
     {
         LoadGapLines();
