@@ -30,8 +30,16 @@ TGrowingFile::TGrowingFile(std::string path)
 
 bool TGrowingFile::HasLine() const
 {
-    return std::memchr(FBuffer.data() + FBegin, '\n', FEnd - FBegin) != nullptr ||
-           (!FSkipping && FEnd - FBegin > MaxLine);
+    const char* text = FBuffer.data();
+    std::size_t begin = FBegin;
+    if (FSkipping) {
+        // The LF that ends a line too long ends no line of its own: the line after it counts.
+        const void* end = std::memchr(text + begin, '\n', FEnd - begin);
+        if (!end)
+            return false;
+        begin = static_cast<std::size_t>(static_cast<const char*>(end) - text) + 1;
+    }
+    return std::memchr(text + begin, '\n', FEnd - begin) != nullptr || FEnd - begin > MaxLine;
 }
 
 bool TGrowingFile::NextLine(std::string_view& line)

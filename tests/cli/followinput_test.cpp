@@ -82,6 +82,21 @@ TEST(GrowingFile, ALineTooLongIsCutAndItsRestReadPastAsItComes)
     EXPECT_EQ(Next(file), "<none>");
     Append(path, "c\nnext\n");
     EXPECT_EQ(Next(file), "next");
+
+    // The end of a line too long is no line: nothing is ready until the next line's end comes.
+    file.MaxLine = 10;
+    Append(path, std::string(30, 'd'));
+    EXPECT_EQ(Next(file), "dddddddddd");
+    Append(path, std::string(30, 'e') + "\n");
+    EXPECT_TRUE(file.ReadMore());
+    EXPECT_FALSE(file.HasLine()) << "only the rest of the long line is there";
+    Append(path, "after");
+    EXPECT_TRUE(file.ReadMore());
+    EXPECT_FALSE(file.HasLine()) << "the next line has no line end yet";
+    Append(path, "\n");
+    EXPECT_TRUE(file.ReadMore());
+    EXPECT_TRUE(file.HasLine());
+    EXPECT_EQ(Next(file), "after");
 }
 
 TEST(GrowingFile, AFileCutShorterOrReplacedUnderItsNameIsANewFile)
