@@ -41,6 +41,12 @@ std::string Read(TFollowInput& input, int index)
     return input.TryReadInputLine(index, line) ? std::string(line) : "<stopped>";
 }
 
+// A line that must be there: read without waiting for it.
+std::string ReadReady(TFollowInput& input, int index)
+{
+    return input.LineReady(index) ? Read(input, index) : "<not ready>";
+}
+
 } // namespace
 
 TEST(GrowingFile, ALineIsGivenOnlyOnceItsLineEndIsWritten)
@@ -173,6 +179,28 @@ TEST(FollowInput, AFileStartedAnewIsReadFromItsStart)
     EXPECT_EQ(Read(input, 2), "c");
     EXPECT_EQ(input.InputFileOfLine(2), 1);
     EXPECT_EQ(input.LineNumberInFile(2), 0);
+}
+
+TEST(FollowInput, AFileRewrittenLongerBeforeTheReaderLooksIsReadFromItsStart)
+{
+    TempDir dir;
+    const fs::path path = dir.Path() / "raw.txt";
+    Append(path, "a 1\nb 2\n");
+    TFollowInput input(path.string(), EncodeDate(2024, 3, 15));
+    EXPECT_EQ(Read(input, 0), "a 1");
+    EXPECT_EQ(Read(input, 1), "b 2");
+    EXPECT_FALSE(input.LineReady(2));
+    // Cut and written anew, longer than what was read, before the reader looked again.
+    ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+    Append(path, "c 3\nd 4\ne 5\n");
+    EXPECT_EQ(Read(input, 2), "c 3");
+    EXPECT_EQ(ReadReady(input, 3), "d 4");
+    EXPECT_EQ(ReadReady(input, 4), "e 5");
+    EXPECT_EQ(input.InputFileOfLine(2), 1);
+    // Appending to what is there is no rewrite.
+    Append(path, "f 6\n");
+    EXPECT_EQ(ReadReady(input, 5), "f 6");
+    EXPECT_EQ(input.InputFileOfLine(5), 1);
 }
 
 TEST(FollowInput, ThePatternsFirstFileIsAwaitedWhenItIsNotThereYet)
