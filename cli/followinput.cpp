@@ -65,9 +65,10 @@ std::string TFollowInput::DayFileName(const std::string& pattern, std::int64_t d
     return name;
 }
 
-TFollowInput::TFollowInput(std::string pattern, std::int64_t firstDay)
+TFollowInput::TFollowInput(std::string pattern, std::int64_t firstDay, std::size_t settleLines)
     : FPattern(std::move(pattern))
     , FDaily(IsDayPattern(FPattern))
+    , FSettleLines(settleLines)
     , FDay(firstDay - 1)
 {
     if (!FDaily) {
@@ -82,28 +83,28 @@ TFollowInput::TFollowInput(std::string pattern, std::int64_t firstDay)
         return;
     }
     std::int64_t day = 0;
-    if (const std::string first = NextFile(day); !first.empty())
+    if (const std::string first = NextDayFile(day); !first.empty())
         Open(first, day);
 }
 
 void TFollowInput::Open(const std::string& path, std::int64_t day)
 {
-    auto file = std::make_unique<TGrowingFile>(path);
+    Open(std::make_unique<TGrowingFile>(path), day);
+}
+
+void TFollowInput::Open(std::unique_ptr<TGrowingFile> file, std::int64_t day)
+{
     FWatch.Remove(FFileWatch);
     // Through the descriptor: the watch is on the file read, whatever the name names by now.
     FFileWatch = FWatch.Add("/proc/self/fd/" + std::to_string(file->Fd()), FileEvents);
+    FFileNames.push_back(file->Path());
     FFile = std::move(file);
     FDay = day;
-    FFileNames.push_back(path);
     FFirstLine.push_back(FNextIndex);
 }
 
-std::string TFollowInput::NextFile(std::int64_t& day) const
+std::string TFollowInput::NextDayFile(std::int64_t& day) const
 {
-    if (FFile && FFile->Replaced()) {
-        day = FDay;
-        return FFile->Path();
-    }
     if (!FDaily)
         return {};
     for (std::int64_t next = FDay + 1; next <= FDay + DaysAhead; ++next) {
@@ -137,40 +138,107 @@ std::string TFollowInput::WaitingFor() const
     return FFile ? std::string() : DayFileName(FPattern, FDay + 1);
 }
 
+bool TFollowInput::ReadMoreOfFile()
+{
+    if (!FFile->ReadMore())
+        return false;
+    if (FNextFile) {
+        // The day before grew: the next file's lines count from here.
+        while (FNextFile->ReadMore()) {
+        }
+        FNextLinesWhenGrown = FNextFile->LineEndsHeld();
+    }
+    return true;
+}
+
+bool TFollowInput::Settled()
+{
+    while (FNextFile->LineEndsHeld() < FNextLinesWhenGrown + FSettleLines && FNextFile->ReadMore()) {
+    }
+    return FNextFile->LineEndsHeld() >= FNextLinesWhenGrown + FSettleLines;
+}
+
+bool TFollowInput::TakeUpNextFile()
+{
+    if (!FFile) {
+        std::int64_t day = 0;
+        const std::string first = NextDayFile(day);
+        if (first.empty())
+            return false;
+        Open(first, day);
+        return true;
+    }
+    const bool replaced = FFile->Replaced();
+    if (!replaced) {
+        if (!FNextFile) {
+            std::int64_t day = 0;
+            const std::string next = NextDayFile(day);
+            if (next.empty())
+                return false;
+            FNextFile = std::make_unique<TGrowingFile>(next);
+            FNextDay = day;
+            FNextFileWatch = FWatch.Add("/proc/self/fd/" + std::to_string(FNextFile->Fd()), FileEvents);
+            FNextLinesWhenGrown = 0;
+        }
+        if (!Settled())
+            return false;
+    }
+    // The file is done: a last line without its line end counts too, as the file's own.
+    std::string_view rest;
+    if (FFile->TakeRest(rest)) {
+        FLastLine.assign(rest);
+        FLastLineDue = true;
+        return true;
+    }
+    if (replaced) {
+        Open(FFile->Path(), FDay);
+        return true;
+    }
+    FWatch.Remove(FNextFileWatch);
+    FNextFileWatch = -1;
+    Open(std::move(FNextFile), FNextDay);
+    return true;
+}
+
+bool TFollowInput::Ready()
+{
+    for (;;) {
+        if (FLastLineDue || (FFile && FFile->HasLine()))
+            return true;
+        if (FFile && ReadMoreOfFile())
+            continue;
+        if (!TakeUpNextFile())
+            return false;
+    }
+}
+
 bool TFollowInput::LineReady(int)
 {
-    return FFile && (FFile->HasLine() || (FFile->ReadMore() && FFile->HasLine()));
+    return !FStopped && Ready();
 }
 
 bool TFollowInput::TryReadInputLine(int index, std::string_view& line)
 {
     if (index != FNextIndex)
         throw std::out_of_range("Line " + std::to_string(index) + " of a followed input is read out of order");
-    const auto give = [this] {
-        if (FNextIndex == std::numeric_limits<int>::max())
-            throw std::runtime_error("Too many lines in the input: more than 2147483647");
-        ++FNextIndex;
-        return true;
-    };
     while (!FStopped) {
-        if (FFile && FFile->NextLine(line))
-            return give();
-        if (FFile && FFile->ReadMore())
-            continue;
+        if (Ready()) {
+            if (FLastLineDue) {
+                FLastLineDue = false;
+                line = FLastLine;
+            } else if (!FFile->NextLine(line)) {
+                continue;
+            }
+            if (FNextIndex == std::numeric_limits<int>::max())
+                throw std::runtime_error("Too many lines in the input: more than 2147483647");
+            ++FNextIndex;
+            return true;
+        }
         // All that is written is read. The watches go in before the last look,
         // so that nothing written after it passes unseen.
         WatchFolders();
-        if (FFile && FFile->ReadMore())
+        if (Ready())
             continue;
-        std::int64_t day = 0;
-        const std::string next = NextFile(day);
-        if (!next.empty()) {
-            // The file is done: a last line without its line end counts too.
-            if (FFile && FFile->TakeRest(line))
-                return give();
-            Open(next, day);
-            continue;
-        }
         if (!FWatch.Wait())
             FStopped = true;
     }

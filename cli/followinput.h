@@ -11,6 +11,12 @@
 // under its name (the logger started it anew, or it was cut shorter). The run
 // joins the files as it joins several inputs, so samples that a new file repeats
 // are skipped.
+//
+// A logger may open the next day's file before it has written out the day
+// before. The day before's file is therefore read on until it has settled: the
+// next file has held SettleLines more lines since it last grew. Only then is a
+// last line without its line end taken, and the next file's lines given: a late
+// line of the day before still goes to the run ahead of the next day's.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,7 +33,11 @@ public:
     // last samples make firstDay's first values); otherwise the reader starts at
     // the file of firstDay, or of a later day, and waits for it when there is none
     // yet. A plain file must exist: std::runtime_error naming it and the reason.
-    TFollowInput(std::string pattern, std::int64_t firstDay);
+    // settleLines: more than half the filter's window, so that a line of the
+    // day before that comes later could change no value the run has decided.
+    TFollowInput(std::string pattern, std::int64_t firstDay, std::size_t settleLines = DefaultSettleLines);
+
+    static constexpr std::size_t DefaultSettleLines = 60; // a minute of one-second samples
 
     int InputLineCount() override { return UnknownCount; }
     std::string_view ReadInputLine(int index) override;
@@ -55,17 +65,32 @@ private:
     static constexpr int DaysAhead = 7; // how far a pattern looks for a later day's file
 
     void Open(const std::string& path, std::int64_t day);
-    // The next file to take up, when there is one; its day in day.
-    std::string NextFile(std::int64_t& day) const;
+    void Open(std::unique_ptr<TGrowingFile> file, std::int64_t day);
+    // The first file of a later day that exists, when there is one; its day in day.
+    std::string NextDayFile(std::int64_t& day) const;
+    // Reads what has come and takes up the next file where it is due, without
+    // waiting; true when a line can be given.
+    bool Ready();
+    bool ReadMoreOfFile();
+    // True when the next file was taken up, or the last line of the file read is to be given first.
+    bool TakeUpNextFile();
+    bool Settled();
     void WatchFolders();
     std::size_t FileIndexOfLine(int index) const;
 
     const std::string FPattern;
     const bool FDaily;
+    const std::size_t FSettleLines;
     TFileWatch FWatch;
     std::unique_ptr<TGrowingFile> FFile; // none while waiting for the first file
     std::int64_t FDay;                   // with a pattern: the day of FFile (or the day before the first)
     int FFileWatch = -1;
+    std::unique_ptr<TGrowingFile> FNextFile; // a later day's file, read ahead while FFile settles
+    std::int64_t FNextDay = 0;
+    int FNextFileWatch = -1;
+    std::size_t FNextLinesWhenGrown = 0; // FNextFile's lines when FFile last grew
+    std::string FLastLine;               // FFile's last line, without its line end, to be given
+    bool FLastLineDue = false;
     std::vector<std::string> FWatched; // folders watched for a next file
     std::vector<std::string> FFileNames;
     std::vector<int> FFirstLine; // index of the first line of each file

@@ -44,6 +44,12 @@ bool TGrowingFile::HasLine() const
     return std::memchr(text + begin, '\n', FEnd - begin) != nullptr || FEnd - begin > MaxLine;
 }
 
+std::size_t TGrowingFile::LineEndsHeld() const
+{
+    return static_cast<std::size_t>(std::count(FBuffer.begin() + static_cast<std::ptrdiff_t>(FBegin),
+                                               FBuffer.begin() + static_cast<std::ptrdiff_t>(FEnd), '\n'));
+}
+
 bool TGrowingFile::NextLine(std::string_view& line)
 {
     for (;;) {

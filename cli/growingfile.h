@@ -22,6 +22,8 @@ public:
     bool NextLine(std::string_view& line);
     // Whether NextLine has a line without reading more.
     bool HasLine() const;
+    // The line ends read and not yet given.
+    std::size_t LineEndsHeld() const;
     // Reads what the file holds beyond what was read; false when nothing came,
     // or when the file's first bytes are no longer those read (it was written anew).
     bool ReadMore();

@@ -293,7 +293,8 @@ void OpenInputs(const TOptions& options, const TProgramPlaces& places, std::ostr
     if (options.Follow) {
         // The station of an IAGA-2002 input is checked as its header is read.
         inputs.FollowFrom = options.Days ? options.Days->First : TodayUt();
-        inputs.Follow.emplace(options.Inputs.front(), inputs.FollowFrom);
+        inputs.Follow.emplace(options.Inputs.front(), inputs.FollowFrom,
+                              std::max(TFollowInput::DefaultSettleLines, FilterCoefs.size()));
     } else {
         inputs.Files.emplace(options.Inputs);
         CheckInputStations(*inputs.Files, err);

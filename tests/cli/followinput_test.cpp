@@ -145,7 +145,7 @@ TEST(FollowInput, TheNextDaysFileFollowsOnceTheOneReadIsDone)
     // The day before the first: read first, for the filter.
     Append(dir.Path() / "20240314.txt", "14 a\n");
     Append(dir.Path() / "20240315.txt", "15 a\n15 b");
-    TFollowInput input(pattern, EncodeDate(2024, 3, 15));
+    TFollowInput input(pattern, EncodeDate(2024, 3, 15), 1);
     EXPECT_EQ(input.WaitingFor(), "");
     EXPECT_EQ(Read(input, 0), "14 a");
     EXPECT_EQ(Read(input, 1), "15 a");
@@ -163,6 +163,44 @@ TEST(FollowInput, TheNextDaysFileFollowsOnceTheOneReadIsDone)
     input.Stop();
     EXPECT_EQ(Read(input, 4), "<stopped>");
     EXPECT_EQ(Read(input, 4), "<stopped>");
+}
+
+TEST(FollowInput, TheDayBeforesFileIsReadOnUntilTheNextFileHasSettledLinesMore)
+{
+    TempDir dir;
+    const std::string pattern = (dir.Path() / "%Y%m%d.txt").string();
+    const fs::path day15 = dir.Path() / "20240315.txt", day16 = dir.Path() / "20240316.txt";
+    Append(day15, "15 a\n15 b"); // 15 b half written
+    TFollowInput input(pattern, EncodeDate(2024, 3, 15), 2);
+    EXPECT_EQ(ReadReady(input, 0), "15 a");
+    Append(day16, "16 a\n");
+    EXPECT_EQ(ReadReady(input, 1), "<not ready>") << "the next file holds one line only";
+    Append(day15, " end\n15 c\n"); // the logger writes out the day before
+    EXPECT_EQ(ReadReady(input, 1), "15 b end");
+    EXPECT_EQ(ReadReady(input, 2), "15 c");
+    Append(day16, "16 b\n");
+    EXPECT_EQ(ReadReady(input, 3), "<not ready>") << "one line since the day before grew";
+    Append(day16, "16 c\n");
+    EXPECT_EQ(ReadReady(input, 3), "16 a");
+    EXPECT_EQ(ReadReady(input, 4), "16 b");
+    EXPECT_EQ(input.InputFileOfLine(2), 0);
+    EXPECT_EQ(input.InputFileOfLine(3), 1);
+}
+
+TEST(FollowInput, AHalfWrittenLastLineIsTakenOnlyOnceTheNextFileHasSettled)
+{
+    TempDir dir;
+    const std::string pattern = (dir.Path() / "%Y%m%d.txt").string();
+    Append(dir.Path() / "20240315.txt", "15 a\n15 b");
+    TFollowInput input(pattern, EncodeDate(2024, 3, 15), 2);
+    EXPECT_EQ(ReadReady(input, 0), "15 a");
+    Append(dir.Path() / "20240316.txt", "16 a\n");
+    EXPECT_EQ(ReadReady(input, 1), "<not ready>");
+    Append(dir.Path() / "20240316.txt", "16 b\n");
+    EXPECT_EQ(ReadReady(input, 1), "15 b") << "the logger never ended it";
+    EXPECT_EQ(input.InputFileOfLine(1), 0);
+    EXPECT_EQ(ReadReady(input, 2), "16 a");
+    EXPECT_EQ(input.InputFileOfLine(2), 1);
 }
 
 TEST(FollowInput, AFileStartedAnewIsReadFromItsStart)

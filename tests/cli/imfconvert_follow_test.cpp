@@ -10,9 +10,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "childprocess.h"
@@ -79,8 +82,9 @@ public:
         for (std::string line; std::getline(in, line);)
             FLines.push_back(date + line.substr(11) + "\n");
     }
-    // The lines up to the one of "hh mm ss", in one write.
-    void AppendThrough(const std::string& time)
+    // The lines up to the one of "hh mm ss", in one write; the last withheld
+    // characters of them stay for AppendWithheld (a line half written).
+    void AppendThrough(const std::string& time, std::size_t withheld = 0)
     {
         std::string block;
         while (FNext < FLines.size()) {
@@ -88,8 +92,10 @@ public:
             if (FLines[FNext++].compare(11, time.size(), time) == 0)
                 break;
         }
-        Append(block);
+        FWithheld = block.substr(block.size() - withheld);
+        Append(block.substr(0, block.size() - withheld));
     }
+    void AppendWithheld() { Append(std::exchange(FWithheld, std::string())); }
     void AppendRest() { AppendThrough("end"); }
     // Lines already written once, from the one of time "hh mm ss" on, count of them: a late block.
     void AppendAgain(const std::string& time, std::size_t count)
@@ -122,6 +128,7 @@ private:
     fs::path FFile;
     std::vector<std::string> FLines;
     std::size_t FNext = 0;
+    std::string FWithheld;
 };
 
 // imfconvert --follow as a child whose standard error the test reads.
@@ -137,6 +144,20 @@ public:
 
     // Waits until the program has said text; false when it ended first.
     bool Says(const std::string& text) { return TChildProcess::ReadUntil(FChild.Err, Err, text); }
+    // Waits (ten seconds at most) until the program holds file open: it has taken it up.
+    bool HasOpen(const fs::path& file)
+    {
+        const fs::path fds = "/proc/" + std::to_string(FChild.Pid) + "/fd";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(fds, error))
+                if (fs::read_symlink(entry.path(), error) == file)
+                    return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
     // SIGTERM, then the exit status once it has ended.
     int Stop()
     {
@@ -394,4 +415,40 @@ TEST(ImfConvertFollow, ALateBlockIsTakenAsABatchRunTakesIt)
     EXPECT_EQ(ReadFileBytes(imf), ReadFileBytes(dir.Path() / "batch/INTERMAGNET/2024/03/Mar1624.TST"));
     EXPECT_EQ(ReadFileBytes(imf0), ReadFileBytes(dir.Path() / "batch/INTERMAGNET/2024/03/Mar1624_0.TST"));
     EXPECT_EQ(TemporaryFiles(out), std::vector<std::string>());
+}
+
+TEST(ImfConvertFollow, ALoggerThatOpensTheNextDayFirstLosesNoLineAtTheRotation)
+{
+    // The logger opens the next day's file and writes its first seconds before
+    // it writes out the day before: its 23:59 lines come late, and its very last
+    // line is half written when the next file appears. The days end as a batch
+    // run over both files writes them.
+    TempDir dir;
+    const fs::path raw = dir.Path() / "raw";
+    fs::create_directories(raw);
+    TLogger day15(raw / "20240315.txt", "2024 03 15 "), day16(raw / "20240316.txt", "2024 03 16 ");
+    WriteFileBytes(dir.Path() / "15.txt", day15.All());
+    WriteFileBytes(dir.Path() / "16.txt", day16.All());
+    ASSERT_EQ(Batch({"--out", (dir.Path() / "batch").string(), "--on-error", "skip", "--format", "both", "--days",
+                     "2024-03-15..2024-03-16", (dir.Path() / "15.txt").string(), (dir.Path() / "16.txt").string()})
+                  .Status,
+              0);
+    const fs::path out = dir.Path() / "out";
+    const std::string imf15 = "INTERMAGNET/2024/03/Mar1524.TST", imf16 = "INTERMAGNET/2024/03/Mar1624.TST";
+    const std::string iaga15 = "IAGA2002/2024/03/tst20240315vmin.min", iaga16 = "IAGA2002/2024/03/tst20240316vmin.min";
+
+    day15.AppendThrough("23 58 30");
+    TFollower follower({"--follow", "--out", out.string(), "--on-error", "skip", "--format", "both", "--days",
+                        "2024-03-15..2024-03-16", (raw / "%Y%m%d.txt").string()});
+    ASSERT_TRUE(follower.Says("published " + (out / imf15).string() + " up to hour 22\n")) << follower.Err;
+    day15.AppendThrough("23 59 58", 20);  // 23:59:58 half written
+    day16.AppendThrough("00 00 20");      // the next file appears with its first seconds
+    ASSERT_TRUE(follower.HasOpen(raw / "20240316.txt")) << "the next day's file was not taken up";
+    day15.AppendWithheld();
+    day15.AppendRest();                   // 23:59:59, late
+    day16.AppendRest();
+    ASSERT_TRUE(follower.Says("published " + (out / imf16).string() + ", the day complete\n")) << follower.Err;
+    EXPECT_EQ(follower.End(), 0) << follower.Err;
+    for (const std::string& name : {imf15, iaga15, imf16, iaga16})
+        EXPECT_TRUE(ReadFileBytes(out / name) == ReadFileBytes(dir.Path() / "batch" / name)) << name;
 }
