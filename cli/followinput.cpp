@@ -71,6 +71,7 @@ TFollowInput::TFollowInput(std::string pattern, std::int64_t firstDay, std::size
     , FSettleLines(settleLines)
     , FDay(firstDay - 1)
 {
+    Today = [] { return DayOfSeconds(static_cast<std::int64_t>(std::time(nullptr))) + UnixEpochDay; };
     if (!FDaily) {
         Open(FPattern, FDay);
         return;
@@ -107,7 +108,7 @@ std::string TFollowInput::NextDayFile(std::int64_t& day) const
 {
     if (!FDaily)
         return {};
-    for (std::int64_t next = FDay + 1; next <= FDay + DaysAhead; ++next) {
+    for (std::int64_t next = FDay + 1; next <= LastDayToLookAt(); ++next) {
         const std::string name = DayFileName(FPattern, next);
         if (Exists(name)) {
             day = next;
@@ -122,15 +123,26 @@ void TFollowInput::WatchFolders()
     std::vector<std::string> folders;
     if (FFile)
         folders.push_back(ExistingFolderOf(FFile->Path())); // a new file under its name
-    if (FDaily)
+    if (FDaily) {
         for (std::int64_t next = FDay + 1; next <= FDay + DaysAhead; ++next)
             folders.push_back(ExistingFolderOf(DayFileName(FPattern, next)));
+        // After a long outage the logger starts again with today's file, or tomorrow's (UT).
+        const std::int64_t today = Today();
+        if (today + 1 > FDay + DaysAhead)
+            for (std::int64_t day = std::max(today, FDay + DaysAhead + 1); day <= today + 1; ++day)
+                folders.push_back(ExistingFolderOf(DayFileName(FPattern, day)));
+    }
     for (const std::string& folder : folders) {
         if (std::find(FWatched.begin(), FWatched.end(), folder) != FWatched.end())
             continue;
         if (FWatch.Add(folder, FolderEvents) >= 0)
             FWatched.push_back(folder);
     }
+}
+
+std::int64_t TFollowInput::LastDayToLookAt() const
+{
+    return std::max(FDay + DaysAhead, Today() + 1);
 }
 
 std::string TFollowInput::WaitingFor() const

@@ -18,6 +18,7 @@
 // last line without its line end taken, and the next file's lines given: a late
 // line of the day before still goes to the run ahead of the next day's.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,10 @@ public:
     // From any thread: a reader that waits returns false, and so does every later read.
     void Stop() { FWatch.Wake(); }
 
+    // Today's day number, UT: after an outage of more than DaysAhead days, a
+    // pattern looks for a file up to the day after it.
+    std::function<std::int64_t()> Today;
+
     // The file that holds line index (a line already read).
     const std::string& FileNameOfLine(int index) const;
     // The file that the reader waits to appear, or empty when it reads one.
@@ -76,6 +81,8 @@ private:
     bool TakeUpNextFile();
     bool Settled();
     void WatchFolders();
+    // The last day a pattern looks at for a next file.
+    std::int64_t LastDayToLookAt() const;
     std::size_t FileIndexOfLine(int index) const;
 
     const std::string FPattern;

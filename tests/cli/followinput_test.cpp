@@ -203,6 +203,25 @@ TEST(FollowInput, AHalfWrittenLastLineIsTakenOnlyOnceTheNextFileHasSettled)
     EXPECT_EQ(input.InputFileOfLine(2), 1);
 }
 
+TEST(FollowInput, AfterAnOutageOfMoreThanAWeekTheFirstFileSinceIsTakenUp)
+{
+    TempDir dir;
+    const std::string pattern = (dir.Path() / "%Y" / "%m" / "%Y%m%d.txt").string();
+    fs::create_directories(dir.Path() / "2024" / "03");
+    Append(dir.Path() / "2024" / "03" / "20240305.txt", "05 a\n");
+    TFollowInput input(pattern, EncodeDate(2024, 3, 5), 1);
+    std::int64_t today = EncodeDate(2024, 3, 14);
+    input.Today = [&today] { return today; };
+    EXPECT_EQ(ReadReady(input, 0), "05 a");
+    EXPECT_EQ(ReadReady(input, 1), "<not ready>");
+    // Nine days later, in a folder that was not there, the logger starts again.
+    fs::create_directories(dir.Path() / "2024" / "04");
+    today = EncodeDate(2024, 4, 2);
+    Append(dir.Path() / "2024" / "04" / "20240402.txt", "02 a\n");
+    EXPECT_EQ(ReadReady(input, 1), "02 a");
+    EXPECT_EQ(input.FileNameOfLine(1), (dir.Path() / "2024" / "04" / "20240402.txt").string());
+}
+
 TEST(FollowInput, AFileStartedAnewIsReadFromItsStart)
 {
     TempDir dir;
