@@ -15,6 +15,7 @@
 #include "cli/inputfiles.h"
 #include "cli/options.h"
 #include "cli/replaceguard.h"
+#include "cli/staletemporaryfiles.h"
 #include "cli/stopsignals.h"
 #include "datafiles/filter.h"
 #include "engine/fileprocessingthread.h"
@@ -346,6 +347,22 @@ void ListenToRun(TFileProcessingThread& run, const TRunInputs& inputs, std::opti
     };
 }
 
+// Runs killed before they finished (a service stopped with kill -9) leave their
+// temporary files; a followed run removes those under the trees it writes, saying so.
+void RemoveFilesOfKilledRuns(const std::string& baseDir, std::ostream& err)
+{
+    const std::filesystem::path base = baseDir.empty() ? std::filesystem::path(".") : std::filesystem::path(baseDir);
+    std::vector<std::string> trees;
+    if (WritesImf(OutputFormat))
+        trees.push_back("INTERMAGNET");
+    if (WritesIaga2002(OutputFormat))
+        trees.push_back("IAGA2002");
+    for (const std::string& tree : trees)
+        for (const TStaleTemporaryFile& file : RemoveStaleTemporaryFiles((base / tree).string()))
+            err << "imfconvert: removed " << file.Path << ", a temporary file of process " << file.Pid
+                << ", which no longer runs\n";
+}
+
 } // namespace
 
 int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDir, const TConsoleStreams& streams,
@@ -381,6 +398,8 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
                              : streams.InIsTerminal && !follow ? TOnError::Ask
                                                                : TOnError::Abort;
     const std::string baseDir = BaseDirOf(options, places, streams.Err);
+    if (follow)
+        RemoveFilesOfKilledRuns(baseDir, streams.Err);
 
     TConsoleSteps mainThread;
     // The inputs are not counted ahead: the run sets the gauge to the bytes read, in percent.

@@ -452,3 +452,44 @@ TEST(ImfConvertFollow, ALoggerThatOpensTheNextDayFirstLosesNoLineAtTheRotation)
     for (const std::string& name : {imf15, iaga15, imf16, iaga16})
         EXPECT_TRUE(ReadFileBytes(out / name) == ReadFileBytes(dir.Path() / "batch" / name)) << name;
 }
+
+TEST(ImfConvertFollow, TemporaryFilesOfProcessesThatNoLongerRunAreRemovedAtStart)
+{
+    TempDir dir;
+    const fs::path raw = dir.Path() / "raw.txt";
+    TLogger logger(raw);
+    logger.AppendRest();
+    const fs::path out = dir.Path() / "out";
+    const fs::path month = out / "INTERMAGNET/2024/02", iagaMonth = out / "IAGA2002/2024/02";
+    fs::create_directories(month);
+    fs::create_directories(iagaMonth);
+    // A process that has ended: its id names no process now.
+    pid_t dead = ::fork();
+    if (dead == 0)
+        ::_exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const std::string deadPid = std::to_string(dead), livePid = std::to_string(::getpid());
+    const fs::path stale[] = {month / (".Feb2924.TST." + deadPid + "-0.part"),
+                              iagaMonth / (".tst20240229vmin.min." + deadPid + "-hours.part")};
+    const fs::path kept[] = {month / (".Feb2824.TST." + livePid + "-0.part"), // a run of its own
+                             month / ".Feb2724.part",                          // no process named
+                             month / (".notes.txt." + deadPid + "-0.txt"),     // not this program's
+                             month / ("Feb2624.TST." + deadPid + "-0.part")};
+    for (const fs::path& file : stale)
+        WriteFileBytes(file, "part");
+    for (const fs::path& file : kept)
+        WriteFileBytes(file, "kept");
+    TFollower follower({"--follow", "--out", out.string(), "--on-error", "skip", "--format", "both", "--days",
+                        "2024-03-16", raw.string()});
+    EXPECT_EQ(follower.End(), 0) << follower.Err;
+    for (const fs::path& file : stale) {
+        EXPECT_FALSE(fs::exists(file)) << file;
+        EXPECT_NE(follower.Err.find("imfconvert: removed " + file.string() + ", a temporary file of process " +
+                                    deadPid + ", which no longer runs\n"),
+                  std::string::npos)
+            << follower.Err;
+    }
+    for (const fs::path& file : kept)
+        EXPECT_TRUE(fs::exists(file)) << file;
+}
