@@ -230,6 +230,13 @@ void ListenToFollowedDays(TFileProcessingThread& run, const TFollowInput& follow
         }
         return false;
     };
+    // A restart that lacks the first grid times of a day (the day before's raw
+    // file archived meanwhile) keeps what was published for them, and says so.
+    run.ReadPublishedValues = PublishedValuesOf;
+    run.OnPublishedValuesKept = [&panes](const std::string& fileName, std::int64_t second) {
+        panes.Notice("imfconvert: " + fileName + " keeps its published values where the followed input has none, from " +
+                     TimeText(second));
+    };
     const std::string waiting = follow.WaitingFor();
     if (!waiting.empty())
         panes.Notice("imfconvert: waiting for " + waiting);

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "datafiles/gridvalue.h"
+#include "datafiles/publishedvaluekeeper.h"
 #include "datafiles/writesummary.h"
 #include "engine/inputdecoder.h"
 #include "engine/runpanes.h"
@@ -89,6 +90,12 @@ public:
     // that the run did not put there (existing, and the path of the new file's
     // bytes); false leaves the existing file as it is. Unset: always replaced.
     std::function<bool(const std::string& existing, const std::string& replacement)> MayReplace;
+    // With Settings().Follow: reads the values of a day file that stands under
+    // its name, so that each writer keeps those the run has none for (see
+    // TPublishedValueKeeper); OnPublishedValuesKept names the file and the first
+    // grid time kept, once a day file. Unset: nothing is read.
+    TPublishedValuesReader ReadPublishedValues;
+    std::function<void(const std::string& fileName, std::int64_t second)> OnPublishedValuesKept;
 
     const TRunSettings& Settings() const { return FSettings; }
 
@@ -130,6 +137,9 @@ private:
     // What every day-file writer of the run gets: the replace rule, the
     // open-file event named by format, and with Follow the hooks that publish hours.
     void SetUpWriter(TDataFile& writer, TOutputFormat format);
+    // The writer, or with a followed day the stage that keeps its published values in front of it.
+    template <class TWriter>
+    IGridValueSink& KeptInFront(TWriter& writer, std::optional<TPublishedValueKeeper>& keeper);
 
     // The writers' events, on the worker as they write.
     void WriteLineHandler(TTextDataFile& sender, const std::string& line);

@@ -164,6 +164,12 @@ public:
         ::kill(FChild.Pid, SIGTERM);
         return End();
     }
+    // kill -9: nothing of the process has a say.
+    void Kill()
+    {
+        ::kill(FChild.Pid, SIGKILL);
+        End();
+    }
     int End()
     {
         Err += TChildProcess::ReadAll(FChild.Err);
@@ -346,6 +352,63 @@ TEST(ImfConvertFollow, AStopLeavesTheCompleteHoursAndARestartRepublishesWithoutL
     EXPECT_EQ(ReadFileBytes(imf), batchImf);
     EXPECT_EQ(ReadFileBytes(iaga), batchIaga);
     EXPECT_EQ(TemporaryFiles(out), std::vector<std::string>());
+}
+
+TEST(ImfConvertFollow, ARestartWithoutTheDayBeforeKeepsThePublishedValuesAndGoesOnPublishing)
+{
+    // Hours 00 to 08 published (00:00 from the day before's last seconds),
+    // kill -9, the day before's raw file archived, restart: the restarted run
+    // has no value for 00:00, the published file keeps it, and the hours that
+    // come are published as they complete.
+    TempDir dir;
+    const fs::path raw = dir.Path() / "raw";
+    fs::create_directories(raw);
+    TLogger day15(raw / "20240315.txt", "2024 03 15 "), day16(raw / "20240316.txt", "2024 03 16 ");
+    WriteFileBytes(dir.Path() / "15.txt", day15.All());
+    WriteFileBytes(dir.Path() / "16.txt", day16.All());
+    ASSERT_EQ(Batch({"--out", (dir.Path() / "batch").string(), "--on-error", "skip", "--format", "both", "--days",
+                     "2024-03-16", (dir.Path() / "15.txt").string(), (dir.Path() / "16.txt").string()})
+                  .Status,
+              0);
+    const std::string batchImf = ReadFileBytes(dir.Path() / "batch" / imfName);
+    const std::string batchIaga = ReadFileBytes(dir.Path() / "batch" / iagaName);
+    const fs::path out = dir.Path() / "out";
+    const std::string imf = (out / imfName).string(), iaga = (out / iagaName).string();
+    const std::vector<std::string> args{"--follow", "--out",  out.string(), "--on-error",
+                                        "skip",     "--format", "both",     "--days",
+                                        "2024-03-16", (raw / "%Y%m%d.txt").string()};
+
+    day15.AppendRest();
+    day16.AppendThrough("09 30 00");
+    {
+        TFollower follower(args);
+        ASSERT_TRUE(follower.Says("published " + imf + " up to hour 08\n")) << follower.Err;
+        follower.Kill();
+    }
+    ASSERT_EQ(ReadFileBytes(imf), batchImf.substr(0, 9 * ImfBlockBytes));
+    fs::rename(raw / "20240315.txt", dir.Path() / "archived.txt");
+    day16.AppendThrough("14 30 00");
+    {
+        TFollower follower(args);
+        ASSERT_TRUE(follower.Says("published " + imf + " up to hour 13\n")) << follower.Err;
+        EXPECT_EQ(ReadFileBytes(imf), batchImf.substr(0, 14 * ImfBlockBytes));
+        EXPECT_EQ(ReadFileBytes(iaga), IagaThroughHour(batchIaga, "2024-03-16", 13));
+        day16.AppendThrough("15 30 00");
+        ASSERT_TRUE(follower.Says("published " + imf + " up to hour 14\n")) << follower.Err;
+        EXPECT_EQ(ReadFileBytes(imf), batchImf.substr(0, 15 * ImfBlockBytes));
+        EXPECT_EQ(follower.Stop(), 3) << follower.Err;
+        for (const std::string& file : {imf, iaga}) {
+            const std::string said = "imfconvert: " + file +
+                                     " keeps its published values where the followed input has none, from "
+                                     "2024-03-16 00:00:00\n";
+            const std::size_t first = follower.Err.find(said);
+            EXPECT_NE(first, std::string::npos) << follower.Err;
+            EXPECT_EQ(follower.Err.find(said, first + 1), std::string::npos) << "said more than once\n" << follower.Err;
+        }
+        EXPECT_EQ(follower.Err.find("left as it"), std::string::npos) << follower.Err;
+    }
+    EXPECT_EQ(ReadFileBytes(imf), batchImf.substr(0, 15 * ImfBlockBytes));
+    EXPECT_EQ(ReadFileBytes(iaga), IagaThroughHour(batchIaga, "2024-03-16", 14));
 }
 
 TEST(ImfConvertFollow, APatternTakesUpTheNextDaysFileAndTheRunEndsWithItsLastDay)
