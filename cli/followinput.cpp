@@ -72,6 +72,7 @@ TFollowInput::TFollowInput(std::string pattern, std::int64_t firstDay, std::size
     , FDay(firstDay - 1)
 {
     Today = [] { return DayOfSeconds(static_cast<std::int64_t>(std::time(nullptr))) + UnixEpochDay; };
+    Now = [] { return static_cast<std::int64_t>(std::time(nullptr)) + UnixEpochDay * SecondsPerDay; };
     if (!FDaily) {
         Open(FPattern, FDay);
         return;
@@ -244,6 +245,7 @@ bool TFollowInput::TryReadInputLine(int index, std::string_view& line)
             if (FNextIndex == std::numeric_limits<int>::max())
                 throw std::runtime_error("Too many lines in the input: more than 2147483647");
             ++FNextIndex;
+            LineGiven();
             return true;
         }
         // All that is written is read. The watches go in before the last look,
@@ -251,10 +253,46 @@ bool TFollowInput::TryReadInputLine(int index, std::string_view& line)
         WatchFolders();
         if (Ready())
             continue;
-        if (!FWatch.Wait())
+        if (OnCaughtUp)
+            OnCaughtUp();
+        const TFileWatch::TWaitEnd end = FWatch.Wait(WakeEveryMs);
+        if (end == TFileWatch::TWaitEnd::Woken)
             FStopped = true;
+        else
+            WokeWaiting();
     }
     return false;
+}
+
+void TFollowInput::LineGiven()
+{
+    FSilentSince = Now();
+    FNextSilenceNotice = *FSilentSince + SilenceNoticeSeconds;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= FNextAlive) {
+        FNextAlive = now + std::chrono::milliseconds(WakeEveryMs);
+        if (OnAlive)
+            OnAlive();
+    }
+}
+
+void TFollowInput::WokeWaiting()
+{
+    FNextAlive = std::chrono::steady_clock::now() + std::chrono::milliseconds(WakeEveryMs);
+    if (OnAlive)
+        OnAlive();
+    const std::int64_t now = Now();
+    if (!FSilentSince) {
+        FSilentSince = now;
+        FNextSilenceNotice = now + SilenceNoticeSeconds;
+    }
+    if (now < FNextSilenceNotice)
+        return;
+    // Once for the hour, then once a day: a log that a long outage does not flood.
+    while (FNextSilenceNotice <= now)
+        FNextSilenceNotice += SecondsPerDay;
+    if (OnSilence)
+        OnSilence(*FSilentSince, now);
 }
 
 std::string_view TFollowInput::ReadInputLine(int index)

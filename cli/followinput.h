@@ -17,9 +17,11 @@
 // next file has held SettleLines more lines since it last grew. Only then is a
 // last line without its line end taken, and the next file's lines given: a late
 // line of the day before still goes to the run ahead of the next day's.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +57,19 @@ public:
     // Today's day number, UT: after an outage of more than DaysAhead days, a
     // pattern looks for a file up to the day after it.
     std::function<std::int64_t()> Today;
+    // The time now, UT, in whole seconds from day 0; a test drives it.
+    std::function<std::int64_t()> Now;
+    // While it waits, the reader wakes this often (milliseconds) to look at the
+    // clock and call OnAlive; as it reads, it calls OnAlive as often.
+    int WakeEveryMs = 60'000;
+    // On the reader's thread: it is alive (a service manager's watchdog).
+    std::function<void()> OnAlive;
+    // On the reader's thread, each time it has read all that is written and begins to wait.
+    std::function<void()> OnCaughtUp;
+    // When no line has come for SilenceNoticeSeconds, and again each day after:
+    // since is the time of the last line (or of the first wait, before any).
+    std::function<void(std::int64_t since, std::int64_t now)> OnSilence;
+    static constexpr std::int64_t SilenceNoticeSeconds = 3600;
 
     // The file that holds line index (a line already read).
     const std::string& FileNameOfLine(int index) const;
@@ -84,6 +99,10 @@ private:
     // The last day a pattern looks at for a next file.
     std::int64_t LastDayToLookAt() const;
     std::size_t FileIndexOfLine(int index) const;
+    // A line is given: the silence begins anew; OnAlive when it is due.
+    void LineGiven();
+    // The reader woke while waiting: OnAlive, and OnSilence when it is due.
+    void WokeWaiting();
 
     const std::string FPattern;
     const bool FDaily;
@@ -103,4 +122,7 @@ private:
     std::vector<int> FFirstLine; // index of the first line of each file
     int FNextIndex = 0;
     bool FStopped = false;
+    std::optional<std::int64_t> FSilentSince; // the time of the last line given, or of the first wait
+    std::int64_t FNextSilenceNotice = 0;
+    std::chrono::steady_clock::time_point FNextAlive;
 };

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "cli/daycoverage.h"
+#include "cli/followhealth.h"
 #include "cli/followinput.h"
 #include "cli/inputfiles.h"
 #include "cli/options.h"
@@ -214,13 +215,23 @@ public:
 
 // The hooks of a followed input's run: each published hour told (unless quiet),
 // a day file that holds values the input lacks kept and named once in keptFiles.
-void ListenToFollowedDays(TFileProcessingThread& run, const TFollowInput& follow, bool tell, TConsolePanes& panes,
-                          std::vector<std::string>& keptFiles)
+void ListenToFollowedDays(TFileProcessingThread& run, TFollowInput& follow, bool tell, TConsolePanes& panes,
+                          std::vector<std::string>& keptFiles, TFollowHealth& health)
 {
-    if (tell)
-        run.OnPublish = [&panes](const std::string& fileName, int lastHour) {
+    run.OnPublish = [&panes, &health, tell](const std::string& fileName, int lastHour) {
+        health.Published(fileName, lastHour);
+        if (tell)
             panes.Notice(PublishedText(fileName, lastHour));
-        };
+    };
+    follow.WakeEveryMs = health.WakeEveryMs(follow.WakeEveryMs);
+    follow.OnAlive = [&health] { health.Alive(); };
+    follow.OnCaughtUp = [&health] { health.CaughtUp(); };
+    // A logger that stopped writing is said even with --quiet: the service's log shows it.
+    follow.OnSilence = [&panes](std::int64_t since, std::int64_t now) {
+        const std::int64_t hours = (now - since) / 3600;
+        panes.Notice("imfconvert: no line has come since " + TimeText(since) + " UT, for " + std::to_string(hours) +
+                     (hours == 1 ? " hour" : " hours"));
+    };
     run.MayReplace = [&panes, &keptFiles](const std::string& existing, const std::string& replacement) {
         if (ReplacementKeepsEveryValue(existing, replacement))
             return true;
@@ -419,8 +430,9 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
                               RunSettingsOf(options, inputs, baseDir, coverage));
     // Files that a followed day did not replace, as they held more: named once each, and after the summary.
     std::vector<std::string> keptFiles;
+    TFollowHealth health;
     if (follow)
-        ListenToFollowedDays(run, *inputs.Follow, !options.Quiet, panes, keptFiles);
+        ListenToFollowedDays(run, *inputs.Follow, !options.Quiet, panes, keptFiles, health);
     ListenToRun(run, inputs, coverage, panes);
     // The stop is requested before it is announced: whoever sees the notice may rely on it.
     if (stopSignals && !stopSignals->BeginRun([&run, &panes, &inputs] {
@@ -434,6 +446,8 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
     }
     run.Start();
     run.WaitFor();
+    if (follow)
+        health.Stopping();
     if (stopSignals)
         stopSignals->EndRun();
     panes.ClearProgress();

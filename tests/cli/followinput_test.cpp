@@ -6,9 +6,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "cli/followinput.h"
 #include "cli/growingfile.h"
@@ -271,4 +278,93 @@ TEST(FollowInput, ThePatternsFirstFileIsAwaitedWhenItIsNotThereYet)
     Append(dir.Path() / "raw" / "20240315.txt", "first\n");
     EXPECT_EQ(Read(input, 0), "first");
     EXPECT_EQ(input.WaitingFor(), "");
+}
+
+namespace {
+
+// What a reader on its own thread tells: the lines it read and the silences
+// noticed, waited for with a deadline each.
+class TToldByReader {
+public:
+    void Add(std::string what)
+    {
+        {
+            const std::lock_guard lock(FMutex);
+            FTold.push_back(std::move(what));
+        }
+        FChanged.notify_all();
+    }
+    // Waits (ten seconds at most) until count things are told; all told so far.
+    std::vector<std::string> WaitFor(std::size_t count)
+    {
+        std::unique_lock lock(FMutex);
+        FChanged.wait_for(lock, std::chrono::seconds(10), [&] { return FTold.size() >= count; });
+        return FTold;
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::vector<std::string> FTold;
+};
+
+} // namespace
+
+TEST(FollowInput, ALoggerSilentForAnHourIsToldAndAgainEachDay)
+{
+    TempDir dir;
+    const fs::path path = dir.Path() / "raw.txt";
+    Append(path, "2024 03 15 00 00 00 1 2\n2024 03 15 00 00 01 1 2\n");
+    constexpr std::int64_t start = 1'000'000;
+    std::atomic<std::int64_t> now{start};
+    TToldByReader told;
+    TFollowInput input(path.string(), EncodeDate(2024, 3, 15));
+    input.Now = [&now] { return now.load(); };
+    input.WakeEveryMs = 1; // the test's clock is looked at as soon as it moves
+    input.OnSilence = [&told](std::int64_t since, std::int64_t at) {
+        told.Add("silent since " + std::to_string(since - start) + " at " + std::to_string(at - start));
+    };
+    std::thread reader([&] {
+        for (int index = 0; index < 3; ++index)
+            told.Add(Read(input, index));
+        told.Add(Read(input, 3)); // stopped
+    });
+    // However the test ends, the reader is stopped and joined.
+    struct TStopAndJoin {
+        TFollowInput& Input;
+        std::thread& Thread;
+        ~TStopAndJoin()
+        {
+            Input.Stop();
+            Thread.join();
+        }
+    } stopAndJoin{input, reader};
+
+    ASSERT_EQ(told.WaitFor(2).size(), 2u) << "the two lines there were not read";
+    now = start + 3599;
+    now = start + 3600;
+    std::vector<std::string> seen = told.WaitFor(3);
+    ASSERT_EQ(seen.size(), 3u) << "no notice after an hour";
+    EXPECT_EQ(seen[2], "silent since 0 at 3600");
+    // Once, then a day later.
+    now = start + 3600 + 86399;
+    now = start + 3600 + 86400;
+    seen = told.WaitFor(4);
+    ASSERT_EQ(seen.size(), 4u) << "no notice a day later";
+    EXPECT_EQ(seen[3], "silent since 0 at 90000");
+    // A line: the silence begins anew from it.
+    now = start + 100000;
+    Append(path, "2024 03 15 00 00 02 1 2\n");
+    seen = told.WaitFor(5);
+    ASSERT_EQ(seen.size(), 5u) << "the line appended was not read";
+    EXPECT_EQ(seen[4], "2024 03 15 00 00 02 1 2");
+    now = start + 100000 + 3600;
+    seen = told.WaitFor(6);
+    ASSERT_EQ(seen.size(), 6u) << "no notice an hour after the last line";
+    EXPECT_EQ(seen[5], "silent since 100000 at 103600");
+    input.Stop();
+    EXPECT_EQ(told.WaitFor(7), (std::vector<std::string>{"2024 03 15 00 00 00 1 2", "2024 03 15 00 00 01 1 2",
+                                                          "silent since 0 at 3600", "silent since 0 at 90000",
+                                                          "2024 03 15 00 00 02 1 2", "silent since 100000 at 103600",
+                                                          "<stopped>"}));
 }

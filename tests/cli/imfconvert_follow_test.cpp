@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -219,7 +223,86 @@ void BatchDay(const TempDir& dir, const TLogger& logger, std::string& imf, std::
     iaga = ReadFileBytes(dir.Path() / "batch" / iagaName);
 }
 
+// A service manager's notification socket (systemd's NOTIFY_SOCKET) of the
+// test's own: the programs started while it stands send their state to it.
+class TNotifySocket {
+public:
+    TNotifySocket(const fs::path& path, const char* watchdogUsec)
+        : FFd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+        EXPECT_EQ(::bind(FFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+        ::setenv("NOTIFY_SOCKET", path.c_str(), 1);
+        ::setenv("WATCHDOG_USEC", watchdogUsec, 1);
+    }
+    ~TNotifySocket()
+    {
+        ::unsetenv("NOTIFY_SOCKET");
+        ::unsetenv("WATCHDOG_USEC");
+        ::close(FFd);
+    }
+    // Reads the messages (ten seconds at most) until one from the first-th on
+    // holds text; all read so far in Seen.
+    bool Receives(const std::string& text, std::size_t first = 0)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (std::size_t from = first;;) {
+            for (; from < Seen.size(); ++from)
+                if (Seen[from].find(text) != std::string::npos)
+                    return true;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                    std::chrono::steady_clock::now());
+            pollfd ready{FFd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+                Seen.push_back("[the test waited 10 s in vain for: " + text + "]");
+                return false;
+            }
+            char message[4096];
+            const ssize_t n = ::recv(FFd, message, sizeof message, 0);
+            if (n > 0)
+                Seen.emplace_back(message, static_cast<std::size_t>(n));
+        }
+    }
+    std::string SeenText() const
+    {
+        std::string all;
+        for (const std::string& message : Seen)
+            all += "<" + message + ">\n";
+        return all;
+    }
+
+    std::vector<std::string> Seen;
+
+private:
+    int FFd;
+};
+
 } // namespace
+
+TEST(ImfConvertFollow, AServiceManagerHearsReadyTheHourPublishedAndTheWatchdog)
+{
+    TempDir dir;
+    const fs::path raw = dir.Path() / "raw.txt";
+    TLogger logger(raw);
+    const fs::path out = dir.Path() / "out";
+    const std::string imf = (out / imfName).string();
+    logger.AppendThrough("02 30 00");
+    TNotifySocket manager(dir.Path() / "notify", "200000");
+    TFollower follower({"--follow", "--quiet", "--out", out.string(), "--on-error", "skip", "--days", "2024-03-16",
+                        raw.string()});
+    // Caught up with what the raw file holds: ready, and the last hour published.
+    ASSERT_TRUE(manager.Receives("READY=1")) << manager.SeenText() << follower.Err;
+    EXPECT_TRUE(manager.Receives("STATUS=published " + imf + " up to hour 01")) << manager.SeenText();
+    // Waiting for the logger, alive: a watchdog ping every 0.1 s at most.
+    ASSERT_TRUE(manager.Receives("WATCHDOG=1")) << manager.SeenText();
+    ASSERT_TRUE(manager.Receives("WATCHDOG=1", manager.Seen.size())) << manager.SeenText() << "again";
+    logger.AppendThrough("03 30 00");
+    EXPECT_TRUE(manager.Receives("STATUS=published " + imf + " up to hour 02")) << manager.SeenText();
+    EXPECT_EQ(follower.Stop(), 3) << follower.Err;
+    EXPECT_TRUE(manager.Receives("STOPPING=1")) << manager.SeenText();
+}
 
 TEST(ImfConvertFollow, WhatFollowingCannotDoIsRefusedBeforeItStarts)
 {
