@@ -21,6 +21,9 @@
 #   <!-- example: file PATH -->     saved as PATH and made executable, not run
 #   <!-- example: cron -->          each crontab line's command is run with cron's
 #                                   environment (PATH=/usr/bin:/bin) and must succeed
+#   <!-- example: unit -->          a systemd unit: its ExecStart (%% read as %) is run by
+#                                   hand with cron's environment, ending with yesterday
+#                                   (--days, UT), and must succeed
 # and on lines of its own, not before a fence, a hidden preparation run at that point:
 #   <!-- example: setup
 #   commands
@@ -60,12 +63,14 @@ PrepareWork() { # name
   export HOME=$work/home
 }
 
-# Placeholder paths of the examples, and where they point here; sudo is left out.
+# Placeholder paths of the examples, and where they point here; sudo is left out, and the
+# observer who owns the folders is the user who runs the examples.
 Swap() {
   sed -e "s|/usr/|$work/usr/|g" \
       -e "s|/home/observer\b|$HOME|g" \
       -e "s|/var/log/imf\b|$work/log|g" \
       -e "s|/data/|$work/data/|g" \
+      -e "s|-o observer -g observer\b|-o $(id -un) -g $(id -gn)|g" \
       -e "s|^sudo ||; s|\([;\&\|] *\)sudo |\1|g"
 }
 
@@ -162,6 +167,23 @@ RunCron() { # line, block file
   ran=$((ran + 1))
 }
 
+RunUnit() { # line, block file
+  local command
+  command=$(sed -n 's/^ExecStart=//p' "$2" | sed 's/%%/%/g')
+  if [ -z "$command" ]; then
+    Fail "$1" "the unit has no ExecStart"
+    return
+  fi
+  # A follow runs until it is stopped; ending with a day makes it a run that ends by itself.
+  command="$command --days $(date -u -d yesterday +%F)"
+  if ! (cd "$work/home" && env -i SHELL=/bin/sh PATH=/usr/bin:/bin HOME="$HOME" LOGNAME=observer \
+    /bin/sh -c "$command" </dev/null >"$work/.out" 2>&1); then
+    Fail "$1" "the unit's ExecStart failed: $command"
+    sed 's/^/    /' "$work/.out" >&2
+  fi
+  ran=$((ran + 1))
+}
+
 # Runs the examples of one document: splits it into blocks (each fence with its line,
 # language and mark, and the setups) and runs them in order.
 RunDocument() { # path
@@ -214,6 +236,7 @@ RunDocument() { # path
         continue
         ;;
       cron) RunCron "$line" "$file.swapped"; continue ;;
+      unit) RunUnit "$line" "$file.swapped"; continue ;;
       "") ;;
       *) Fail "$line" "unknown mark \"$mark\""; continue ;;
     esac
