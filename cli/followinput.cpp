@@ -156,9 +156,11 @@ bool TFollowInput::ReadMoreOfFile()
     if (!FFile->ReadMore())
         return false;
     if (FNextFile) {
-        // The day before grew: the next file's lines count from here.
-        while (FNextFile->ReadMore()) {
-        }
+        // The day before grew: the next file's lines count from those seen
+        // before. Lines of it that came since may have come before or after
+        // the day before grew; they count as after, or a logger that wrote both
+        // while the reader was busy would hold the next day back until it
+        // writes again.
         FNextLinesWhenGrown = FNextFile->LineEndsHeld();
     }
     return true;

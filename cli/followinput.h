@@ -14,9 +14,11 @@
 //
 // A logger may open the next day's file before it has written out the day
 // before. The day before's file is therefore read on until it has settled: the
-// next file has held SettleLines more lines since it last grew. Only then is a
-// last line without its line end taken, and the next file's lines given: a late
-// line of the day before still goes to the run ahead of the next day's.
+// next file has held SettleLines more lines since it last grew (the next file's
+// lines that the reader had not seen when it saw the day before grow count as
+// come after). Only then is a last line without its line end taken, and the next
+// file's lines given: a late line of the day before still goes to the run ahead
+// of the next day's.
 #include <chrono>
 #include <cstdint>
 #include <functional>

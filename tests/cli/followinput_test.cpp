@@ -194,6 +194,28 @@ TEST(FollowInput, TheDayBeforesFileIsReadOnUntilTheNextFileHasSettledLinesMore)
     EXPECT_EQ(input.InputFileOfLine(3), 1);
 }
 
+TEST(FollowInput, LinesOfBothFilesThatCameWhileTheReaderWasBusySettleTheDayBefore)
+{
+    // The logger wrote out the day before and went on in the next file while
+    // the reader was busy: which came first it cannot tell. The next file's
+    // lines that it had not seen count as come after, so that the next day is
+    // not held back until the logger writes again (it may not for long).
+    TempDir dir;
+    const std::string pattern = (dir.Path() / "%Y%m%d.txt").string();
+    const fs::path day15 = dir.Path() / "20240315.txt", day16 = dir.Path() / "20240316.txt";
+    Append(day15, "15 a\n15 b");
+    TFollowInput input(pattern, EncodeDate(2024, 3, 15), 2);
+    EXPECT_EQ(ReadReady(input, 0), "15 a");
+    Append(day16, "16 a\n");
+    EXPECT_EQ(ReadReady(input, 1), "<not ready>");
+    Append(day15, " end\n");
+    Append(day16, "16 b\n16 c\n");
+    EXPECT_EQ(ReadReady(input, 1), "15 b end");
+    EXPECT_EQ(ReadReady(input, 2), "16 a");
+    EXPECT_EQ(ReadReady(input, 3), "16 b");
+    EXPECT_EQ(ReadReady(input, 4), "16 c");
+}
+
 TEST(FollowInput, AHalfWrittenLastLineIsTakenOnlyOnceTheNextFileHasSettled)
 {
     TempDir dir;
