@@ -27,5 +27,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # The fuzz targets as libFuzzer programs (clang): each replays its seed corpus.
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DIMF_FUZZ=ON \
   -DIMF_GUI=OFF -DIMF_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j"$jobs" --target fuzz_parseline fuzz_profilefile fuzz_filterfile fuzz_writer fuzz_inputdecoder fuzz_check
+cmake --build build-fuzz -j"$jobs" --target fuzz_parseline fuzz_profilefile fuzz_filterfile fuzz_writer fuzz_inputdecoder fuzz_check \
+  fuzz_miniseedinput fuzz_seriesjoin fuzz_inputfile fuzz_iaga2002writer fuzz_differential
 ctest --test-dir build-fuzz --output-on-failure -j"$jobs" -R '^fuzz_'

@@ -13,6 +13,8 @@
 #include <limits>
 #include <sstream>
 
+#include "engine/iaga2002input.h"
+#include "util/asciitext.h"
 #include "util/datetime.h"
 
 void TDayFileCheck::AddError(std::int64_t line, const std::string& text)
@@ -96,8 +98,10 @@ std::string FileNameOf(const std::string& path)
 
 TDayFileCheck CheckDayFileBytes(const std::string& path, std::string_view bytes, const TCheckOptions& options)
 {
-    // An IAGA-2002 file opens with its Format record; anything else is taken for IMFV1.22.
-    if (bytes.substr(0, 8) == " Format ")
+    // Told as imfconvert tells its input: a file that opens with an IAGA-2002 header,
+    // comment or column-header record (in any case, past a byte-order mark) is one.
+    const std::string_view first = WithoutByteOrderMark(bytes.substr(0, bytes.find('\n')));
+    if (IsIaga2002HeaderLine(first.substr(0, first.size() - (first.ends_with('\r') ? 1 : 0))))
         return CheckIaga2002(path, bytes, options);
     return CheckImfv122(path, bytes);
 }
@@ -115,7 +119,8 @@ TFileBytes ReadDayFileBytes(const std::string& path)
     const auto failure = [](std::string text) { return TFileBytes{{}, std::move(text)}; };
     const std::string tooLarge =
         "is larger than any day file can be (more than " + std::to_string(MaxDayFileBytes) + " bytes)";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not waiting at the open: a FIFO would hold it until some program writes to it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return failure("cannot be read: " + std::string(std::strerror(errno)));
     struct TCloser {
@@ -127,13 +132,18 @@ TFileBytes ReadDayFileBytes(const std::string& path)
         return failure("cannot be read: " + std::string(std::strerror(errno)));
     if (S_ISDIR(status.st_mode))
         return failure("is a folder");
-    if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > MaxDayFileBytes)
+    if (!S_ISREG(status.st_mode))
+        return failure(std::string("is not a regular file (") +
+                       (S_ISFIFO(status.st_mode)                                 ? "a FIFO"
+                        : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
+                        : S_ISSOCK(status.st_mode)                               ? "a socket"
+                                                                                 : "of another kind") +
+                       ")");
+    if (static_cast<std::uint64_t>(status.st_size) > MaxDayFileBytes)
         return failure(tooLarge);
-    // A device or a pipe tells no size, and a file may grow while it is read:
-    // never more than one byte beyond what a day file may have.
+    // A file may grow while it is read: never more than one byte beyond what a day file may have.
     TFileBytes file;
-    if (S_ISREG(status.st_mode))
-        file.Bytes.reserve(static_cast<std::size_t>(status.st_size) + 1);
+    file.Bytes.reserve(static_cast<std::size_t>(status.st_size) + 1);
     char buffer[65536];
     while (file.Bytes.size() <= MaxDayFileBytes) {
         const std::size_t want = std::min(sizeof buffer, MaxDayFileBytes + 1 - file.Bytes.size());

@@ -54,8 +54,8 @@ struct TDayFileCheck {
 constexpr std::size_t MaxErrorsKept = 10;
 
 // Reads and checks one file. A file that cannot be read (a folder, no rights,
-// a device that gives more bytes than any day file has) gets its ReadError;
-// no more than MaxDayFileBytes + 1 bytes are ever read.
+// anything but a regular file: a device, a FIFO, which is never waited on)
+// gets its ReadError; no more than MaxDayFileBytes + 1 bytes are ever read.
 TDayFileCheck CheckDayFile(const std::string& path, const TCheckOptions& options = {});
 // The same for the bytes of a file; path names it (its name carries the date).
 TDayFileCheck CheckDayFileBytes(const std::string& path, std::string_view bytes, const TCheckOptions& options = {});

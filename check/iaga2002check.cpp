@@ -3,6 +3,7 @@
 // in their columns, optional comments, the data header and data records of
 // date, time, day of year and four F9.2 elements.
 #include <array>
+#include <vector>
 #include <cstdlib>
 
 #include "check/dayfilecheck.h"
@@ -78,7 +79,8 @@ std::optional<std::int64_t> ReadElement(std::string_view field)
 
 struct TName {
     std::string Code;
-    int Day = 0; // day number, 0 when the name holds no date
+    bool Dated = false; // the name holds a date (of the years the system reads)
+    int Day = 0;        // its day number
     char Type = 0;
     std::string Interval; // "min", "sec" (lower case), or what stands there
 };
@@ -93,9 +95,10 @@ TName ReadName(const std::string& path)
     const int year = Digits(std::string_view(file).substr(3, 4));
     const int month = Digits(std::string_view(file).substr(7, 2));
     const int day = Digits(std::string_view(file).substr(9, 2));
-    if (year < 0 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+    if (!IsDate(year, month, day))
         return name;
     name.Code = file.substr(0, 3);
+    name.Dated = true;
     name.Day = EncodeDate(year, month, day);
     name.Type = file[11];
     name.Interval = AsciiLower(std::string_view(file).substr(12, 3));
@@ -140,7 +143,7 @@ std::int64_t GridPeriod(const TName& name, const std::vector<TTimedLine>& record
         else if (spacing > 0 && 60 % spacing != 0)
             check.AddError(spacingLine, "the records are " + std::to_string(spacing) +
                                             " s apart, which does not divide a minute");
-    } else if (name.Day != 0) {
+    } else if (name.Dated) {
         check.AddError("the file name's interval \"" + name.Interval + "\" is neither min nor sec");
     }
     return period;
@@ -159,7 +162,7 @@ void CheckGrid(const TName& name, const std::vector<TTimedLine>& records, const 
         return;
     }
 
-    const std::int64_t dayStart = (name.Day != 0 ? name.Day : records.front().Second / 86400) * std::int64_t{86400};
+    const std::int64_t dayStart = (name.Dated ? name.Day : DayOfSeconds(records.front().Second)) * std::int64_t{86400};
     std::vector<TTimedLine> onGrid;
     for (const TTimedLine& record : records) {
         if (record.Second < dayStart || record.Second >= dayStart + 86400)
@@ -216,6 +219,49 @@ void CheckLines(const std::vector<daycheck::TLine>& lines, TDayFileCheck& check)
         if (lines[i].Text.size() != RecordLength)
             check.AddError(number, "is " + std::to_string(lines[i].Text.size()) + " characters long, not 70");
     }
+}
+
+// The elements that Reported names: four letters, or four names of equal length
+// that end in the element's letter ("MVHMVEMVZMSF": MVH, MVE, MVZ, MSF); none when
+// it is neither.
+std::vector<std::string> ReportedElements(std::string_view reported)
+{
+    if (reported.empty() || reported.size() % 4 != 0)
+        return {};
+    const std::size_t width = reported.size() / 4;
+    std::vector<std::string> elements;
+    for (std::size_t e = 0; e < 4; ++e) {
+        const std::string_view name = reported.substr(e * width, width);
+        for (const char c : name)
+            if (c < 'A' || c > 'Z')
+                return {};
+        if (!IsElementLetter(name.back()))
+            return {};
+        elements.emplace_back(name);
+    }
+    return elements;
+}
+
+// The names of the data header's columns after DATE, TIME and DOY: each "  " and
+// a name left-aligned in eight characters, the last column closed by "|" in
+// column 70; none when the header is not of that layout.
+std::vector<std::string> ColumnNames(std::string_view text)
+{
+    if (text.size() != RecordLength || text.substr(0, 30) != "DATE       TIME         DOY   " || text.back() != '|')
+        return {};
+    std::vector<std::string> names;
+    for (std::size_t at = 30; at < RecordLength; at += 10) {
+        std::string_view column = text.substr(at, 10);
+        if (at + 10 == RecordLength)
+            column.remove_suffix(1);
+        if (column.substr(0, 2) != "  ")
+            return {};
+        const std::string_view name = TrimEnd(column.substr(2));
+        if (name.empty() || name.find(' ') != std::string_view::npos)
+            return {};
+        names.emplace_back(name);
+    }
+    return names;
 }
 
 // The header records, as far as they were found in their order.
@@ -294,8 +340,7 @@ void CheckHeaderValues(const THeaderRecords& header, TDayFileCheck& check)
     }
     if (double metres = 0; header.Value(6) && !TryTextToNumber(*header.Value(6), metres))
         check.AddError("Elevation \"" + *header.Value(6) + "\" is not a number");
-    if (const std::string* reported = header.Value(7);
-        reported && (reported->size() != 4 || reported->find_first_not_of("HDEIVXYZFG") != std::string::npos))
+    if (const std::string* reported = header.Value(7); reported && ReportedElements(*reported).empty())
         check.AddError("Reported \"" + *reported + "\" is not four element letters");
     if (const std::string* type = header.Value(11);
         type && !SameLetters(*type, "Variation") && !SameLetters(*type, "Provisional") &&
@@ -308,25 +353,51 @@ void CheckName(const std::string& path, const TName& name, const THeaderRecords&
 {
     const std::string* code = header.Value(3);
     const std::string* type = header.Value(11);
-    if (name.Day == 0)
+    if (!name.Dated)
         check.AddError("the file name " + daycheck::FileNameOf(path) + " does not start with code and yyyymmdd");
     else if (code && !SameLetters(name.Code, *code))
         check.AddError("IAGA Code " + *code + " differs from the file name " + daycheck::FileNameOf(path));
-    if (name.Day != 0 && type && !type->empty() && AsciiLower(type->front()) != name.Type)
+    if (name.Dated && type && !type->empty() && AsciiLower(type->front()) != name.Type)
         check.AddError("Data Type " + *type + " differs from the type letter of the file name");
 }
 
-// The data header: DATE, TIME, DOY and a column of code + letter for each reported element.
-void CheckDataHeader(std::string_view text, std::int64_t number, const THeaderRecords& header, TDayFileCheck& check)
+// The data header: DATE, TIME, DOY and a column for each reported element, named
+// by the IAGA code and the element's name as Reported gives it (or its letter
+// alone: "BOUH" for "MVH"). Gives the element letters its columns name, the
+// last letter of each name, or nothing when it is not such a header.
+std::string CheckDataHeader(std::string_view text, std::int64_t number, const THeaderRecords& header,
+                            TDayFileCheck& check)
 {
     const std::string& code = header.Values[3];
+    const std::vector<std::string> elements = ReportedElements(header.Values[7]);
     std::string expected = "DATE       TIME         DOY   ";
-    for (const char element : header.Values[7])
-        expected += "  " + (code + element) + std::string(8 - std::min<std::size_t>(8, code.size() + 1), ' ');
-    if (!expected.empty())
+    for (const std::string& element : elements)
+        expected += "  " + (code + element) + std::string(8 - std::min<std::size_t>(8, code.size() + element.size()), ' ');
+    if (!elements.empty())
         expected.back() = '|';
-    if (text != expected)
+    const std::vector<std::string> names = ColumnNames(text);
+    std::string letters;
+    bool named = names.size() == elements.size() && !elements.empty();
+    for (std::size_t c = 0; named && c < names.size(); ++c) {
+        letters += names[c].back();
+        named = names[c].size() > code.size() && SameLetters(std::string_view(names[c]).substr(0, code.size()), code);
+    }
+    std::string reportedLetters;
+    for (const std::string& element : elements)
+        reportedLetters += element.back();
+    bool asReported = named;
+    for (std::size_t c = 0; asReported && c < names.size(); ++c) {
+        const std::string rest = names[c].substr(code.size());
+        asReported = rest == elements[c] || rest == elements[c].substr(elements[c].size() - 1);
+    }
+    if (asReported)
+        return letters;
+    if (named && letters != reportedLetters)
+        check.AddError(number, "the columns name the elements " + letters + ", Reported \"" + header.Values[7] +
+                                   "\" " + reportedLetters);
+    else
         check.AddError(number, "data header is not \"" + expected + "\"");
+    return {};
 }
 
 // One data record's date and time, as whole seconds from day 0; nothing (and
@@ -339,9 +410,8 @@ std::optional<std::int64_t> ReadRecordTime(std::string_view text, std::int64_t n
               second = Digits(text.substr(17, 2)), millisecond = Digits(text.substr(20, 3));
     const int dayOfYear = Digits(text.substr(24, 3));
     if (text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':' ||
-        text[19] != '.' || text[23] != ' ' || text.substr(27, 3) != "   " || year < 0 || month < 1 ||
-        month > 12 || day < 1 || day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 ||
-        minute > 59 || second < 0 || second > 59 || millisecond < 0) {
+        text[19] != '.' || text[23] != ' ' || text.substr(27, 3) != "   " || !IsDate(year, month, day) ||
+        hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0) {
         check.AddError(number, "is not a record \"YYYY-MM-DD hh:mm:ss.000 DOY   \" and four elements");
         return std::nullopt;
     }
@@ -353,7 +423,7 @@ std::optional<std::int64_t> ReadRecordTime(std::string_view text, std::int64_t n
     if (dayOfYear != DayOfYear(dayNumber))
         check.AddError(number, "day of the year " + std::string(text.substr(24, 3)) + " is not that of " +
                                    std::string(text.substr(0, 10)));
-    if (name.Day != 0 && dayNumber != name.Day)
+    if (name.Dated && dayNumber != name.Day)
         check.AddError(number, "date " + std::string(text.substr(0, 10)) + " differs from the file name");
     return static_cast<std::int64_t>(dayNumber) * 86400 + hour * 3600 + minute * 60 + second;
 }
@@ -423,7 +493,10 @@ TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes, con
     const std::vector<daycheck::TLine> lines = daycheck::SplitLines(bytes);
     CheckLines(lines, check);
     const THeaderRecords header = ReadHeaderRecords(lines, check);
-    check.Components = header.Values[7];
+    for (const std::string& element : ReportedElements(header.Values[7]))
+        check.Components += element.back();
+    if (check.Components.empty())
+        check.Components = header.Values[7];
     CheckHeaderValues(header, check);
     const TName name = ReadName(path);
     CheckName(path, name, header, check);
@@ -431,7 +504,11 @@ TDayFileCheck CheckIaga2002(const std::string& path, std::string_view bytes, con
         check.AddError("no data header record");
         return check;
     }
-    CheckDataHeader(lines[header.DataHeader].Text, static_cast<std::int64_t>(header.DataHeader) + 1, header, check);
+    // The elements as the columns name them, where they do.
+    const std::string columns =
+        CheckDataHeader(lines[header.DataHeader].Text, static_cast<std::int64_t>(header.DataHeader) + 1, header, check);
+    if (!columns.empty())
+        check.Components = columns;
     CheckGrid(name, ReadDataRecords(lines, header.DataHeader + 1, name, check), options, check);
     return check;
 }

@@ -100,8 +100,12 @@ THeader ReadHeader(std::string_view line, std::int64_t number, TDayFileCheck& ch
         check.AddError(number, "hour \"" + std::string(line.substr(16, 2)) + "\" is not 00 to 23");
     else
         header.Hour = static_cast<int>(*hour);
-    if (header.Comp.find_first_not_of("HDZFXYEIVG") != std::string::npos)
+    if (!IsComponentOrder(header.Comp))
         check.AddError(number, "components \"" + header.Comp + "\" are not four element letters");
+    if (const std::size_t at = FirstUnprintable(line); at != std::string_view::npos)
+        check.AddError(number, "header holds a character that is not printable ASCII (code " +
+                                   std::to_string(static_cast<unsigned char>(line[at])) + ") in column " +
+                                   std::to_string(at + 1));
     if (std::string_view("RAQD").find(line[24]) == std::string_view::npos)
         check.AddError(number, "data type \"" + std::string(1, line[24]) + "\" is not R, A, Q or D");
     if (line.substr(46) != Reserved)

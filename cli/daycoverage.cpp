@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "cli/daycoverage.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "util/datetime.h"
@@ -45,13 +46,15 @@ std::vector<std::string> TDayCoverage::DaysWithoutFile() const
     return days;
 }
 
-std::vector<std::string> TDayCoverage::DaysInPart() const
+std::vector<std::string> TDayCoverage::DaysInPart(const std::vector<std::int64_t>& givenUp) const
 {
     std::vector<std::string> texts;
     const std::int64_t lastGridTime = SecondsPerDay - FPeriod;
     for (std::size_t i = 0; i < FDays.size(); ++i) {
         const TDay& day = FDays[i];
         if (day.FirstValue < 0 || (day.FirstValue == 0 && day.LastValue == lastGridTime))
+            continue;
+        if (std::find(givenUp.begin(), givenUp.end(), FFirstDay + static_cast<std::int64_t>(i)) != givenUp.end())
             continue;
         texts.push_back(DateText(FFirstDay + static_cast<std::int64_t>(i)) + " written in part: first value " +
                         TimeText(day.FirstValue) + ", last value " + TimeText(day.LastValue));

@@ -20,8 +20,9 @@ public:
     // "2024-03-16" for each day of the range that got no file.
     std::vector<std::string> DaysWithoutFile() const;
     // "2024-03-15 written in part: first value 00:01, last value 23:59" for each day
-    // that got a file but not from its first grid time to its last.
-    std::vector<std::string> DaysInPart() const;
+    // that got a file but not from its first grid time to its last; not for the
+    // days whose file was given up (a failure), which have none.
+    std::vector<std::string> DaysInPart(const std::vector<std::int64_t>& givenUp = {}) const;
 
 private:
     struct TDay {

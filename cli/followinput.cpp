@@ -11,6 +11,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "engine/miniseedrecord.h"
 #include "util/datetime.h"
 
 namespace {
@@ -101,6 +102,8 @@ void TFollowInput::Open(std::unique_ptr<TGrowingFile> file, std::int64_t day)
     FFileWatch = FWatch.Add("/proc/self/fd/" + std::to_string(file->Fd()), FileEvents);
     FFileNames.push_back(file->Path());
     FFile = std::move(file);
+    FKind = TKind::Unknown;
+    FMiniSeed.reset();
     FDay = day;
     FFirstLine.push_back(FNextIndex);
 }
@@ -168,6 +171,8 @@ bool TFollowInput::ReadMoreOfFile()
 
 bool TFollowInput::Settled()
 {
+    if (FKind == TKind::MiniSeed)
+        return true; // appended a whole record at a time: done once read to its end
     while (FNextFile->LineEndsHeld() < FNextLinesWhenGrown + FSettleLines && FNextFile->ReadMore()) {
     }
     return FNextFile->LineEndsHeld() >= FNextLinesWhenGrown + FSettleLines;
@@ -198,9 +203,10 @@ bool TFollowInput::TakeUpNextFile()
         if (!Settled())
             return false;
     }
-    // The file is done: a last line without its line end counts too, as the file's own.
+    // The file is done: a last line without its line end counts too, as the file's own
+    // (the run takes it when it decodes to a whole line); and a miniSEED file's samples held back.
     std::string_view rest;
-    if (FFile->TakeRest(rest)) {
+    if (TakeRestOfFile(rest)) {
         FLastLine.assign(rest);
         FLastLineDue = true;
         return true;
@@ -218,7 +224,7 @@ bool TFollowInput::TakeUpNextFile()
 bool TFollowInput::Ready()
 {
     for (;;) {
-        if (FLastLineDue || (FFile && FFile->HasLine()))
+        if (FLastLineDue || HasLineOfFile())
             return true;
         if (FFile && ReadMoreOfFile())
             continue;
@@ -232,16 +238,73 @@ bool TFollowInput::LineReady(int)
     return !FStopped && Ready();
 }
 
+bool TFollowInput::HasLineOfFile()
+{
+    if (!FFile || !KnowKind(false))
+        return false;
+    return FMiniSeed ? FMiniSeed->HasLine(*FFile) : FFile->HasLine();
+}
+
+void TFollowInput::ReadMiniSeedWith(TMiniSeedSettings settings, std::string comp)
+{
+    FMiniSeedSettings = std::move(settings);
+    FComp = std::move(comp);
+}
+
+bool TFollowInput::KnowKind(bool fileDone)
+{
+    if (FKind != TKind::Unknown)
+        return true;
+    const std::string_view head = FFile->Unread();
+    if (!fileDone && head.size() < MiniSeedDetectBytes && MayBeginMiniSeed(head))
+        return false;
+    FKind = IsMiniSeed(head) ? TKind::MiniSeed : TKind::Text;
+    if (FKind == TKind::MiniSeed) {
+        if (!FMiniSeedSettings)
+            throw std::runtime_error(FFile->Path() + " holds miniSEED records, and no [MiniSEED] settings were given");
+        FMiniSeed = std::make_unique<TFollowedMiniSeed>(MiniSeedMappingOf(*FMiniSeedSettings), FComp, FFile->Path());
+    }
+    return true;
+}
+
+bool TFollowInput::NextLineOfFile(std::string_view& line)
+{
+    if (!FFile || !KnowKind(false))
+        return false;
+    return FMiniSeed ? FMiniSeed->NextLine(*FFile, line) : FFile->NextLine(line);
+}
+
+bool TFollowInput::TakeRestOfFile(std::string_view& line)
+{
+    if (!FFile)
+        return false;
+    KnowKind(true);
+    return FMiniSeed ? FMiniSeed->TakeRest(line) : FFile->TakeRest(line);
+}
+
+bool TFollowInput::DecodedSample(int index, TSample& sample, bool& repeat)
+{
+    return FMiniSeed && index == FNextIndex - 1 && FMiniSeed->LastSample(sample, repeat);
+}
+
+std::string TFollowInput::PromptLine(int index, std::string_view line)
+{
+    return FMiniSeed && index == FNextIndex - 1 ? FMiniSeed->LastLine() : std::string(line);
+}
+
 bool TFollowInput::TryReadInputLine(int index, std::string_view& line)
 {
     if (index != FNextIndex)
         throw std::out_of_range("Line " + std::to_string(index) + " of a followed input is read out of order");
+    FLastLineEnded = true;
     while (!FStopped) {
         if (Ready()) {
             if (FLastLineDue) {
                 FLastLineDue = false;
                 line = FLastLine;
-            } else if (!FFile->NextLine(line)) {
+                // A file of miniSEED records gives whole lines to the end.
+                FLastLineEnded = FMiniSeed != nullptr;
+            } else if (!NextLineOfFile(line)) {
                 continue;
             }
             if (FNextIndex == std::numeric_limits<int>::max())

@@ -7,7 +7,7 @@
 //
 // A next file is taken up once the one being read is read to its end: with a
 // pattern, the file of a later day (the next day's, or, after days without a
-// file, the first of the next week that exists); and for any file, a new file
+// file, the first later one that exists); and for any file, a new file
 // under its name (the logger started it anew, or it was cut shorter). The run
 // joins the files as it joins several inputs, so samples that a new file repeats
 // are skipped.
@@ -16,9 +16,13 @@
 // before. The day before's file is therefore read on until it has settled: the
 // next file has held SettleLines more lines since it last grew (the next file's
 // lines that the reader had not seen when it saw the day before grow count as
-// come after). Only then is a last line without its line end taken, and the next
-// file's lines given: a late line of the day before still goes to the run ahead
-// of the next day's.
+// come after). Only then is a last line without its line end given (the run
+// takes it when it decodes to a whole line), and the next file's lines: a late
+// line of the day before still goes to the run ahead of the next day's.
+//
+// A file whose first bytes are miniSEED records is read record by record (see
+// TFollowedMiniSeed); its logger appends whole records, so it is done once it
+// is read to its end and the next file exists.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -29,8 +33,10 @@
 #include <vector>
 
 #include "cli/filewatch.h"
+#include "cli/followedminiseed.h"
 #include "cli/growingfile.h"
 #include "engine/runpanes.h"
+#include "settings/miniseedsettings.h"
 
 class TFollowInput final : public ILineSource {
 public:
@@ -52,6 +58,14 @@ public:
     int LineNumberInFile(int index) override;
     int InputFileOfLine(int index) override;
     int InputFileCount() override { return static_cast<int>(FFileNames.size()); }
+    // False for the last line of a file that is done (the next one began) when it has no line end.
+    bool LineEnded(int index) override { return index != FNextIndex - 1 || FLastLineEnded; }
+    bool DecodedSample(int index, TSample& sample, bool& repeat) override;
+    std::string PromptLine(int index, std::string_view line) override;
+
+    // A file that turns out to hold miniSEED records is read with these settings (comp:
+    // COMP, which the lines' header names the columns by); without them it cannot be read.
+    void ReadMiniSeedWith(TMiniSeedSettings settings, std::string comp);
 
     // From any thread: a reader that waits returns false, and so does every later read.
     void Stop() { FWatch.Wake(); }
@@ -97,6 +111,14 @@ private:
     // True when the next file was taken up, or the last line of the file read is to be given first.
     bool TakeUpNextFile();
     bool Settled();
+    // Whether the current file has a line to give without reading more.
+    bool HasLineOfFile();
+    // The current file's next line, text or miniSEED, once its first bytes have told which.
+    bool NextLineOfFile(std::string_view& line);
+    // The current file is done: a last text line without its line end, or miniSEED samples held back.
+    bool TakeRestOfFile(std::string_view& line);
+    // Tells the file's kind from its first bytes; false while they do not tell yet.
+    bool KnowKind(bool fileDone);
     void WatchFolders();
     // The last day a pattern looks at for a next file.
     std::int64_t LastDayToLookAt() const;
@@ -117,14 +139,20 @@ private:
     std::int64_t FNextDay = 0;
     int FNextFileWatch = -1;
     std::size_t FNextLinesWhenGrown = 0; // FNextFile's lines when FFile last grew
-    std::string FLastLine;               // FFile's last line, without its line end, to be given
+    std::string FLastLine;               // FFile's rest once it is done, to be given first
     bool FLastLineDue = false;
     std::vector<std::string> FWatched; // folders watched for a next file
     std::vector<std::string> FFileNames;
     std::vector<int> FFirstLine; // index of the first line of each file
     int FNextIndex = 0;
+    bool FLastLineEnded = true; // the line last given ended with its line end
     bool FStopped = false;
     std::optional<std::int64_t> FSilentSince; // the time of the last line given, or of the first wait
     std::int64_t FNextSilenceNotice = 0;
     std::chrono::steady_clock::time_point FNextAlive;
+    enum class TKind { Unknown, Text, MiniSeed };
+    TKind FKind = TKind::Unknown; // of FFile
+    std::unique_ptr<TFollowedMiniSeed> FMiniSeed; // while FFile holds miniSEED records
+    std::optional<TMiniSeedSettings> FMiniSeedSettings;
+    std::string FComp;
 };

@@ -128,6 +128,13 @@ bool TGrowingFile::TakeRest(std::string_view& line)
     return true;
 }
 
+std::string_view TGrowingFile::TakeUnread()
+{
+    const std::string_view bytes = Unread();
+    FBegin = FEnd;
+    return bytes;
+}
+
 bool TGrowingFile::HeadChanged() const
 {
     if (FHead.empty())

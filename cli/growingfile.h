@@ -31,6 +31,11 @@ public:
     // last line (a lone CR at its end dropped).
     bool TakeRest(std::string_view& line);
 
+    // The bytes read and not yet taken, as they are (a file of records rather than lines).
+    std::string_view Unread() const { return std::string_view(FBuffer.data() + FBegin, FEnd - FBegin); }
+    // Takes them: the view stays valid until the next ReadMore.
+    std::string_view TakeUnread();
+
     // The path now names another file, or the file was cut shorter than what was
     // read, or written anew (its first bytes differ from those read).
     bool Replaced() const;

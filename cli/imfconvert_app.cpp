@@ -6,16 +6,18 @@
 #include <ctime>
 #include <filesystem>
 #include <istream>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 
+#include "check/replaceguard.h"
 #include "cli/daycoverage.h"
 #include "cli/followhealth.h"
 #include "cli/followinput.h"
 #include "cli/inputfiles.h"
+#include "cli/miniseedfiles.h"
 #include "cli/options.h"
-#include "cli/replaceguard.h"
 #include "cli/staletemporaryfiles.h"
 #include "cli/stopsignals.h"
 #include "datafiles/filter.h"
@@ -26,6 +28,7 @@
 #include "settings/filterfile.h"
 #include "settings/headercheck.h"
 #include "settings/iaga2002settings.h"
+#include "settings/miniseedsettings.h"
 #include "settings/programplaces.h"
 #include "settings/stationsettings.h"
 
@@ -90,8 +93,8 @@ std::string SettingsFileOf(const TOptions& options, const TProgramPlaces& places
 
 // Reads the settings (and a filter file) into the globals, warns on err about
 // settings read in a way the operator may not expect, and checks the header
-// texts; std::runtime_error with a message on error.
-void LoadSettings(const TOptions& options, const TProgramPlaces& places, std::ostream& err)
+// texts; std::runtime_error with a message on error. Gives the settings file's name.
+std::string LoadSettings(const TOptions& options, const TProgramPlaces& places, std::ostream& err)
 {
     ResetSettings();
     const std::string ini = SettingsFileOf(options, places, err);
@@ -112,6 +115,8 @@ void LoadSettings(const TOptions& options, const TProgramPlaces& places, std::os
     } catch (const ENoFilterCoefficients& e) {
         throw std::runtime_error(std::string(e.what()) + " No filter coefficients in " +
                                  (options.Filter ? *options.Filter : ini) + "; give a filter file with --filter FILE.");
+    } catch (const EHeaderTextsUnset& e) {
+        throw std::runtime_error(std::string(e.what()) + " (" + ini + ")");
     } catch (const EHeaderTextError& e) {
         throw std::runtime_error(std::string(e.what()) + " (key " + e.Key + " in " + ini + ")");
     } catch (const ENoInput&) {
@@ -119,6 +124,7 @@ void LoadSettings(const TOptions& options, const TProgramPlaces& places, std::os
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string(e.what()) + " in " + ini);
     }
+    return ini;
 }
 
 // An IAGA-2002 input of another station than the settings' is refused before
@@ -167,6 +173,16 @@ std::string ComponentMissingText(TDateTime time, int component)
     return text + " cannot be shown: written as missing";
 }
 
+// The day files that a --replace run left as they were because the new day lacks values they hold.
+int FilesNotReplaced(const TRunSummary& summary)
+{
+    int count = 0;
+    for (const TWriteSummary* output : {&summary.Output, &summary.Iaga2002Output})
+        for (const TKeptBeside& kept : output->KeptBeside)
+            count += kept.Reason == TKeptReason::LacksValues;
+    return count;
+}
+
 std::string CountsText(const TWriteSummary& output)
 {
     return "files written " + std::to_string(output.FilesWritten) + ", values written " +
@@ -189,20 +205,40 @@ std::string SummaryText(const TRunSummary& summary)
     if (summary.OverlapSkipped > 0)
         text += ", overlapping samples skipped " + std::to_string(summary.OverlapSkipped) + " (" +
                 std::to_string(summary.OverlapDiffering) + " differed)";
+    if (summary.LateSkipped > 0)
+        text += ", late samples skipped " + std::to_string(summary.LateSkipped);
+    if (summary.IncompleteLines > 0)
+        text += ", incomplete last lines skipped " + std::to_string(summary.IncompleteLines);
+    if (const int notReplaced = FilesNotReplaced(summary); notReplaced > 0)
+        text += ", files not replaced " + std::to_string(notReplaced);
     // A run cut short replaces no day that it did not write whole.
     for (const TWriteSummary* output : {&summary.Output, &summary.Iaga2002Output})
         for (const TKeptBeside& kept : output->KeptBeside)
-            text += "\nimfconvert: " + kept.Kept +
-                    " was left as it was: the run ended before that day was whole; the part written is " + kept.Part;
+            if (kept.Reason == TKeptReason::CutShort)
+                text += "\nimfconvert: " + kept.Kept +
+                        " was left as it was: the run ended before that day was whole; the part written is " + kept.Part;
     return text;
 }
 
-// "imfconvert: b.txt overlaps the input before it from ... to ...: 120 samples skipped, 0 of them differ ..."
-std::string OverlapText(const std::string& file, const TInputOverlap& overlap)
+// "imfconvert: b.txt overlaps the input before it from ... to ...: 120 samples skipped, 0 of them differ ...",
+// or for a step back inside a file "imfconvert: a.txt goes back in time at line 36000: from ... to ..., ...".
+std::string OverlapText(const std::string& file, int lineInFile, const TInputOverlap& overlap)
 {
-    return "imfconvert: " + file + " overlaps the input before it from " + TimeText(overlap.FirstSecond) + " to " +
-           TimeText(overlap.LastSecond) + ": " + std::to_string(overlap.Skipped) + " samples skipped, " +
-           std::to_string(overlap.Differing) + " of them differ from the samples kept";
+    std::string text = "imfconvert: " + file;
+    if (overlap.NewFile)
+        text += " overlaps the input before it from " + TimeText(overlap.FirstSecond) + " to " +
+                TimeText(overlap.LastSecond) + ": ";
+    else
+        text += " goes back in time at line " + std::to_string(lineInFile) + ": from " +
+                TimeText(overlap.FirstSecond) + " to " + TimeText(overlap.LastSecond) + ", ";
+    if (overlap.Skipped > 0 || overlap.Late == 0)
+        text += std::to_string(overlap.Skipped) + " samples skipped, " + std::to_string(overlap.Differing) +
+                " of them differ from the samples kept";
+    if (overlap.Late > 0)
+        text += std::string(overlap.Skipped > 0 ? ", and " : "") + std::to_string(overlap.Late) +
+                (overlap.Late == 1 ? " late sample skipped (its grid times were decided)"
+                                   : " late samples skipped (their grid times were decided)");
+    return text;
 }
 
 // The console has no event loop that a step must run in: every step runs on
@@ -253,15 +289,45 @@ void ListenToFollowedDays(TFileProcessingThread& run, TFollowInput& follow, bool
         panes.Notice("imfconvert: waiting for " + waiting);
 }
 
+// A --replace run keeps a whole day from getting worse: a day file holding values
+// that the new day lacks stays as it was, the new day goes beside it, and one
+// line says so with both files' values.
+void GuardReplacedDays(TFileProcessingThread& run, TConsolePanes& panes,
+                       std::map<std::string, TReplacementCheck>& refusals)
+{
+    run.MayReplace = [&refusals](const std::string& existing, const std::string& replacement) {
+        const TReplacementCheck check = CheckReplacement(existing, replacement);
+        refusals[existing] = check;
+        return check.KeepsEveryValue;
+    };
+    run.OnKeptBeside = [&panes, &refusals](const TKeptBeside& kept) {
+        if (kept.Reason != TKeptReason::LacksValues)
+            return;
+        const TReplacementCheck& check = refusals[kept.Kept];
+        const std::string why =
+            check.ExistingHolds ? " (" + std::to_string(check.ExistingValues) +
+                                      " values) was left as it was: the new day lacks values that it holds"
+                                : " was left as it was: it does not hold as a day file (see imfcheck), so the new day "
+                                  "cannot be checked against it";
+        panes.Notice("imfconvert: " + kept.Kept + why + "; the new day is " + kept.Part + " (" +
+                     std::to_string(kept.PartValues) + " values)");
+    };
+}
+
 // The summary after a run: the counts, the days written in part, the files a followed day left as they were.
 void PrintSummary(const TFileProcessingThread& run, const std::optional<TDayCoverage>& coverage, bool followed,
                   const std::vector<std::string>& keptFiles, std::ostream& err)
 {
     err << SummaryText(run.Summary()) << '\n';
     // A followed run that was stopped published its complete hours only: the days are parts by nature.
-    if (coverage && !(followed && run.RunEnd() != TRunEnd::AllLines))
-        for (const std::string& day : coverage->DaysInPart())
+    if (coverage && !(followed && run.RunEnd() != TRunEnd::AllLines)) {
+        // A day whose file a failure gave up has none: it is in no part on disk.
+        std::vector<std::int64_t> givenUp = run.Summary().Output.DaysGivenUp;
+        const std::vector<std::int64_t>& iagaGivenUp = run.Summary().Iaga2002Output.DaysGivenUp;
+        givenUp.insert(givenUp.end(), iagaGivenUp.begin(), iagaGivenUp.end());
+        for (const std::string& day : coverage->DaysInPart(givenUp))
             err << "imfconvert: " << day << '\n';
+    }
     for (const std::string& kept : keptFiles)
         err << "imfconvert: " << kept << " was left as it was: it holds values that the followed input lacks\n";
 }
@@ -272,10 +338,18 @@ int ExitStatusOf(const TFileProcessingThread& run, const std::string& inputs,
 {
     switch (run.RunEnd()) {
     case TRunEnd::AllLines: {
+        // Nothing to convert is no success: an empty device, a header without data, lines that are no samples.
+        if (run.Summary().SamplesTaken == 0) {
+            err << "imfconvert: " << inputs << ": no line of the input is a sample ("
+                << run.Summary().LinesDone << " lines read): no file written\n";
+            return ExitUsage;
+        }
         const std::vector<std::string> missing = coverage ? coverage->DaysWithoutFile() : std::vector<std::string>();
         for (const std::string& day : missing)
             err << "imfconvert: " << day << " (--days): no file written, the inputs give no value of that day\n";
-        return missing.empty() ? ExitDone : ExitDayMissing;
+        if (!missing.empty())
+            return ExitDayMissing;
+        return FilesNotReplaced(run.Summary()) > 0 ? ExitNotReplaced : ExitDone;
     }
     case TRunEnd::Cancelled:
     case TRunEnd::Stopped:
@@ -292,31 +366,83 @@ int ExitStatusOf(const TFileProcessingThread& run, const std::string& inputs,
     return ExitFailure;
 }
 
-// The inputs a run reads: the files named, or the growing file that it follows.
+// The inputs a run reads: the files named (text, or miniSEED), or the growing file that it follows.
 struct TRunInputs {
     std::optional<TInputFiles> Files;
+    std::optional<TMiniSeedFiles> MiniSeed;
     std::optional<TFollowInput> Follow;
     std::int64_t FollowFrom = 0; // the first day a followed input converts
 
-    ILineSource& Source() { return Follow ? static_cast<ILineSource&>(*Follow) : *Files; }
+    ILineSource& Source()
+    {
+        if (Follow)
+            return *Follow;
+        if (MiniSeed)
+            return *MiniSeed;
+        return *Files;
+    }
     std::string FileNameOfLine(int lineIndex) const
     {
-        return Follow ? Follow->FileNameOfLine(lineIndex) : Files->FileNameOfLine(lineIndex);
+        if (Follow)
+            return Follow->FileNameOfLine(lineIndex);
+        return MiniSeed ? MiniSeed->FileNameOfLine(lineIndex) : Files->FileNameOfLine(lineIndex);
     }
+    std::size_t FileCount() const { return MiniSeed ? MiniSeed->FileCount() : Files ? Files->FileCount() : 1; }
 };
+
+bool IsEmptyFile(const std::string& fileName)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(fileName, error) && std::filesystem::file_size(fileName, error) == 0;
+}
+
+// The inputs when they are miniSEED, read together (their records in any order); none when they
+// are text. A run takes miniSEED or text, not both. An empty file is neither: beside miniSEED
+// inputs it is left out with a warning, as it is among text inputs.
+std::vector<std::string> MiniSeedInputs(const std::vector<std::string>& inputs, std::ostream& err)
+{
+    std::vector<std::string> miniSeed, text, empty;
+    for (const std::string& input : inputs)
+        (IsEmptyFile(input) ? empty : IsMiniSeedFile(input) ? miniSeed : text).push_back(input);
+    if (!miniSeed.empty() && !text.empty())
+        throw std::runtime_error(miniSeed.front() + " is miniSEED and " + text.front() +
+                                 " is not: convert miniSEED inputs and text inputs in runs of their own");
+    if (!miniSeed.empty())
+        for (const std::string& name : empty)
+            err << "imfconvert: warning: the input file " << name << " holds no lines\n";
+    return miniSeed;
+}
+
+// The settings file's name in a message about its [MiniSEED] keys.
+[[noreturn]] void RefuseMiniSeedSettings(const EMiniSeedSettingsError& e, const std::string& ini)
+{
+    throw std::runtime_error(std::string(e.what()) + " in " + ini + ": the miniSEED input cannot be read");
+}
 
 // Loads the settings and opens the inputs that the options name; throws where they cannot be.
 void OpenInputs(const TOptions& options, const TProgramPlaces& places, std::ostream& err, TRunInputs& inputs)
 {
-    LoadSettings(options, places, err);
-    if (options.Follow) {
-        // The station of an IAGA-2002 input is checked as its header is read.
-        inputs.FollowFrom = options.Days ? options.Days->First : TodayUt();
-        inputs.Follow.emplace(options.Inputs.front(), inputs.FollowFrom,
-                              std::max(TFollowInput::DefaultSettleLines, FilterCoefs.size()));
-    } else {
-        inputs.Files.emplace(options.Inputs);
-        CheckInputStations(*inputs.Files, err);
+    const std::string ini = LoadSettings(options, places, err);
+    try {
+        if (options.Follow) {
+            // The station of an IAGA-2002 input is checked as its header is read; a miniSEED file's
+            // settings as its first record is, and now when it is there already.
+            inputs.FollowFrom = options.Days ? options.Days->First : TodayUt();
+            inputs.Follow.emplace(options.Inputs.front(), inputs.FollowFrom,
+                                  std::max(TFollowInput::DefaultSettleLines, FilterCoefs.size()));
+            inputs.Follow->ReadMiniSeedWith(MiniSeedSettings, HeaderCOMP);
+            if (IsMiniSeedFile(options.Inputs.front()))
+                MiniSeedMappingOf(MiniSeedSettings);
+        } else if (const std::vector<std::string> miniSeed = MiniSeedInputs(options.Inputs, err); !miniSeed.empty()) {
+            inputs.MiniSeed.emplace(miniSeed, MiniSeedSettings, HeaderCOMP);
+        } else {
+            inputs.Files.emplace(options.Inputs);
+            for (const std::string& empty : inputs.Files->EmptyFiles())
+                err << "imfconvert: warning: the input file " << empty << " holds no lines\n";
+            CheckInputStations(*inputs.Files, err);
+        }
+    } catch (const EMiniSeedSettingsError& e) {
+        RefuseMiniSeedSettings(e, ini);
     }
 }
 
@@ -352,7 +478,7 @@ TRunSettings RunSettingsOf(const TOptions& options, const TRunInputs& inputs, co
 }
 
 // The notices of every run: the days covered, components written as missing, overlapping inputs.
-void ListenToRun(TFileProcessingThread& run, const TRunInputs& inputs, std::optional<TDayCoverage>& coverage,
+void ListenToRun(TFileProcessingThread& run, TRunInputs& inputs, std::optional<TDayCoverage>& coverage,
                  TConsolePanes& panes)
 {
     if (coverage)
@@ -360,8 +486,15 @@ void ListenToRun(TFileProcessingThread& run, const TRunInputs& inputs, std::opti
     run.OnComponentMissing = [&panes](TDateTime time, int component) {
         panes.Notice(ComponentMissingText(time, component));
     };
+    run.OnIncompleteLine = [&panes, &inputs](int lineIndex, std::string_view line) {
+        panes.Notice("imfconvert: " + inputs.FileNameOfLine(lineIndex) +
+                     ": its last line has no line end and was not taken (a file still being written?): <" +
+                     std::string(line.substr(0, TFileProcessingThread::PromptLineChars)) +
+                     (line.size() > TFileProcessingThread::PromptLineChars ? "...>" : ">"));
+    };
     run.OnInputOverlap = [&panes, &inputs](const TInputOverlap& overlap) {
-        panes.Notice(OverlapText(inputs.FileNameOfLine(overlap.FirstLine), overlap));
+        panes.Notice(OverlapText(inputs.FileNameOfLine(overlap.FirstLine),
+                                 inputs.Source().LineNumberInFile(overlap.FirstLine), overlap));
     };
 }
 
@@ -423,16 +556,19 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
     // The inputs are not counted ahead: the run sets the gauge to the bytes read, in percent.
     // A followed input has no size to show progress against.
     TConsolePanes panes(streams, onError, !options.Quiet, !options.Quiet && streams.ErrIsTerminal && !follow, 100);
-    if (follow || inputs.Files->FileCount() > 1)
+    if (follow || inputs.FileCount() > 1)
         panes.FileOfLine = [&inputs](int lineIndex) { return inputs.FileNameOfLine(lineIndex); };
     std::optional<TDayCoverage> coverage;
     TFileProcessingThread run(inputs.Source(), panes, panes, panes, mainThread,
                               RunSettingsOf(options, inputs, baseDir, coverage));
     // Files that a followed day did not replace, as they held more: named once each, and after the summary.
     std::vector<std::string> keptFiles;
+    std::map<std::string, TReplacementCheck> refusals; // the day files that --replace found, as checked
     TFollowHealth health;
     if (follow)
         ListenToFollowedDays(run, *inputs.Follow, !options.Quiet, panes, keptFiles, health);
+    else if (options.Replace && !options.ReplaceAll)
+        GuardReplacedDays(run, panes, refusals);
     ListenToRun(run, inputs, coverage, panes);
     // The stop is requested before it is announced: whoever sees the notice may rely on it.
     if (stopSignals && !stopSignals->BeginRun([&run, &panes, &inputs] {

@@ -16,6 +16,7 @@ constexpr int ExitFailure = 1;   // a failure inside the run
 constexpr int ExitUsage = 2;     // usage, settings or input errors before the run
 constexpr int ExitCancelled = 3; // ended by Cancel at a prompt, or stopped by a signal
 constexpr int ExitDayMissing = 4; // all lines done, but a day that --days names got no file
+constexpr int ExitNotReplaced = 5; // all lines done, but a day file that the new day lacks values of was kept
 
 // args: the arguments after the program name. places: where the default settings file
 // is and where the output goes by default (the program's folder, or for an installed

@@ -105,6 +105,7 @@ bool TInputFile::NextLine(std::string_view& line)
                 --length;
             line = std::string_view(text + FBegin, std::min(length, MaxKeptLine));
             FBegin = lineEnd + 1;
+            FLineEnded = true;
             return true;
         }
         const std::size_t rest = FEnd - FBegin;
@@ -116,7 +117,8 @@ bool TInputFile::NextLine(std::string_view& line)
             if (rest == 0)
                 return false;
             // The last line, without a break; a lone CR ends it as CR LF would.
-            const std::size_t length = FBuffer[FBegin + rest - 1] == '\r' ? rest - 1 : rest;
+            FLineEnded = FBuffer[FBegin + rest - 1] == '\r';
+            const std::size_t length = FLineEnded ? rest - 1 : rest;
             line = std::string_view(FBuffer.data() + FBegin, length);
             FBegin = FEnd;
             return true;
@@ -130,10 +132,12 @@ std::string_view TInputFile::CutLine()
     FCutLine.assign(FBuffer.data() + FBegin, MaxKeptLine);
     FBegin += MaxKeptLine;
     // The rest of the line is read past, a buffer at a time, never held.
+    FLineEnded = false;
     for (;;) {
         const void* found = std::memchr(FBuffer.data() + FBegin, '\n', FEnd - FBegin);
         if (found) {
             FBegin = static_cast<std::size_t>(static_cast<const char*>(found) - FBuffer.data()) + 1;
+            FLineEnded = true;
             break;
         }
         FBegin = FEnd;

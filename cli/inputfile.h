@@ -26,6 +26,10 @@ public:
     // stays valid until the next call. False at the end of the file;
     // std::runtime_error on a read error.
     bool NextLine(std::string_view& line);
+    // Whether the line NextLine gave last ended with its line end (a lone CR
+    // that ends the file counts as one); false for a last line cut short or
+    // still being written.
+    bool LineEnded() const { return FLineEnded; }
     // Back to the first line. A pipe can go back as long as no more than the
     // first buffer's worth (a megabyte) was read.
     void Rewind();
@@ -57,5 +61,6 @@ private:
     std::size_t FEnd = 0;
     std::uint64_t FBytesBefore = 0; // file offset of FBuffer[0]
     bool FAtEnd = false;
+    bool FLineEnded = true;
     std::string FCutLine; // the head of the last line that was cut
 };

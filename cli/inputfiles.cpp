@@ -13,9 +13,15 @@ TInputFiles::TInputFiles(const std::vector<std::string>& fileNames)
         if (!file.IsRegular())
             FSizesKnown = false;
         else if (file.Size() == 0)
-            throw std::runtime_error("the input file " + name + " holds no lines");
+            FEmptyFiles.push_back(name);
         FTotalSize += file.Size();
     }
+    // Only inputs that are all empty are an error: a day's neighbour may be empty.
+    if (!FFiles.empty() && FEmptyFiles.size() == FFiles.size())
+        throw std::runtime_error(FFiles.size() == 1
+                                     ? "the input file " + fileNames.front() + " holds no lines"
+                                     : "the input files " + fileNames.front() + " ... " + fileNames.back() +
+                                           " hold no lines");
     FFirstLine.push_back(0);
 }
 
@@ -99,4 +105,9 @@ int TInputFiles::ProgressPercent()
     // The least bytes done that give FPercent + 1: ceil((FPercent + 1) * total / 100).
     FNextPercentAt = (static_cast<std::uint64_t>(FPercent + 1) * FTotalSize + 99) / 100;
     return FPercent;
+}
+
+bool TInputFiles::LineEnded(int index)
+{
+    return index != FNextIndex - 1 || FCurrent >= FFiles.size() || FFiles[FCurrent]->LineEnded();
 }

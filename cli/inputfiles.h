@@ -17,8 +17,9 @@
 class TInputFiles final : public ILineSource {
 public:
     // Opens every file at once, so that a bad name fails before anything is
-    // written: std::runtime_error naming the file and the reason, also for an
-    // empty file (it holds no lines).
+    // written: std::runtime_error naming the file and the reason, also when
+    // every file is empty (they hold no lines). An empty file among others is
+    // read past (EmptyFiles names it).
     explicit TInputFiles(const std::vector<std::string>& fileNames);
 
     // UnknownCount: the lines are not counted ahead, the run reads to the end.
@@ -32,11 +33,15 @@ public:
     int LineNumberInFile(int index) override;
     int InputFileOfLine(int index) override { return static_cast<int>(FileIndexOfLine(index)); }
     int InputFileCount() override { return static_cast<int>(FFiles.size()); }
+    // Line index is the line just read: whether its file gave it with its line end.
+    bool LineEnded(int index) override;
     // The bytes of all files taken so far, as a whole percentage cut down; -1
     // when a file's size is unknown (not a regular file).
     int ProgressPercent() override;
 
     std::size_t FileCount() const { return FFiles.size(); }
+    // The files that hold no byte, among others that do.
+    const std::vector<std::string>& EmptyFiles() const { return FEmptyFiles; }
     const std::string& FileName(std::size_t file) const { return FFiles[file]->FileName(); }
     // The header of file when it is an IAGA-2002 file, read from its first lines
     // before the run reads any (the file is then read again from its start).
@@ -49,6 +54,7 @@ private:
     void Rewind();
 
     std::vector<std::unique_ptr<TInputFile>> FFiles;
+    std::vector<std::string> FEmptyFiles;
     std::vector<int> FFirstLine; // index of the first line of each file reached so far
     std::size_t FCurrent = 0;    // the file NextLine reads from
     int FNextIndex = 0;          // index of the line the next read gives

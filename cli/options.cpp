@@ -13,9 +13,11 @@ namespace {
 
 const char* const Description =
     "Converts the INPUT files, read in the order given as one series of one-second\n"
-    "samples (year month day hour minute second and three field components a line),\n"
-    "into INTERMAGNET IMFV1.22 day files under DIR/INTERMAGNET/yyyy/mm/, and IAGA-2002\n"
-    "day files under DIR/IAGA2002/yyyy/mm/ when asked.\n";
+    "samples, into INTERMAGNET IMFV1.22 day files under DIR/INTERMAGNET/yyyy/mm/, and\n"
+    "IAGA-2002 day files under DIR/IAGA2002/yyyy/mm/ when asked. Each INPUT is told\n"
+    "apart by its content: the line format (year month day hour minute second and\n"
+    "three field components a line), IAGA-2002 one-second files (*vsec.sec), or\n"
+    "miniSEED records, one channel a component.\n";
 
 const char* const Footer =
     "Standard output receives every line the window's output pane would show;\n"
@@ -32,7 +34,8 @@ const char* const Footer =
     "until SIGINT or SIGTERM (status 3), or until the last day of --days is whole.\n"
     "Exit status: 0 all lines done, 1 a failure during the conversion,\n"
     "2 usage, settings or input errors, 3 ended by Cancel or a signal,\n"
-    "4 a day named by --days got no file.\n";
+    "4 a day named by --days got no file, 5 a day file was not replaced by a\n"
+    "new day that lacks values it holds (the new day went beside it).\n";
 
 // Usage first, then what the program does, the arguments and the rest.
 class TFormatter final : public CLI::Formatter {
@@ -85,9 +88,10 @@ std::unique_ptr<CLI::App> MakeApp(TParsed& parsed)
                     "folder or, installed, the current folder)")
         ->type_name("DIR")->check(notEmpty)->multi_option_policy(last);
     app->add_option("--on-error", parsed.OnError,
-                    "at a line that cannot be decoded or a break in the time\n"
-                    "series: ask (default when standard input is a terminal),\n"
-                    "skip (go on), abort (default otherwise: end the run)")
+                    "at a line that cannot be decoded, a break in the time\n"
+                    "series or a miniSEED record that is not read: ask\n"
+                    "(default when standard input is a terminal), skip (go\n"
+                    "on), abort (default otherwise: end the run)")
         ->type_name("MODE")->check(CLI::IsMember({"ask", "skip", "abort"}))->multi_option_policy(last);
     app->add_option("--days", parsed.Days,
                     "write only the values of these UT days (YYYY-MM-DD)\n"
@@ -101,8 +105,14 @@ std::unique_ptr<CLI::App> MakeApp(TParsed& parsed)
         ->type_name("FORMAT")->check(CLI::IsMember({"imf", "iaga2002", "both"}))->multi_option_policy(last);
     app->add_flag("--replace", parsed.Options.Replace,
                   "replace a day file of the same name instead of writing\n"
-                  "the next _N copy, once the day is written whole; a\n"
-                  "stopped run leaves it and puts its part beside it");
+                  "the next _N copy, once the day is written whole and\n"
+                  "holds a value wherever the old file does; otherwise\n"
+                  "(or when the run is stopped) the old file stays and the\n"
+                  "new day goes beside it (status 5 when it lacked values)");
+    app->add_flag("--replace-all", parsed.Options.ReplaceAll,
+                  "as --replace, also when the new day lacks values that\n"
+                  "the old file holds: a deliberate re-processing that\n"
+                  "removes bad data");
     app->add_flag("--follow", parsed.Options.Follow,
                   "INPUT grows: convert what it holds, then wait for more\n"
                   "and publish each day file at every complete hour");
@@ -111,7 +121,8 @@ std::unique_ptr<CLI::App> MakeApp(TParsed& parsed)
     app->set_version_flag("--version", ImfConvertVersion(), "the version");
     app->add_option("INPUT", parsed.Options.Inputs, "input text data files, converted as one series\n"
                     "(where they overlap in time, the later one's samples\n"
-                    "already taken are skipped)")
+                    "already taken are skipped), or miniSEED files, their\n"
+                    "records read together at their own times")
         ->required()->type_name("");
     return app;
 }
@@ -206,7 +217,10 @@ TOptions ParseArguments(const std::vector<std::string>& args)
         std::string error;
         options.Days = ParseDays(parsed.Days, error);
     }
+    options.Replace = options.Replace || options.ReplaceAll;
     if (options.Follow) {
+        if (options.ReplaceAll)
+            throw EUsage("--follow never replaces a day file with one that lacks its values: --replace-all cannot go with it");
         if (options.Inputs.size() != 1)
             throw EUsage("--follow takes one INPUT: the file the logger appends to, or a pattern of one file a day");
         if (options.OnError == TOnError::Ask)

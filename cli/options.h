@@ -26,6 +26,7 @@ struct TOptions {
     TOutputFormat Format = TOutputFormat::Imf; // not the settings file's: IMFV1.22 unless told
     bool Quiet = false;
     bool Replace = false;
+    bool ReplaceAll = false; // --replace also where the new day lacks values the old file holds
     bool Follow = false; // the one INPUT grows (or is a daily pattern): follow it, publishing every complete hour
     bool Help = false;
     bool Version = false;

@@ -296,8 +296,9 @@ void TDataFile::Complete()
     if (!synced)
         throw EBasicException("Could not complete file " + name + ": " + SystemErrorText(syncError), 0, "TDataFile",
                               "CloseFile");
-    if (FReplacing && !FCutShort && MayReplace && !FPublishedNames.contains(name) && Exists(name) &&
-        !MayReplace(name, FTempPath)) {
+    const bool refused = FReplacing && !FCutShort && MayReplace && !FPublishedNames.contains(name) && Exists(name) &&
+                         !MayReplace(name, FTempPath);
+    if (refused && !FRefusedGoesBeside) {
         // The file of the name holds what this one lacks: it stays, this one is given up.
         ::unlink(FTempPath.c_str());
         FTempPath.clear();
@@ -306,7 +307,8 @@ void TDataFile::Complete()
         return;
     }
     const bool renamed = !FReplacing ? RenameNoReplace(FTempPath, name)
-                         : FCutShort ? PutPartBeside()
+                         : FCutShort ? PutPartBeside(TKeptReason::CutShort)
+                         : refused   ? PutPartBeside(TKeptReason::LacksValues)
                                      : ::rename(FTempPath.c_str(), name.c_str()) == 0;
     const int renameError = errno;
     if (!renamed)
@@ -369,7 +371,7 @@ void TDataFile::PublishMarkedHours()
         OnPublish(name, FPublished->LastHour);
 }
 
-bool TDataFile::PutPartBeside()
+bool TDataFile::PutPartBeside(TKeptReason reason)
 {
     const std::string kept = FullName();
     const std::string base = FName;
@@ -378,8 +380,12 @@ bool TDataFile::PutPartBeside()
             return false;
         SetFileName(MakeFreeFileName(FExt, FDir, base)); // the name is held: the next free one beside it
     }
-    if (FullName() != kept)
-        FSummary.KeptBeside.push_back({kept, FullName()});
+    if (FullName() != kept) {
+        const TKeptBeside beside{kept, FullName(), reason, FFileCounts.ValuesWritten};
+        FSummary.KeptBeside.push_back(beside);
+        if (OnKeptBeside)
+            OnKeptBeside(beside);
+    }
     return true;
 }
 
@@ -399,6 +405,9 @@ std::string TDataFile::DiscardFile() noexcept
     FOpened = false;
     FFileCounts = {};
     FMark.reset();
+    FTempLeft.clear();
+    FTempLeftReason.clear();
+    const bool hoursStand = FPublished.has_value();
     if (FPublished) {
         // The hours put under the name stand: a whole file of their own.
         const TWriteSummary hours = FPublished->Counts;
@@ -410,11 +419,17 @@ std::string TDataFile::DiscardFile() noexcept
     }
     if (FTempPath.empty())
         return {};
-    ::unlink(FTempPath.c_str());
-    FTempPath.clear();
     try {
+        if (::unlink(FTempPath.c_str()) != 0 && errno != ENOENT) {
+            FTempLeftReason = SystemErrorText(errno);
+            FTempLeft = FTempPath;
+        }
+        FTempPath.clear();
+        if (!hoursStand)
+            FSummary.DaysGivenUp.push_back(FFileDay);
         return FullName();
     } catch (...) {
+        FTempPath.clear();
         return {};
     }
 }

@@ -30,6 +30,8 @@ void CheckFileExtension(const std::string& ext);
 // one that this object completed itself in the same run, and only when it is
 // whole: once the run is cut short (SetCutShort) a file completed is a part of
 // its day, and goes beside an existing file of its name under the next free "_N".
+// A file that MayReplace refuses goes beside it too (FRefusedGoesBeside), or is
+// given up.
 class TDataFile {
 public:
     TDataFile() = default;
@@ -51,6 +53,10 @@ public:
     // its temporary file. Gives the final name it would have had, or an
     // empty text when no file was unfinished.
     std::string DiscardFile() noexcept;
+    // After DiscardFile: the temporary file that could not be removed and why
+    // (it stays on disk), or empty texts when it was removed.
+    const std::string& TempFileLeft() const { return FTempLeft; }
+    const std::string& TempFileLeftReason() const { return FTempLeftReason; }
     static std::string MakeFileName(const std::string& ext, const std::string& dir, TDateTime time,
                                     const std::string& format);
     // The name a new file gets: MakeFileName's, or with FReplace the date's own
@@ -81,6 +87,7 @@ public:
     std::string FExt;
     bool FReplace = false; // a final name that exists is replaced on completion, not avoided
     bool FPublishHours = false; // a writer marks its complete hours (MarkCompleteHours) as they come
+    std::int64_t FFileDay = 0;  // the day (day number) of the file being written, as its writer opened it
     TOpenFileEvent OnOpenFile;
 
     // The files completed under their names so far, and what they hold.
@@ -101,8 +108,13 @@ public:
     void PublishMarkedHours();
     // When set, asked before a file of this object takes the name of one that it
     // did not put there: the existing file's path and the path of the new bytes.
-    // False leaves the existing file, and the new one is given up.
+    // False leaves the existing file; the new one goes beside it under the next
+    // free "_N" when FRefusedGoesBeside (a batch run: the day is kept either way),
+    // otherwise it is given up (a followed day: its hours come again).
     std::function<bool(const std::string& existing, const std::string& replacement)> MayReplace;
+    bool FRefusedGoesBeside = false;
+    // Each file completed beside an existing file of its name, as it is put there.
+    std::function<void(const TKeptBeside& kept)> OnKeptBeside;
     // Each file put under its name by PublishMarkedHours (lastHour: the last hour
     // block it holds) or completed (lastHour -1).
     std::function<void(const std::string& fileName, int lastHour)> OnPublish;
@@ -124,9 +136,11 @@ private:
     void ReserveName();
     void Complete();
     // The unfinished file to its name, or beside an existing file of that name under the next free "_N".
-    bool PutPartBeside();
+    bool PutPartBeside(TKeptReason reason);
 
     std::string FTempPath;           // the unfinished file's temporary file, or empty
+    std::string FTempLeft;           // see TempFileLeft
+    std::string FTempLeftReason;
     bool FReplacing = false;         // the unfinished file may replace one of its name
     bool FCutShort = false;          // see SetCutShort
     std::set<std::string> FRunNames; // the final names of the files this object completed

@@ -175,6 +175,33 @@ void TFilterWindow::DecideAll(int period, const TGridValueEvent& decided)
     std::fill(FAt.begin(), FAt.end(), Empty);
 }
 
+bool TFilterWindow::CanPlace(std::int64_t second, int period) const
+{
+    const std::size_t n = FAt.size();
+    if (!FHolding || n == 0 || second >= FNewest || second <= FNewest - static_cast<std::int64_t>(n) ||
+        FAt[SlotOf(second)] == second)
+        return false;
+    // The grid times whose window holds second: t - h <= second <= t - h + n - 1; still open:
+    // their window ends after FDecidedEnd.
+    const std::int64_t h = static_cast<std::int64_t>(n / 2);
+    const std::int64_t span = static_cast<std::int64_t>(n) - 1;
+    const std::int64_t first = std::max(second + h - span, FDecidedEnd + 1 + h - span);
+    return GridAtOrAfter(first, period) <= second + h;
+}
+
+void TFilterWindow::Place(const TSample& sample, int period)
+{
+    if (!CanPlace(sample.Second, period))
+        throw std::logic_error("A sample placed where no grid time is open");
+    // Before the gapless stretch that ends at the newest sample (it fills a hole),
+    // so the stretches that spare the counting stay as they are.
+    const std::size_t slot = SlotOf(sample.Second);
+    std::copy(sample.Values.begin(), sample.Values.end(),
+              FValues.begin() + static_cast<std::ptrdiff_t>(slot * SampleComponents));
+    FMask[slot] = MaskOf(sample);
+    FAt[slot] = sample.Second;
+}
+
 void TFilterWindow::DecideEnds(std::int64_t firstEnd, std::int64_t lastEnd, int period,
                                const TGridValueEvent& decided)
 {

@@ -61,6 +61,14 @@ public:
     // empties the window (the end of a run, or a step back in time).
     void DecideAll(int period, const TGridValueEvent& decided);
 
+    // Whether a sample at second, earlier than the newest and at a position that
+    // holds none, still counts: some grid time (a multiple of period) whose window
+    // holds that position is not yet decided.
+    bool CanPlace(std::int64_t second, int period) const;
+    // Puts such a sample at its own position, deciding nothing: it joins the
+    // values of the grid times still to be decided (two lines that came swapped).
+    void Place(const TSample& sample, int period);
+
     // Samples held.
     std::size_t Count() const;
     // Taps of the filter the next sample meets.

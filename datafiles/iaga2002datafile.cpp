@@ -67,7 +67,8 @@ void AppendTwoDigits(std::string& out, int value)
     out += static_cast<char>('0' + value % 10);
 }
 
-// " " + the value in F9.2, or false when it does not fit.
+// " " + the value in F9.2, or false when it does not fit or would read as one
+// of the format's codes: from 88888 on (not recorded, missing) or below -88888.
 bool AppendElement(std::string& out, double value)
 {
     if (!std::isfinite(value))
@@ -80,6 +81,13 @@ bool AppendElement(std::string& out, double value)
     if (text == "-0.00")
         text = "0.00";
     if (text.size() > ElementWidth)
+        return false;
+    // As written, to the hundredth: 88887.996 goes out as 88888.00.
+    const std::string_view whole = text.substr(0, text.find('.'));
+    const bool negative = whole.front() == '-';
+    const std::string_view digitsOnly = whole.substr(negative ? 1 : 0);
+    const bool fromCode = digitsOnly.size() > 5 || (digitsOnly.size() == 5 && digitsOnly >= "88888");
+    if (fromCode && (!negative || text.substr(1) > "88888.00"))
         return false;
     out.append(1 + ElementWidth - text.size(), ' ');
     out += text;
@@ -198,6 +206,7 @@ std::string TIaga2002DataFile::DayFileName(std::int64_t day) const
 void TIaga2002DataFile::OpenDay(std::int64_t day)
 {
     SetFileName(DayFileName(day));
+    FFileDay = day;
     OpenFile();
     FDay = day;
     FNextSecond = day * SecondsPerDay;

@@ -293,6 +293,7 @@ void TIntermagnetDataFile::OpenDayFile(std::int64_t second)
     SetFileName(DayFileName(DayOfSeconds(second)));
     FLineState = TLineState::Opened;
     FBlockHour = -1;
+    FFileDay = DayOfSeconds(second);
     OpenFile();
     FRecordCount = 0;
     WriteHeader(second);

@@ -29,6 +29,11 @@ public:
 
     // One sample, in time order; what it decides goes out before it returns.
     void Take(const TSample& sample);
+    // A sample earlier than the newest one, at a second that holds none: whether
+    // a grid time it counts for is still open (TFilterWindow::CanPlace), and then
+    // putting it at its own position.
+    bool CanPlace(std::int64_t second) const { return FWindow.CanPlace(second, FPeriod); }
+    void Place(const TSample& sample) { FWindow.Place(sample, FPeriod); }
     // The end of the input: decides the grid times still open, then lets each
     // output finish, the last added first.
     void Finish();

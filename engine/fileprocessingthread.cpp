@@ -10,6 +10,7 @@
 #include "datafiles/iaga2002datafile.h"
 #include "datafiles/intermagnetdatafile.h"
 #include "engine/conversionrun.h"
+#include "engine/miniseedtext.h"
 #include "util/basicexception.h"
 
 namespace {
@@ -42,12 +43,17 @@ std::string LineMessage(const char* heading, std::string_view line, std::int32_t
     return message;
 }
 
-// Gives up the writer's unfinished day file after a failure; names it for the message.
+// Gives up the writer's unfinished day file after a failure; says what became of it.
 template <class TWriter>
 std::string DiscardedNote(std::optional<TWriter>& writer)
 {
     const std::string name = writer ? writer->DiscardFile() : std::string();
-    return name.empty() ? std::string() : "; the unfinished day file " + name + " was discarded";
+    if (name.empty())
+        return {};
+    if (!writer->TempFileLeft().empty())
+        return "; the unfinished day file " + name + " could not be removed: its temporary file " +
+               writer->TempFileLeft() + " stays (" + writer->TempFileLeftReason() + ")";
+    return "; the unfinished day file " + name + " was discarded";
 }
 
 // Tells when the last grid time of the run's last day is decided: a followed
@@ -101,6 +107,11 @@ std::string TFileProcessingThread::DecodeErrorMessage(std::string_view line, std
 std::string TFileProcessingThread::TimeErrorMessage(std::string_view line, std::int32_t lineIndex)
 {
     return LineMessage("Time error in string:", line, lineIndex);
+}
+
+std::string TFileProcessingThread::FaultMessage(std::string_view line)
+{
+    return std::string(MiniSeedFaultMessage(line)) + "\r\nPress OK to continue and Cancel to abort";
 }
 
 void TFileProcessingThread::SetDayRange(std::int64_t firstDay, std::int64_t lastDay)
@@ -186,6 +197,7 @@ void TFileProcessingThread::Execute()
     FSummary.LinesDone = FLineIndex;
     FSummary.OverlapSkipped = FJoin.Skipped();
     FSummary.OverlapDiffering = FJoin.Differing();
+    FSummary.LateSkipped = FJoin.Late();
     if (output)
         FSummary.Output = output->Summary();
     if (iaga)
@@ -210,10 +222,14 @@ void TFileProcessingThread::SetUpWriter(TDataFile& writer, TOutputFormat format)
     writer.OnOpenFile = [this, format](TDataFile& sender, const std::string& fileName) {
         OpenFileHandler(sender, fileName, format);
     };
+    writer.OnKeptBeside = OnKeptBeside;
+    if (FSettings.Replace || FSettings.Follow) {
+        writer.MayReplace = MayReplace;
+        writer.FRefusedGoesBeside = !FSettings.Follow;
+    }
     if (FSettings.Follow) {
         writer.FPublishHours = true;
         writer.OnPublish = OnPublish;
-        writer.MayReplace = MayReplace;
     }
 }
 
@@ -226,9 +242,6 @@ void TFileProcessingThread::ProcessLines(TConversionRun& run, const std::functio
     FPreviousSeconds = 0;
     FJoin = TSeriesJoin();
     FJoin.OnOverlap = OnInputOverlap;
-    // A followed input may go on in another file (the next day's, or the file
-    // the logger started anew): it joins as several inputs do.
-    FJoining = FInput.InputFileCount() > 1 || FSettings.Follow;
     int lastPercent = 0;
     const std::int32_t count = FInput.InputLineCount();
     const bool counted = count != ILineSource::UnknownCount;
@@ -289,11 +302,25 @@ bool TFileProcessingThread::ProcessLine(TConversionRun& run, std::string_view li
 {
     if (FInput.LineNumberInFile(FLineIndex) == 0)
         FDecoder.Restart(); // each input file tells its own format
-    switch (FDecoder.Decode(line, FSample)) {
+    // A line that may be cut: a batch run never takes it, a followed input only whole.
+    const bool ended = FInput.LineEnded(FLineIndex);
+    if (!ended && !FSettings.Follow) {
+        SkipIncompleteLine(line);
+        return true;
+    }
+    const TDecodedLine decoded = DecodeLine(line);
+    switch (decoded) {
     case TDecodedLine::Sample:
+    case TDecodedLine::Repeat:
+        if (!ended && !FDecoder.IsWholeLine(line)) {
+            SkipIncompleteLine(line);
+            return true;
+        }
         break;
     case TDecodedLine::Record:
         return true;
+    case TDecodedLine::Fault:
+        return Prompt(FaultMessage(line), line);
     case TDecodedLine::Undecodable:
     case TDecodedLine::FractionOfSecond:
         return Prompt(DecodeErrorMessage(line, FInput.LineNumberInFile(FLineIndex)), line);
@@ -301,16 +328,47 @@ bool TFileProcessingThread::ProcessLine(TConversionRun& run, std::string_view li
     if (FDecoder.Format() == TInputFormat::Iaga2002 && FDecoder.HeaderGeneration() != FCheckedHeader)
         CheckStation();
     const std::int64_t seconds = FSample.Second;
-    // A single input has no later file to overlap: the join is spared.
-    if (FJoining && !FJoin.Take(FInput.InputFileOfLine(FLineIndex), FLineIndex, FSample))
-        return true; // taken already from the file before
-    const bool continuous = !FWritten || seconds == FPreviousSeconds + 1;
-    if (!continuous && !Prompt(TimeErrorMessage(line, FInput.LineNumberInFile(FLineIndex)), line))
-        return false;
+    // Each sample at its own time: an earlier one fills a hole or is skipped, and only a gap is asked about.
+    // A repeated time (miniSEED records that overlap) joins as the start of a file of its own would.
+    const int joinFile = FInput.InputFileOfLine(FLineIndex) * 2 + (decoded == TDecodedLine::Repeat ? 1 : 0);
+    switch (FJoin.Take(joinFile, FLineIndex, FSample, run.CanPlace(seconds))) {
+    case TJoinStep::Skip:
+        return true;
+    case TJoinStep::Place:
+        run.Place(FSample);
+        ++FSummary.SamplesTaken;
+        return true;
+    case TJoinStep::Next:
+        break;
+    }
+    // miniSEED samples are placed at their own times: a gap between records is none to ask about.
+    const bool ownTime = FDecoder.Format() == TInputFormat::MiniSeedText && seconds > FPreviousSeconds;
+    const bool continuous = !FWritten || seconds == FPreviousSeconds + 1 || ownTime;
+    if (!continuous) {
+        const std::string shown = FInput.PromptLine(FLineIndex, line);
+        if (!Prompt(TimeErrorMessage(shown, FInput.LineNumberInFile(FLineIndex)), shown))
+            return false;
+    }
     run.Take(FSample);
+    ++FSummary.SamplesTaken;
     FWritten = true;
     FPreviousSeconds = seconds;
     return true;
+}
+
+void TFileProcessingThread::SkipIncompleteLine(std::string_view line)
+{
+    ++FSummary.IncompleteLines;
+    if (OnIncompleteLine)
+        OnIncompleteLine(FLineIndex, line);
+}
+
+TDecodedLine TFileProcessingThread::DecodeLine(std::string_view line)
+{
+    bool repeat = false;
+    if (FInput.DecodedSample(FLineIndex, FSample, repeat))
+        return repeat ? TDecodedLine::Repeat : TDecodedLine::Sample;
+    return FDecoder.Decode(line, FSample);
 }
 
 void TFileProcessingThread::CheckStation()

@@ -42,8 +42,11 @@ struct TRunSummary {
     std::int64_t PromptsAnswered = 0; // prompts answered OK or Cancel
     TWriteSummary Output;             // from the IMFV1.22 writer, when the output format has one
     TWriteSummary Iaga2002Output;     // from the IAGA-2002 writer, when the output format has one
-    std::int64_t OverlapSkipped = 0;   // samples of a later input file skipped as already taken
+    std::int64_t SamplesTaken = 0;     // samples handed to the filter
+    std::int64_t OverlapSkipped = 0;   // samples skipped as taken already (a later input file, a resend)
     std::int64_t OverlapDiffering = 0; // of them, those unlike the sample taken at their time
+    std::int64_t LateSkipped = 0;      // samples skipped as too late: their grid times were decided
+    std::int64_t IncompleteLines = 0;  // last lines of a file without their line end, not taken
 };
 
 // The operator's answer to a prompt, as FAnswer holds it.
@@ -75,9 +78,16 @@ public:
     // Called on the worker for every decided grid time inside the day range,
     // with a value or without, in time order: an output of the run like the writers.
     TGridValueEvent OnGridValue;
-    // Called on the worker for each input file that overlaps the ones before
-    // it in time, once its skipped samples are known (see TSeriesJoin).
+    // Called on the worker for each stretch of samples skipped because they came
+    // earlier than the newest one (an input file that overlaps the ones before it,
+    // a resend, a late sample), once the stretch has ended (see TSeriesJoin).
     std::function<void(const TInputOverlap&)> OnInputOverlap;
+    // Called on the worker for each last line of a file that has no line end and
+    // is not taken: lineIndex as the run counts lines, and the line's text. A
+    // batch run takes no such line (its file was cut, or is still being written);
+    // a followed input takes it once the next file has begun, when it decodes to
+    // the whole fields of a line (an IAGA-2002 record has all its columns).
+    std::function<void(int lineIndex, std::string_view line)> OnIncompleteLine;
     // Called on the worker as each day file is opened (IMFV1.22 and IAGA-2002 alike),
     // with the name it gets once complete, as the echo gives it (a --replace run cut
     // short may put it beside under another: Summary() names those), and its format
@@ -86,9 +96,11 @@ public:
     // With Settings().Follow: called on the worker for each day file put under
     // its name, with the last hour block it holds, or -1 once it is complete.
     std::function<void(const std::string& fileName, int lastHour)> OnPublish;
-    // With Settings().Follow: asked before a day file takes the name of a file
-    // that the run did not put there (existing, and the path of the new file's
-    // bytes); false leaves the existing file as it is. Unset: always replaced.
+    // With Settings().Replace or Follow: asked before a day file takes the name of
+    // a file that the run did not put there (existing, and the path of the new
+    // file's bytes); false leaves the existing file as it is, and the new day goes
+    // beside it under the next free "_N" (a followed day is given up instead: its
+    // hours come again). Unset: always replaced.
     std::function<bool(const std::string& existing, const std::string& replacement)> MayReplace;
     // With Settings().Follow: reads the values of a day file that stands under
     // its name, so that each writer keeps those the run has none for (see
@@ -96,6 +108,9 @@ public:
     // grid time kept, once a day file. Unset: nothing is read.
     TPublishedValuesReader ReadPublishedValues;
     std::function<void(const std::string& fileName, std::int64_t second)> OnPublishedValuesKept;
+    // Called on the worker for each day file put beside an existing file of its
+    // name instead of replacing it (the run was cut short, or MayReplace said no).
+    std::function<void(const TKeptBeside& kept)> OnKeptBeside;
 
     const TRunSettings& Settings() const { return FSettings; }
 
@@ -113,6 +128,8 @@ public:
     static constexpr std::size_t PromptLineChars = 300;
     static std::string DecodeErrorMessage(std::string_view line, std::int32_t lineIndex);
     static std::string TimeErrorMessage(std::string_view line, std::int32_t lineIndex);
+    // The prompt at a miniSEED record that was not read: the fault line's message and the question.
+    static std::string FaultMessage(std::string_view line);
 
 protected:
     void Execute() override;
@@ -125,7 +142,11 @@ private:
                       const std::function<bool()>& rangeDone);
     // One line read and handed on; false when the run ends at it (Cancel).
     bool ProcessLine(TConversionRun& run, std::string_view line);
+    // What the line holds: decoded by the source or by the run's decoder.
+    TDecodedLine DecodeLine(std::string_view line);
     bool Prompt(const std::string& message, std::string_view line); // true for OK
+    // Counts and tells a last line without its line end that is not taken.
+    void SkipIncompleteLine(std::string_view line);
     // Refuses an IAGA-2002 input whose header names another station than the settings.
     void CheckStation();
 
@@ -165,7 +186,6 @@ private:
     std::int64_t FPreviousSeconds = 0;
     TSample FSample;
     TSeriesJoin FJoin;
-    bool FJoining = false; // the input has more than one file
 
     TRunSummary FSummary;
     TRunEnd FRunEnd = TRunEnd::NotEnded;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "engine/iaga2002input.h"
 
+#include "engine/miniseedtext.h"
 #include "engine/parseline.h"
 #include "util/asciitext.h"
 #include "util/datetime.h"
@@ -9,8 +10,6 @@ namespace {
 
 // Values from here on are the format's codes for missing (99999) and not recorded (88888).
 constexpr double ReservedFrom = 88888.0;
-// A header is read from at most this many lines before the data begin.
-constexpr int MaxHeaderLines = 1000;
 
 std::string_view Trimmed(std::string_view text)
 {
@@ -90,7 +89,7 @@ bool DateOf(int year, int month, int day, TDateCache& date)
         date = LastDate;
         return true;
     }
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+    if (!IsDate(year, month, day))
         return false;
     const int number = EncodeDate(year, month, day);
     LastDate = {year, month, day, number, DayOfYear(static_cast<TDateTime>(number))};
@@ -129,6 +128,35 @@ bool IsIaga2002FormatRecord(std::string_view line)
         return false;
     std::string_view text = RecordText(line);
     return TakeLabel(text, "Format") && SameLetters(text.substr(0, 9), "IAGA-2002");
+}
+
+bool IsIaga2002HeaderLine(std::string_view line)
+{
+    // "Format" counts only where it names IAGA-2002.
+    static constexpr std::string_view Labels[] = {
+        "Source of Data",     "Station Name",     "IAGA Code",          "Geodetic Latitude",
+        "Geodetic Longitude", "Elevation",        "Reported",           "Sensor Orientation",
+        "Digital Sampling",   "Data Interval Type", "Data Type",        "Publication Date"};
+    switch (ClassifyIaga2002Line(line)) {
+    case TIaga2002Line::Comment:
+        return line.front() == ' ';
+    case TIaga2002Line::ColumnHeader: {
+        std::string_view rest = RecordText(line);
+        return SameLetters(PopField(rest), "DATE") && SameLetters(PopField(rest), "TIME") &&
+               SameLetters(PopField(rest), "DOY");
+    }
+    case TIaga2002Line::HeaderRecord: {
+        if (IsIaga2002FormatRecord(line))
+            return true;
+        const std::string_view text = RecordText(line);
+        for (const std::string_view label : Labels)
+            if (std::string_view rest = text; TakeLabel(rest, label))
+                return true;
+        return false;
+    }
+    default:
+        return false;
+    }
 }
 
 TIaga2002Line ClassifyIaga2002Line(std::string_view line)
@@ -232,8 +260,10 @@ TIaga2002Record DecodeIaga2002Record(std::string_view line, bool measuredF, TSam
     for (std::size_t j = 0; j < SampleComponents; ++j)
         if (values[j] < ReservedFrom)
             sample.Present |= static_cast<std::uint8_t>(1u << j);
-    sample.FRecorded = measuredF;
-    if (!measuredF) {
+    // An F that the record marks not recorded (88888.00) is as an F the file does not
+    // measure: it goes out as not recorded, never as missing.
+    sample.FRecorded = measuredF && values[FComponent] != ReservedFrom;
+    if (!sample.FRecorded) {
         sample.Present &= static_cast<std::uint8_t>(~(1u << FComponent));
         sample.Values[FComponent] = 0.0;
     }
@@ -243,17 +273,32 @@ TIaga2002Record DecodeIaga2002Record(std::string_view line, bool measuredF, TSam
 std::optional<TIaga2002InputHeader> ReadIaga2002InputHeader(const std::function<bool(std::string_view&)>& nextLine)
 {
     std::string_view line;
-    if (!nextLine(line) || !IsIaga2002FormatRecord(line))
-        return std::nullopt;
+    // The format first: the lines before one that tells it are passed over, as the run passes them.
+    bool told = false;
+    for (int i = 0; !told; ++i) {
+        if (i == MaxLinesBeforeTheFormat || !nextLine(line))
+            return std::nullopt;
+        if (i == 0) {
+            line = WithoutByteOrderMark(line);
+            if (IsMiniSeedTextHeader(line))
+                return std::nullopt; // the text records of a miniSEED input
+        }
+        std::int64_t second = 0;
+        std::array<double, 3> values{};
+        if (ParseLineSeconds(line, second, values))
+            return std::nullopt; // a sample of the line format
+        told = IsIaga2002HeaderLine(line);
+    }
+    // Then the whole header, up to the data.
     TIaga2002InputHeader header;
-    for (int i = 0; i < MaxHeaderLines && nextLine(line); ++i) {
+    do {
         const TIaga2002Line kind = ClassifyIaga2002Line(line);
-        if (kind == TIaga2002Line::Data || kind == TIaga2002Line::Other)
+        if (kind == TIaga2002Line::Data)
             break;
         ReadIaga2002HeaderLine(line, header);
         if (kind == TIaga2002Line::ColumnHeader)
             break;
-    }
+    } while (nextLine(line));
     return header;
 }
 

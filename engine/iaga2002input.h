@@ -25,8 +25,16 @@ struct TIaga2002InputHeader {
 };
 
 // A header record that names the format: " Format   IAGA-2002  |", any case.
-// An input whose first line is one is an IAGA-2002 file.
 bool IsIaga2002FormatRecord(std::string_view line);
+// A line that only an IAGA-2002 file holds before its data: a header record of
+// one of the format's labels (any case), a comment record (" # ...") or the
+// column-header record ("DATE       TIME         DOY ..."). An input with one
+// before its first sample is an IAGA-2002 file.
+bool IsIaga2002HeaderLine(std::string_view line);
+// The format of an input is told from its first lines: at most these many
+// before a line that tells it (a header line, or a sample of the line format);
+// then it is the line format.
+constexpr int MaxLinesBeforeTheFormat = 1000;
 
 enum class TIaga2002Line {
     Data,         // a data record
@@ -51,11 +59,13 @@ enum class TIaga2002Record {
 // values in the order of the columns; 99999.00 (and any value from 88888 on,
 // which the format reserves for missing and not recorded) leaves its component
 // without a value; the fourth is F, recorded, when measuredF, and dropped
-// otherwise. The day of the year must agree with the date. Never throws.
+// otherwise or where the record marks it not recorded (88888.00).
+// The day of the year must agree with the date. Never throws.
 TIaga2002Record DecodeIaga2002Record(std::string_view line, bool measuredF, TSample& sample) noexcept;
 
 // The header of an input read from its first lines (nextLine gives them, false
-// at the end): nothing for an input in the line format.
+// at the end), told as the run tells it (a byte-order mark, any header record
+// first), and read whole, whatever its length: nothing for an input in the line format.
 std::optional<TIaga2002InputHeader> ReadIaga2002InputHeader(const std::function<bool(std::string_view&)>& nextLine);
 
 // The refusal of an input whose station is not the settings' observatory:

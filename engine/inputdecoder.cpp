@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "engine/inputdecoder.h"
 
+#include "datafiles/iaga2002datafile.h"
+#include "engine/miniseedtext.h"
 #include "engine/parseline.h"
+#include "util/asciitext.h"
 
 void TInputDecoder::Restart()
 {
     FFirstLine = true;
+    FFormatKnown = false;
+    FLinesBeforeTheFormat = 0;
     FFormat = TInputFormat::Lines;
     FHeader = {};
     FMeasuredF = false;
@@ -14,14 +19,19 @@ void TInputDecoder::Restart()
 
 TDecodedLine TInputDecoder::Decode(std::string_view line, TSample& sample)
 {
+    const bool first = FFirstLine;
     if (FFirstLine) {
         FFirstLine = false;
-        FFormat = IsIaga2002FormatRecord(line) ? TInputFormat::Iaga2002 : TInputFormat::Lines;
+        line = WithoutByteOrderMark(line);
     }
     if (line.size() > MaxLineLength)
         return TDecodedLine::Undecodable;
+    if (!FFormatKnown && !TellFormat(line, first))
+        return TDecodedLine::Undecodable;
     if (FFormat == TInputFormat::Iaga2002)
         return DecodeIaga2002(line, sample);
+    if (FFormat == TInputFormat::MiniSeedText)
+        return DecodeMiniSeedText(line, sample);
 
     std::array<double, 3> values;
     if (!ParseLineSeconds(line, sample.Second, values))
@@ -30,6 +40,23 @@ TDecodedLine TInputDecoder::Decode(std::string_view line, TSample& sample)
     sample.Present = 0b0111;
     sample.FRecorded = false;
     return TDecodedLine::Sample;
+}
+
+bool TInputDecoder::TellFormat(std::string_view line, bool first)
+{
+    std::int64_t second = 0;
+    std::array<double, 3> values{};
+    // The text records of a miniSEED input are written with their header line first.
+    if (first && IsMiniSeedTextHeader(line))
+        FFormat = TInputFormat::MiniSeedText;
+    else if (IsIaga2002HeaderLine(line))
+        FFormat = TInputFormat::Iaga2002;
+    else if (ParseLineSeconds(line, second, values) || ++FLinesBeforeTheFormat == MaxLinesBeforeTheFormat)
+        FFormat = TInputFormat::Lines;
+    else
+        return false; // a line before the one that tells: it cannot be decoded
+    FFormatKnown = true;
+    return true;
 }
 
 TDecodedLine TInputDecoder::DecodeIaga2002(std::string_view line, TSample& sample)
@@ -54,6 +81,28 @@ TDecodedLine TInputDecoder::DecodeIaga2002(std::string_view line, TSample& sampl
     case TIaga2002Line::Comment:
         return TDecodedLine::Record;
     case TIaga2002Line::Other:
+        break;
+    }
+    return TDecodedLine::Undecodable;
+}
+
+bool TInputDecoder::IsWholeLine(std::string_view line) const
+{
+    return FFormat != TInputFormat::Iaga2002 || line.size() == Iaga2002RecordLength;
+}
+
+TDecodedLine TInputDecoder::DecodeMiniSeedText(std::string_view line, TSample& sample)
+{
+    switch (DecodeMiniSeedTextLine(line, sample)) {
+    case TMiniSeedTextLine::Sample:
+        return TDecodedLine::Sample;
+    case TMiniSeedTextLine::Repeat:
+        return TDecodedLine::Repeat;
+    case TMiniSeedTextLine::Fault:
+        return TDecodedLine::Fault;
+    case TMiniSeedTextLine::Comment:
+        return TDecodedLine::Record;
+    case TMiniSeedTextLine::Undecodable:
         break;
     }
     return TDecodedLine::Undecodable;

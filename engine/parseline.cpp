@@ -171,7 +171,7 @@ bool ReadLine(std::string_view line, TLineFields& fields) noexcept
         return false;
     if (year == LastDate.Year && month == LastDate.Month && day == LastDate.Day)
         return true;
-    if (!InRange(year, 1, 9999) || !InRange(month, 1, 12) || !InRange(day, 1, DaysInMonth(year, month)))
+    if (!IsDate(year, month, day))
         return false;
     LastDate = {year, month, day, EncodeDate(year, month, day)};
     return true;

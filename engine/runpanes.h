@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "datafiles/gridvalue.h"
+
 // The input lines. Called on the worker thread; an implementation over a
 // widget fetches on its main thread itself and gives a consistent answer.
 class ILineSource {
@@ -43,6 +45,17 @@ public:
     virtual int InputFileOfLine(int) { return 0; }
     // The number of input files; a source of one file gives 1.
     virtual int InputFileCount() { return 1; }
+    // Whether line index (the line just read) ended with its line end: the last
+    // line of a file may lack one, when it is cut or still being written.
+    virtual bool LineEnded(int) { return true; }
+    // A source that decodes its input itself (miniSEED records) gives the sample of line index
+    // here (the line just read), and whether it repeats a time given before. False: the run
+    // decodes the line. The line read of such a sample may be left empty (a month of lines
+    // would be made for nothing): a prompt at it shows PromptLine.
+    virtual bool DecodedSample(int, TSample&, bool&) { return false; }
+    // The text a prompt at line index (the line just read, as line) shows: the line itself,
+    // or a decoded sample's whole line.
+    virtual std::string PromptLine(int, std::string_view line) { return std::string(line); }
 };
 
 // The output pane. OutputLineCount is called on the worker thread (same rule

@@ -16,6 +16,7 @@ TRunSettings RunSettingsFromGlobals(std::string baseDir)
     settings.COLA = HeaderCOLA;
     settings.LONG = HeaderLONG;
     settings.DECBAS = HeaderDECBAS;
+    settings.UnsetHeaderKeys = UnsetHeaderKeys;
     settings.Format = OutputFormat;
     settings.Iaga2002 = Iaga2002Settings;
     settings.BaseDir = std::move(baseDir);
@@ -38,12 +39,32 @@ ENoInput::ENoInput()
 {
 }
 
+namespace {
+
+std::string UnsetKeysMessage(const std::vector<std::string>& keys)
+{
+    std::string list;
+    for (const std::string& key : keys)
+        list += (list.empty() ? "" : ", ") + key;
+    return "The settings lack the key" + std::string(keys.size() > 1 ? "s " : " ") + list +
+           " of section [Intermagnet]: the day files' headers would hold placeholders";
+}
+
+} // namespace
+
+EHeaderTextsUnset::EHeaderTextsUnset(const std::vector<std::string>& keys)
+    : EBasicException(UnsetKeysMessage(keys), 0, "TRunSettings", "CheckBeforeRun")
+{
+}
+
 void CheckBeforeRun(const TRunSettings& settings, bool hasInput)
 {
     if (settings.FilterCoefs.empty())
         throw ENoFilterCoefficients();
     if (!hasInput)
         throw ENoInput();
+    if (!settings.UnsetHeaderKeys.empty())
+        throw EHeaderTextsUnset(settings.UnsetHeaderKeys);
     // Header texts that would spoil the day files, and IAGA-2002 station values
     // that are missing, are refused before any file is opened.
     CheckHeaderTexts(settings.IDC, settings.COMP, settings.GIN, settings.COLA, settings.LONG, settings.DECBAS);

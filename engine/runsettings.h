@@ -14,6 +14,7 @@ struct TRunSettings {
     int Period = 60;                 // seconds between grid times: 60, or 5
     std::vector<double> FilterCoefs; // the filter's taps; none: nothing is decided, nothing written
     std::string IDC, COMP, GIN, COLA, LONG, DECBAS; // the IMFV1.22 header texts
+    std::vector<std::string> UnsetHeaderKeys;        // of those, the placeholders of keys the settings lack
     TOutputFormat Format = TOutputFormat::Imf;
     TIaga2002Settings Iaga2002;      // the station values of IAGA-2002 files
     std::string BaseDir;             // where the INTERMAGNET and IAGA2002 trees go
@@ -49,11 +50,18 @@ public:
     ENoInput();
 };
 
+// A run whose header texts are the placeholders of keys that the settings lack.
+class EHeaderTextsUnset : public EBasicException {
+public:
+    explicit EHeaderTextsUnset(const std::vector<std::string>& keys);
+};
+
 // Whether a run may start with these settings, and an input when hasInput
 // (a line at least), the one decision of the window's Start and imfconvert.
 // The refusals, in the order they are checked, each of its own type so that
 // each front end words it: no filter coefficients (ENoFilterCoefficients), no
-// input (ENoInput), a header text the day files cannot use (EHeaderTextError),
+// input (ENoInput), header texts that the settings do not give (EHeaderTextsUnset),
+// a header text the day files cannot use (EHeaderTextError),
 // IAGA-2002 station values unset or unusable when the run writes IAGA-2002 files
 // (EBasicException).
 void CheckBeforeRun(const TRunSettings& settings, bool hasInput);

@@ -22,7 +22,7 @@ std::uint8_t PresenceOf(const TSample& sample)
 
 } // namespace
 
-bool TSeriesJoin::Take(int file, int line, std::int64_t second, std::span<const double> values)
+TJoinStep TSeriesJoin::Take(int file, int line, std::int64_t second, std::span<const double> values, bool placeable)
 {
     TSample sample;
     sample.Second = second;
@@ -30,59 +30,69 @@ bool TSeriesJoin::Take(int file, int line, std::int64_t second, std::span<const 
     std::copy_n(values.begin(), count, sample.Values.begin());
     sample.Present = static_cast<std::uint8_t>((1u << count) - 1);
     sample.FRecorded = count > FComponent;
-    return Take(file, line, sample);
+    return Take(file, line, sample, placeable);
 }
 
-bool TSeriesJoin::Take(int file, int line, const TSample& sample)
+TJoinStep TSeriesJoin::Take(int file, int line, const TSample& sample, bool placeable)
 {
     const std::int64_t second = sample.Second;
-    if (FSkipping) {
-        if (file == FFile && second <= FLastTaken) {
-            Skip(sample);
-            return false;
+    if (FAnyTaken && second <= FLastTaken) {
+        if (IsKept(second) || !placeable) {
+            Skip(file, line, sample, !IsKept(second));
+            return TJoinStep::Skip;
         }
-        EndOverlap();
+        if (FSkipping)
+            EndStretch();
+        Keep(sample);
+        return TJoinStep::Place;
     }
-    const bool newFile = file != FFile;
+    if (FSkipping)
+        EndStretch();
     FFile = file;
-    if (newFile && FAnyTaken && second <= FLastTaken) {
-        FSkipping = true;
-        FOverlap = TInputOverlap{line, second, second, 0, 0};
-        Skip(sample);
-        return false;
-    }
+    FAnyTaken = true;
+    FLastTaken = second;
     Keep(sample);
-    return true;
+    return TJoinStep::Next;
 }
 
-void TSeriesJoin::Skip(const TSample& sample)
+void TSeriesJoin::Skip(int file, int line, const TSample& sample, bool late)
 {
-    FOverlap.LastSecond = sample.Second;
-    ++FOverlap.Skipped;
+    if (FSkipping && file != FStretchFile)
+        EndStretch(); // a stretch lies in one file
+    if (!FSkipping) {
+        FSkipping = true;
+        FStretchFile = file;
+        FStretch = TInputOverlap{line, sample.Second, sample.Second, 0, 0, 0, file != FFile};
+    }
+    FStretch.LastSecond = sample.Second;
+    if (late) {
+        ++FStretch.Late;
+        ++FLate;
+        return;
+    }
+    ++FStretch.Skipped;
     ++FSkipped;
     if (!SameAsKept(sample)) {
-        ++FOverlap.Differing;
+        ++FStretch.Differing;
         ++FDiffering;
     }
 }
 
-void TSeriesJoin::EndOverlap()
+void TSeriesJoin::EndStretch()
 {
     FSkipping = false;
     if (OnOverlap)
-        OnOverlap(FOverlap);
+        OnOverlap(FStretch);
 }
 
 void TSeriesJoin::Finish()
 {
     if (FSkipping)
-        EndOverlap();
+        EndStretch();
 }
 
 void TSeriesJoin::Keep(const TSample& sample)
 {
-    FAnyTaken = true;
-    FLastTaken = sample.Second;
     if (FKeptAt.empty()) {
         FKeptAt.assign(static_cast<std::size_t>(KeptSeconds), NoSecond);
         FKept.resize(static_cast<std::size_t>(KeptSeconds));
@@ -92,6 +102,11 @@ void TSeriesJoin::Keep(const TSample& sample)
     FKeptAt[slot] = sample.Second;
     FKept[slot] = sample.Values;
     FKeptPresent[slot] = PresenceOf(sample);
+}
+
+bool TSeriesJoin::IsKept(std::int64_t second) const
+{
+    return !FKeptAt.empty() && FKeptAt[Slot(second, KeptSeconds)] == second;
 }
 
 bool TSeriesJoin::SameAsKept(const TSample& sample) const

@@ -50,11 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(sample.Second < (EncodeDate(9999, 12, 31) + 1) * SecondsPerDay);
         FUZZ_CHECK((sample.Present & ~0b1111) == 0);
         FUZZ_CHECK(sample.FRecorded || !sample.Has(FComponent));
-        FUZZ_CHECK(decoder.Format() == TInputFormat::Iaga2002 || sample.Present == 0b0111);
+        FUZZ_CHECK(decoder.Format() != TInputFormat::Lines || sample.Present == 0b0111);
         for (std::size_t j = 0; j < SampleComponents; ++j)
             if (sample.Has(j))
                 FUZZ_CHECK(std::isfinite(sample.Values[j]) &&
-                           (decoder.Format() == TInputFormat::Lines || sample.Values[j] < 88888.0));
+                           (decoder.Format() != TInputFormat::Iaga2002 || sample.Values[j] < 88888.0));
         // In time order, as the run's continuity check hands them on.
         if (any && sample.Second <= newest)
             continue;

@@ -28,11 +28,23 @@ bool IsObservatoryCode(std::string_view code);
 // "three capital letters A to Z": the rule as messages state it.
 extern const char* const ObservatoryCodeRule;
 
+// The element letters that IMFV1.22 and IAGA-2002 know: H, D, Z, F, X, Y, E, I, V, G.
+bool IsElementLetter(char c);
+// The component order's rule, for COMP and the elements a day file reports:
+// four element letters, upper case.
+bool IsComponentOrder(std::string_view comp);
+// "four element letters (H, D, Z, F, X, Y, E, I, V, G)": the rule as messages state it.
+extern const char* const ComponentOrderRule;
+// A header in fixed columns holds printable ASCII only (32 to 126): the position
+// of the first other character, or std::string_view::npos.
+std::size_t FirstUnprintable(std::string_view text);
+
 // Checks the six header texts (the globals HeaderIDC ... HeaderDECBAS, or the
 // texts given, in that order): each must fill its field (3, 4, 3, 4, 4, 6
-// characters; a longer text is cut anyway, and checked as cut), and the
-// observatory code must keep IsObservatoryCode. Raises EHeaderTextError for
-// the first text that fails.
+// characters; a longer text is cut anyway, and checked as cut) with printable
+// ASCII, the observatory code must keep IsObservatoryCode and the component
+// order IsComponentOrder: what imfcheck refuses is never written. Raises
+// EHeaderTextError for the first text that fails.
 void CheckHeaderTexts();
 void CheckHeaderTexts(const std::string& idc, const std::string& comp, const std::string& gin,
                       const std::string& cola, const std::string& lon, const std::string& decbas);

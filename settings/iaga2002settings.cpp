@@ -35,6 +35,17 @@ const TValueKey ValueKeys[] = {
     {"DataType", "Data Type", &TIaga2002Settings::DataType},
 };
 
+// Keys that may be absent: the header then takes a value derived from the IMFV1.22 texts.
+struct TOptionalKey {
+    const char* Key;
+    std::optional<std::string> TIaga2002Settings::*Value;
+};
+
+const TOptionalKey OptionalKeys[] = {
+    {"Latitude", &TIaga2002Settings::Latitude},
+    {"Longitude", &TIaga2002Settings::Longitude},
+};
+
 std::string CommentKey(std::size_t i)
 {
     return "Comment" + std::to_string(i);
@@ -53,6 +64,11 @@ std::string Fixed3(double value)
     if (text == "-0.000")
         text = "0.000";
     return text;
+}
+
+std::string Fixed0(double value)
+{
+    return std::to_string(static_cast<long long>(value));
 }
 
 std::string MinutesSeconds(long long seconds)
@@ -78,6 +94,16 @@ void CheckFits(const std::string& what, const std::string& text, std::size_t wid
     for (const char c : text)
         if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126)
             Refuse("IAGA-2002 " + what + " holds a character other than printable ASCII");
+}
+
+// A station's latitude or longitude in degrees, from lowest to highest, with three decimals.
+std::string DegreesOf(const std::string& text, double lowest, double highest, const std::string& what)
+{
+    double degrees = 0;
+    if (!TryTextToNumber(text, degrees) || !(degrees >= lowest && degrees <= highest))
+        Refuse("IAGA-2002 " + what + " is not a number of degrees from " + Fixed0(lowest) + " to " + Fixed0(highest) +
+               ": \"" + text + "\"");
+    return Fixed3(degrees);
 }
 
 } // namespace
@@ -124,9 +150,11 @@ void RestoreIaga2002Settings(const TProfileFile& ini)
 {
     TIaga2002Settings settings;
     for (const TValueKey& key : ValueKeys)
-        settings.*key.Value = ini.ReadValue(Iaga2002Section, key.Key);
+        settings.*key.Value = ReadSettingsValue(ini, Iaga2002Section, key.Key);
+    for (const TOptionalKey& key : OptionalKeys)
+        settings.*key.Value = ReadSettingsValue(ini, Iaga2002Section, key.Key);
     for (std::size_t i = 0;; ++i) {
-        std::optional<std::string> comment = ini.ReadValue(Iaga2002Section, CommentKey(i));
+        std::optional<std::string> comment = ReadSettingsValue(ini, Iaga2002Section, CommentKey(i));
         if (!comment)
             break;
         settings.Comments.push_back(std::move(*comment));
@@ -142,6 +170,13 @@ void SaveIaga2002Settings(TProfileFile& ini)
     if (!GIaga2002Settled)
         return;
     for (const TValueKey& key : ValueKeys) {
+        const std::optional<std::string>& value = Iaga2002Settings.*key.Value;
+        if (value)
+            ini.WriteString(Iaga2002Section, key.Key, *value);
+        else
+            ini.DeleteKey(Iaga2002Section, key.Key);
+    }
+    for (const TOptionalKey& key : OptionalKeys) {
         const std::optional<std::string>& value = Iaga2002Settings.*key.Value;
         if (value)
             ini.WriteString(Iaga2002Section, key.Key, *value);
@@ -236,26 +271,32 @@ TIaga2002Header Iaga2002HeaderFrom(const TIaga2002Settings& settings, const std:
 
     for (const char c : comp)
         header.Reported += AsciiUpper(c);
-    bool elements = header.Reported.size() == 4;
-    for (const char c : header.Reported)
-        elements = elements && std::string_view("HDEIVXYZFG").find(c) != std::string_view::npos;
-    if (!elements)
+    if (!IsComponentOrder(header.Reported))
         Refuse("IAGA-2002 \"Reported\" comes from the components COMP, which must be four element letters "
                "such as XYZF or HDZF, not \"" +
                comp + "\"");
 
-    const std::optional<std::string> latitude = LatitudeFromColatitude(cola);
-    if (!latitude)
-        Refuse("IAGA-2002 \"Geodetic Latitude\" comes from the colatitude COLA in tenths of a degree, which is not "
-               "a number from 0 to 1800: \"" +
-               cola + "\"");
-    header.Latitude = *latitude;
-    const std::optional<std::string> longitude = LongitudeFromTenths(lon);
-    if (!longitude)
-        Refuse("IAGA-2002 \"Geodetic Longitude\" comes from the longitude LONG in tenths of a degree, which is not "
-               "a number from -1800 to 3600: \"" +
-               lon + "\"");
-    header.Longitude = *longitude;
+    // The station's own degrees where the settings give them, else the IMFV1.22 tenths.
+    if (settings.Latitude) {
+        header.Latitude = DegreesOf(*settings.Latitude, -90, 90, "\"Geodetic Latitude\" (key Latitude)");
+    } else {
+        const std::optional<std::string> latitude = LatitudeFromColatitude(cola);
+        if (!latitude)
+            Refuse("IAGA-2002 \"Geodetic Latitude\" comes from the colatitude COLA in tenths of a degree, which is "
+                   "not a number from 0 to 1800: \"" +
+                   cola + "\"");
+        header.Latitude = *latitude;
+    }
+    if (settings.Longitude) {
+        header.Longitude = DegreesOf(*settings.Longitude, -180, 360, "\"Geodetic Longitude\" (key Longitude)");
+    } else {
+        const std::optional<std::string> longitude = LongitudeFromTenths(lon);
+        if (!longitude)
+            Refuse("IAGA-2002 \"Geodetic Longitude\" comes from the longitude LONG in tenths of a degree, which is "
+                   "not a number from -1800 to 3600: \"" +
+                   lon + "\"");
+        header.Longitude = *longitude;
+    }
 
     header.DataIntervalType = Iaga2002DataIntervalType(period, taps);
     for (std::size_t i = 0; i < settings.Comments.size(); ++i)

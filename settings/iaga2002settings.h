@@ -31,6 +31,10 @@ struct TIaga2002Settings {
     std::optional<std::string> SensorOrientation;
     std::optional<std::string> DigitalSampling;
     std::optional<std::string> DataType; // Variation, Provisional, Quasi-definitive or Definitive
+    // The station's geodetic latitude (-90 to 90) and east longitude (-180 to 360)
+    // in degrees; absent: from COLA and LONG (tenths of a degree).
+    std::optional<std::string> Latitude;
+    std::optional<std::string> Longitude;
     std::vector<std::string> Comments;   // Comment0, Comment1, ... up to the first absent key
 
     bool operator==(const TIaga2002Settings&) const = default;

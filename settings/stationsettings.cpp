@@ -8,6 +8,7 @@
 #include "settings/atomicfile.h"
 #include "settings/filterfile.h"
 #include "settings/iaga2002settings.h"
+#include "settings/miniseedsettings.h"
 #include "settings/numbertext.h"
 #include "settings/profilefile.h"
 
@@ -18,6 +19,7 @@ std::string HeaderGIN;
 std::string HeaderCOLA;
 std::string HeaderLONG;
 std::string HeaderDECBAS;
+std::vector<std::string> UnsetHeaderKeys;
 
 namespace {
 
@@ -54,12 +56,28 @@ std::string CutText(std::string_view text, std::size_t n)
     return std::string(text.substr(0, n));
 }
 
+std::string CutHeaderText(std::string_view text, std::size_t n)
+{
+    return std::string(TrimProfileBlanks(text.substr(0, n)));
+}
+
+std::optional<std::string> ReadSettingsValue(const TProfileFile& ini, const std::string& section,
+                                             const std::string& key)
+{
+    std::optional<std::string> value = ini.ReadValue(section, key);
+    if (value && value->find_first_of("\r\n") != std::string::npos)
+        throw EIniFileError(FullPath(ini.FileName()), -1,
+                            "The value of key " + key + " of section [" + section + "] holds a line break (CR)");
+    return value;
+}
+
 void SetHeaderTexts(std::string_view idc, std::string_view comp, std::string_view gin, std::string_view cola,
                     std::string_view lon, std::string_view decbas)
 {
     const std::string_view texts[] = {idc, comp, gin, cola, lon, decbas};
     for (std::size_t i = 0; i < std::size(HeaderKeys); ++i)
-        *HeaderKeys[i].Global = CutText(texts[i], HeaderKeys[i].Length);
+        *HeaderKeys[i].Global = CutHeaderText(texts[i], HeaderKeys[i].Length);
+    UnsetHeaderKeys.clear();
 }
 
 void ResetSettings()
@@ -67,10 +85,12 @@ void ResetSettings()
     SamplingMode = 0;
     for (const THeaderKey& header : HeaderKeys)
         header.Global->clear();
+    UnsetHeaderKeys.clear();
     FilterCoefTexts.clear();
     FilterCoefs.clear();
     GFilterSettled = false;
     ResetIaga2002Settings();
+    ResetMiniSeedSettings();
 }
 
 EIniFileError::EIniFileError(const std::string& fileName, int coefIndex, const std::string& detail)
@@ -156,9 +176,12 @@ void RestoreSettings(const TProfileFile& ini, std::vector<TSettingsWarning>* war
                                  std::string("key ") + SamplingModeKey + keyIn + *rate +
                                      "\", neither 0 (one value a minute) nor 1 (every 5 seconds): read as every 5 seconds"});
     }
+    UnsetHeaderKeys.clear();
     for (const THeaderKey& header : HeaderKeys) {
-        const std::string text = ini.ReadString(IntermagnetSection, header.Key, header.Key);
-        *header.Global = CutText(text, header.Length);
+        if (!ini.ValueExists(IntermagnetSection, header.Key))
+            UnsetHeaderKeys.push_back(header.Key);
+        const std::string text = ReadSettingsValue(ini, IntermagnetSection, header.Key).value_or(header.Key);
+        *header.Global = CutHeaderText(text, header.Length);
         if (warnings && text.size() > header.Length)
             warnings->push_back({ini.FileName(), header.Key,
                                  std::string("key ") + header.Key + keyIn + text + "\", longer than its field of " +
@@ -166,6 +189,7 @@ void RestoreSettings(const TProfileFile& ini, std::vector<TSettingsWarning>* war
                                      "\""});
     }
     RestoreIaga2002Settings(ini);
+    RestoreMiniSeedSettings(ini);
 
     FilterCoefTexts.clear();
     FilterCoefs.clear();
@@ -192,6 +216,7 @@ void SaveSettings(TProfileFile& ini)
     for (const THeaderKey& header : HeaderKeys)
         ini.WriteString(IntermagnetSection, header.Key, *header.Global);
     SaveIaga2002Settings(ini);
+    SaveMiniSeedSettings(ini);
     if (GFilterSettled)
         WriteFilterTexts(ini, FilterCoefTexts);
 }

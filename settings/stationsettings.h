@@ -3,6 +3,7 @@
 // The station and filter settings: process-wide globals, their restore from
 // and save to the settings file.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,15 @@ inline constexpr const char* SamplingModeKey = "minuteor5seconds";
 
 // Cuts a text to its first n characters.
 std::string CutText(std::string_view text, std::size_t n);
+// A header text cut to its field of n characters as the settings keep it: a
+// blank the cut leaves at its end is dropped, as no settings file keeps it, so
+// that the text cut and the text saved and restored are the same.
+std::string CutHeaderText(std::string_view text, std::size_t n);
+
+// The keys of the six header texts that the last restore did not find in the
+// settings file (IDC, COMP, GIN, COLA, LONG, DECBAS, in that order): their
+// texts are the placeholders, which no run may write. SetHeaderTexts sets them all.
+extern std::vector<std::string> UnsetHeaderKeys;
 
 // Assigns the six header texts, each cut to its length (3, 4, 3, 4, 4, 6).
 void SetHeaderTexts(std::string_view idc, std::string_view comp, std::string_view gin, std::string_view cola,
@@ -82,6 +92,12 @@ struct TSettingsWarning {
     std::string Key;
     std::string Message;  // names the key and how it was read
 };
+
+// A key's text in the settings file; EIniFileError naming the key (and the
+// file) when it holds a line break, such as a lone CR, which no save could
+// write back.
+std::optional<std::string> ReadSettingsValue(const TProfileFile& ini, const std::string& section,
+                                             const std::string& key);
 
 // Restore steps 1 to 4 into the globals. A coefficient that is not a number
 // keeps what was read so far (the bad text with 0 as its number) and raises

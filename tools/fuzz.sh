@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: BSD-3-Clause
 # Runs the fuzz campaigns: tools/fuzz.sh [SECONDS] [TARGET...]
 # SECONDS per campaign (default 60); targets: parseline profilefile filterfile
-# writer inputdecoder check (default all), one after another. Builds them with clang's libFuzzer,
+# writer inputdecoder check miniseedinput (default all), one after another. Builds them with clang's libFuzzer,
 # AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/. The corpus
 # grows in build-fuzz/corpus/TARGET (seeded from fuzz/corpus/TARGET); a finding
 # is kept in build-fuzz/findings/TARGET and makes the script fail.
@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(parseline profilefile filterfile writer inputdecoder check)
+((${#targets[@]})) || targets=(parseline profilefile filterfile writer inputdecoder check miniseedinput)
 
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DIMF_FUZZ=ON \
   -DIMF_GUI=OFF -DIMF_BENCH=OFF >/dev/null

@@ -42,3 +42,10 @@ inline std::string AsciiUpper(std::string_view text)
         c = AsciiUpper(c);
     return upper;
 }
+
+// A text without the UTF-8 byte-order mark that an editor may put before its first line.
+inline std::string_view WithoutByteOrderMark(std::string_view text)
+{
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    return text.substr(0, mark.size()) == mark ? text.substr(mark.size()) : text;
+}

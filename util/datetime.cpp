@@ -58,6 +58,12 @@ int DaysInMonth(int year, int month)
     return lengths[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
 }
 
+bool IsDate(int year, int month, int day)
+{
+    return year >= FirstYear && year <= LastYear && month >= 1 && month <= 12 && day >= 1 &&
+           day <= DaysInMonth(year, month);
+}
+
 int EncodeDate(int year, int month, int day)
 {
     return DaysFromCivil(year, month, day) + DaysFrom1899To1970;

@@ -17,6 +17,10 @@ struct TDateParts {
 
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
+// The dates the whole system reads and writes: years 1 to 9999 of the Gregorian
+// calendar, the input as the day files and their checker.
+constexpr int FirstYear = 1, LastYear = 9999;
+bool IsDate(int year, int month, int day);
 
 // Day number of a Gregorian date (day 0 is 30 December 1899).
 int EncodeDate(int year, int month, int day);

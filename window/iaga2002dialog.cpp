@@ -142,10 +142,12 @@ void TIaga2002Dialog::LoadFromSettings()
 
 void TIaga2002Dialog::ShowDerived()
 {
+    // The settings' own degrees where they give them (keys Latitude, Longitude), else from COLA and LONG.
+    const std::string latitude = Iaga2002Settings.Latitude.value_or(LatitudeFromColatitude(HeaderCOLA).value_or("?"));
+    const std::string longitude = Iaga2002Settings.Longitude.value_or(LongitudeFromTenths(HeaderLONG).value_or("?"));
     QString text = QStringLiteral("IAGA Code %1, Reported %2, Latitude %3, Longitude %4\n%5")
                        .arg(QString::fromUtf8(HeaderIDC.c_str()), QString::fromUtf8(HeaderCOMP.c_str()),
-                            QString::fromUtf8(LatitudeFromColatitude(HeaderCOLA).value_or("?").c_str()),
-                            QString::fromUtf8(LongitudeFromTenths(HeaderLONG).value_or("?").c_str()),
+                            QString::fromUtf8(latitude.c_str()), QString::fromUtf8(longitude.c_str()),
                             QString::fromUtf8(Iaga2002DataIntervalType(OutputPeriod(), FilterCoefs.size()).c_str()));
     Derived->setText(text);
 }
@@ -153,6 +155,9 @@ void TIaga2002Dialog::ShowDerived()
 TIaga2002Settings TIaga2002Dialog::Values() const
 {
     TIaga2002Settings settings;
+    // The station's degrees are kept in the settings file only: the dialog leaves them as they are.
+    settings.Latitude = Iaga2002Settings.Latitude;
+    settings.Longitude = Iaga2002Settings.Longitude;
     settings.SourceOfData = Taken(SourceOfData->text());
     settings.StationName = Taken(StationName->text());
     settings.Elevation = Taken(Elevation->text());

@@ -32,7 +32,8 @@ void TInputDocument::SetState(int state)
 void TInputDocument::SetFileName(const QString& fileName)
 {
     FFileName = fileName;
-    FCaption.setText(QLatin1String(InputCaption) + FFileName);
+    FCaption.setText(QLatin1String(InputCaption) + FFileName +
+                     (IsMiniSeedView() ? QStringLiteral(" (miniSEED records as text, read-only)") : QString()));
 }
 
 QStringList TInputDocument::Lines() const
@@ -59,20 +60,36 @@ TInputDocument::TReadResult TInputDocument::Read(const QString& fileName, const 
                                                  TPlotData& samples)
 {
     QEventLoop loop;
+    FMiniSeedSource.clear();
+    FReadFailure.clear();
     TInputLoader loader(fileName, *this, progress, [&loop] { loop.quit(); });
     // Its progress and its end come through the event loop, also when it has already ended.
     loop.exec();
     if (!loader.Finished())
         return TReadResult::Abandoned; // the program is ending: the loader stops as it goes
-    if (!loader.Succeeded())
+    if (!loader.Succeeded()) {
+        FReadFailure = QString::fromStdString(loader.Failure());
         return TReadResult::Failed;
+    }
     FMemo.SetText(loader.TakeText());
     samples = loader.TakeSamples();
+    if (loader.MiniSeed())
+        FMiniSeedSource = fileName;
     return TReadResult::Loaded;
 }
 
 bool TInputDocument::Write(const QString& fileName)
 {
+    // The text of a miniSEED file's records never takes the place of its records.
+    const QFileInfo target(fileName);
+    if (IsMiniSeedView() && target.exists() &&
+        target.canonicalFilePath() == QFileInfo(FMiniSeedSource).canonicalFilePath()) {
+        MessageDlg(QStringLiteral("Could not save ") + fileName +
+                       QStringLiteral(":\r\nIt is the miniSEED file that the text shows: save the text under another "
+                                      "name (File, Save as)."),
+                   TMessageKind::Error, TMessageButtons::Ok);
+        return false;
+    }
     // The file is single-byte text: a character it cannot hold stops the save before anything is written.
     int badLine = 0, badPos = 0;
     if (FMemo.Text().FindNonLatin1(badLine, badPos)) {
@@ -119,6 +136,12 @@ void TInputDocument::Save()
     }
     if (!Write(FFileName))
         return;
+    if (IsMiniSeedView()) {
+        // Saved under a name of its own: from now on the text is that file's, to edit as any other.
+        FMiniSeedSource.clear();
+        FMemo.SetReadOnly(false);
+        SetFileName(FFileName);
+    }
     SetState(dsUnchanged);
 }
 

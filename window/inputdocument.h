@@ -57,10 +57,18 @@ public:
     // write failed: the text is then still changed and must not be thrown away.
     bool AskSaveChanges();
 
+    // The text shows a miniSEED file's records (read-only); a save writes it under another name
+    // and makes it that text file's, to edit as any other.
+    bool IsMiniSeedView() const { return !FMiniSeedSource.isEmpty(); }
+    // Why the last Read failed, when there is more to say than that the file could not be read.
+    const QString& ReadFailure() const { return FReadFailure; }
+
 private:
     TTextPane& FMemo;
     QLabel& FCaption;
     std::function<void(int)> FStateShown;
     int FState = 0;
     QString FFileName;
+    QString FMiniSeedSource; // the miniSEED file the text shows, while it does
+    QString FReadFailure;
 };

@@ -6,6 +6,8 @@
 #include <exception>
 #include <string>
 
+#include "engine/miniseedinput.h"
+#include "settings/stationsettings.h"
 #include "window/inputtext.h"
 
 namespace {
@@ -21,7 +23,8 @@ constexpr double ReadPart = 0.25, ScanPart = 0.2;
 
 TInputLoader::TInputLoader(const QString& fileName, QObject& context, std::function<void(int)> progress,
                            std::function<void()> done)
-    : FContext(&context), FProgress(std::move(progress)), FDone(std::move(done))
+    : FContext(&context), FProgress(std::move(progress)), FDone(std::move(done)),
+      FMiniSeedSettings(MiniSeedSettings), FComp(HeaderCOMP)
 {
     // The posted calls run on the context's thread; this object lives there too.
     FPostContext.moveToThread(context.thread());
@@ -57,6 +60,11 @@ void TInputLoader::Load(const QString& fileName)
     try {
         std::string bytes;
         bool read = ReadSingleByteFile(fileName, bytes, StepBytes, [&](double part) { return Report(part * ReadPart); });
+        if (read && IsMiniSeed(std::string_view(bytes).substr(0, std::size_t(1) << 16))) {
+            // What goes into the filter, as text: the records' samples at their own times.
+            FMiniSeed = true;
+            bytes = MiniSeedText(bytes, fileName.toStdString(), MiniSeedMappingOf(FMiniSeedSettings), FComp);
+        }
         if (read) {
             FText.BeginAssign(std::move(bytes));
             while (read && !FText.ScanSome(static_cast<std::size_t>(StepBytes)))
@@ -77,6 +85,10 @@ void TInputLoader::Load(const QString& fileName)
             FSamples.FinishSamples();
         }
         FSucceeded = read && !FStop.load();
+    } catch (const EMiniSeedSettingsError& e) {
+        FFailure = fileName.toStdString() + " holds miniSEED records, and " + e.what() +
+                   ": set the miniSEED input in Options, then open the file again";
+        FSucceeded = false;
     } catch (const std::exception&) {
         // Too large for memory or for the pane: a failed load like any other.
         FSucceeded = false;

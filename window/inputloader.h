@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
-// Loads an input file on a thread of its own: its bytes, their lines and the
-// plot's samples, so that a month of one-second lines comes in while the
+// Loads an input file on a thread of its own: its bytes (a miniSEED file's
+// records as their text records), their lines and the plot's samples, so that a month of one-second lines comes in while the
 // window goes on answering. The main thread learns of the progress and of the
 // end through queued calls; it takes the results once the loader has finished.
 #include <QObject>
@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 
+#include "settings/miniseedsettings.h"
 #include "window/linetext.h"
 #include "window/plotdata.h"
 
@@ -32,6 +33,10 @@ public:
     // After a successful end: the text and the plot's samples of it (each once).
     TLineText TakeText() { return std::move(FText); }
     TPlotData TakeSamples() { return std::move(FSamples); }
+    // After a successful end: the file holds miniSEED records, and the text is theirs (miniseedtext.h).
+    bool MiniSeed() const { return FMiniSeed; }
+    // After a failed end: why, when there is more to say than that the file could not be read.
+    const std::string& Failure() const { return FFailure; }
 
 private:
     void Load(const QString& fileName);
@@ -46,6 +51,11 @@ private:
     std::atomic<bool> FFinished{false};
     int FPercent = -1; // on the loading thread
     bool FSucceeded = false;
+    // A miniSEED file is read as the settings stand when the load begins.
+    TMiniSeedSettings FMiniSeedSettings;
+    std::string FComp;
+    bool FMiniSeed = false;
+    std::string FFailure;
     TLineText FText;
     TPlotData FSamples;
     std::thread FThread;

@@ -27,11 +27,14 @@
 #include "settings/filterfile.h"
 #include "settings/numbertext.h"
 #include "settings/profilefile.h"
+#include "settings/miniseedsettings.h"
 #include "settings/stationsettings.h"
+#include "window/miniseedfields.h"
 
 namespace {
 
-constexpr int ClientWidth = 448, ClientHeight = 493;
+// 448 wide, and the miniSEED input's fields beside the header texts.
+constexpr int ClientWidth = 680, ClientHeight = 493;
 constexpr int RowHeight = 24, ColumnWidth = 100;
 constexpr int ValuePadding = 12; // room beside a value's text in its cell
 constexpr int ButtonWidth = 80;
@@ -128,12 +131,16 @@ void TIntermagnetForm::BuildControls()
     QHBoxLayout* rate = BuildRateChoice();
     BuildFilterHint();
     BuildHeaderGroup();
+    MiniSeedFields = new TMiniSeedFields(this);
 
     auto* form = new QVBoxLayout(this);
     form->addWidget(GroupBox1, 1);
     form->addLayout(rate);
     form->addWidget(FilterHint);
-    form->addWidget(GroupBox2);
+    auto* groups = new QHBoxLayout;
+    groups->addWidget(GroupBox2, 2);
+    groups->addWidget(MiniSeedFields, 1);
+    form->addLayout(groups);
 
     OrderTabs();
     ConnectControls();
@@ -302,7 +309,9 @@ void TIntermagnetForm::AddHeaderRows(QGridLayout* rows)
 void TIntermagnetForm::OrderTabs()
 {
     const QList<QWidget*> tabOrder = {OKBtn, CancelBtn, AddCoefBtn, DeleteCoefBtn, LoadFilterBtn, SaveFilterBtn,
-                                      MinuteOR5seconds, IDC, COMP, GIN, COLA, LONG, DECBAS, CGrid};
+                                      MinuteOR5seconds, IDC, COMP, GIN, COLA, LONG, DECBAS,
+                                      MiniSeedFields->Network, MiniSeedFields->Station, MiniSeedFields->Location,
+                                      MiniSeedFields->Channels, MiniSeedFields->Scales, CGrid};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }
@@ -445,6 +454,7 @@ void TIntermagnetForm::LoadFromSettings()
     LONG->setText(FromSetting(HeaderLONG));
     DECBAS->setText(FromSetting(HeaderDECBAS));
     MinuteOR5seconds->setCurrentIndex(SamplingMode == 0 || SamplingMode == 1 ? SamplingMode : -1);
+    MiniSeedFields->Load(MiniSeedSettings);
 
     QStringList texts;
     for (const std::string& text : FilterCoefTexts)
@@ -462,6 +472,7 @@ void TIntermagnetForm::TakeOver() const
         texts.push_back(ToSetting(text));
     // The dialog closed only after CheckCoefficients, so every text reads as a number.
     SetFilterCoefficients(texts);
+    SetMiniSeedSettings(MiniSeedFields->Values());
 }
 
 void TIntermagnetForm::AddCoefBtnClick()
@@ -560,6 +571,10 @@ void TIntermagnetForm::done(int result)
     FormCloseQuery(canClose);
     if (!canClose)
         return;
+    if (const QString problem = MiniSeedFields->Problem(); result == Accepted && !problem.isEmpty()) {
+        MessageDlg(problem, TMessageKind::Error, TMessageButtons::Ok);
+        return;
+    }
     if (!FormStorage1.IniFileName().isEmpty()) {
         TProfileFile ini(FormStorage1.IniFileName().toStdString());
         FormStorage1.SavePlacement(ini);

@@ -19,6 +19,7 @@ class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
 class QVBoxLayout;
+class TMiniSeedFields;
 
 // The hint for a filter of coefficients (one a second) that makes a value every periodSeconds;
 // empty when its length suits that rate.
@@ -66,6 +67,8 @@ public:
     QLineEdit* COLA;
     QLineEdit* LONG;
     QLineEdit* DECBAS;
+    // The [MiniSEED] keys; OK is refused, naming the key, while they could not read a miniSEED input.
+    TMiniSeedFields* MiniSeedFields;
     TFileDialog OpenDialog1;
     TFileDialog SaveDialog1;
 

@@ -24,6 +24,7 @@
 #include <QWindow>
 
 #include "licensetext.h"
+#include "settings/miniseedsettings.h"
 #include "settings/profilefile.h"
 #include "settings/programplaces.h"
 #include "settings/stationsettings.h"
@@ -519,8 +520,15 @@ void TIntermagnetMainForm::Options1Click()
         return;
     ClearRunEnd();
     IntermagnetForm->LoadFromSettings();
-    if (IntermagnetForm->exec() == QDialog::Accepted)
-        IntermagnetForm->TakeOver();
+    const TMiniSeedSettings miniSeed = MiniSeedSettings;
+    if (IntermagnetForm->exec() != QDialog::Accepted)
+        return;
+    IntermagnetForm->TakeOver();
+    // A miniSEED file shown is read again as the new settings map its channels.
+    if (FInputDocument->IsMiniSeedView() && MiniSeedSettings != miniSeed) {
+        const QString fileName = FInputDocument->FileName(); // the load clears the document's name first
+        LoadInputFile(fileName);
+    }
 }
 
 void TIntermagnetMainForm::SetDocState(int state)
@@ -622,7 +630,9 @@ void TIntermagnetMainForm::LoadInputFile(const QString& fileName)
     }
     if (result == TLoadResult::Abandoned)
         return;
-    if (result == TLoadResult::Failed) {
+    if (result == TLoadResult::Failed && !FInputDocument->ReadFailure().isEmpty()) {
+        MessageDlg(FInputDocument->ReadFailure(), TMessageKind::Error, TMessageButtons::Ok);
+    } else if (result == TLoadResult::Failed) {
         MessageDlg(QStringLiteral("File ") + fileName + QStringLiteral(" is too big to be loaded:") +
                        QStringLiteral("\r\n") + QStringLiteral("probably you using Windows98.") +
                        QStringLiteral("\r\n") + QStringLiteral("Upgrade your operating system to process this file"),
@@ -666,7 +676,7 @@ void TIntermagnetMainForm::BeginLoading(const QString& fileName)
 void TIntermagnetMainForm::EndLoading()
 {
     FLoading = false;
-    InputMemo->SetReadOnly(false);
+    InputMemo->SetReadOnly(FInputDocument->IsMiniSeedView()); // a miniSEED file's records are shown, not edited
     Open1->setEnabled(true);
     Open2->setEnabled(true);
     Recentfiles1->menuAction()->setEnabled(!MRU_Data.Items().empty());

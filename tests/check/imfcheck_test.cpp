@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -470,7 +475,7 @@ TEST_F(ImfCheckTest, EntriesThatCannotBeReadGetOneLineAndTheOthersAreStillReport
     const std::string report = Out.str();
     EXPECT_EQ(Run({good}), 0);
     const std::string holds = Out.str();
-    EXPECT_EQ(report, "/dev/zero: is larger than any day file can be (more than 8388608 bytes)\n" + holds +
+    EXPECT_EQ(report, "/dev/zero: is not a regular file (a device)\n" + holds +
                           large.string() + ": is larger than any day file can be (more than 8388608 bytes)\n" +
                           missing + ": cannot be read: No such file or directory\n"
                                     "/proc/self/mem: cannot be read: Input/output error\n" +
@@ -478,9 +483,34 @@ TEST_F(ImfCheckTest, EntriesThatCannotBeReadGetOneLineAndTheOthersAreStillReport
     EXPECT_EQ(Err.str(), "");
     // With --values the reports go to the error output, the records of the files that hold to the output.
     EXPECT_EQ(Run({"--values", "/dev/zero", good}), 1);
-    EXPECT_EQ(Err.str(), "/dev/zero: is larger than any day file can be (more than 8388608 bytes)\n");
+    EXPECT_EQ(Err.str(), "/dev/zero: is not a regular file (a device)\n");
     const std::string csv = Out.str();
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 180);
+}
+
+TEST_F(ImfCheckTest, AFifoIsRefusedWithOneLineAndTheOthersAreStillChecked)
+{
+    // A FIFO, named or under a day file's name in a folder, would hold the check
+    // until some program writes to it: refused as not a regular file, at once.
+    const std::string good = File("Mar1524.TST", GoodImf());
+    const fs::path folder = Dir.Path() / "out";
+    fs::create_directories(folder);
+    const fs::path named = Dir.Path() / "pipe", inFolder = folder / "Mar1624.TST";
+    ASSERT_EQ(::mkfifo(named.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(inFolder.c_str(), 0600), 0);
+    std::future<int> status = std::async(std::launch::async, [&] { return Run({named.string(), folder.string(), good}); });
+    if (status.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "imfcheck still waits on a FIFO after 20 s";
+        for (const fs::path& fifo : {named, inFolder}) // a writer lets a waiting reader go on
+            if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                ::close(fd);
+    }
+    EXPECT_EQ(status.get(), 1);
+    const std::string report = Out.str();
+    EXPECT_EQ(Run({good}), 0);
+    const std::string holds = Out.str();
+    EXPECT_EQ(report, named.string() + ": is not a regular file (a FIFO)\n" + inFolder.string() +
+                          ": is not a regular file (a FIFO)\n" + holds);
 }
 
 TEST_F(ImfCheckTest, AFolderStandsForTheDayFilesUnderIt)
@@ -538,8 +568,102 @@ TEST_F(ImfCheckTest, TheProgramReportsEveryEntryToARedirectedOutput)
     EXPECT_EQ(Run({good}), 0);
     const std::string holds = Out.str();
     EXPECT_EQ(ReadFileBytes(out), holds + holds +
-                                      "/dev/zero: is larger than any day file can be (more than 8388608 bytes)\n" +
+                                      "/dev/zero: is not a regular file (a device)\n" +
                                       holds);
 }
 
 } // namespace
+
+namespace {
+
+// An IAGA-2002 header record: label in columns 2 to 24, value from 25, "|" in 70.
+std::string IagaHeaderRecord(const std::string& label, const std::string& value)
+{
+    std::string line = " " + label;
+    line.resize(24, ' ');
+    line += value;
+    line.resize(69, ' ');
+    return line + "|";
+}
+
+} // namespace
+
+TEST_F(ImfCheckTest, TheElementsOfAnIagaFileComeFromItsColumnHeader)
+{
+    // An institute's own file: Reported names each element with three letters
+    // (MV for variometer, MS for scalar); the columns name them H, E, Z, F.
+    std::string bytes = ReadFileBytes(IagaFile());
+    bytes = Replaced(bytes, IagaHeaderRecord("Reported", "XYZF"), IagaHeaderRecord("Reported", "MVHMVEMVZMSF"));
+    bytes = Replaced(bytes, "DATE       TIME         DOY     TSTX      TSTY      TSTZ      TSTF   |",
+                     "DATE       TIME         DOY     TSTH      TSTE      TSTZ      TSTF   |");
+    const std::string path = File("tst20240315vmin.min", bytes);
+    EXPECT_EQ(Run({path}), 0) << Out.str();
+    const std::string report = Out.str();
+    for (const char* line : {"\n  H min ", "\n  E min ", "\n  Z min ", "\n  F no values"})
+        EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+    // The columns must still be the station's and the elements Reported names.
+    const std::string otherColumns = Replaced(bytes, "TSTE      TSTZ", "TSTZ      TSTE");
+    EXPECT_EQ(Run({File("tst20240315vmin.min", otherColumns)}), 1);
+    EXPECT_EQ(ReportedErrors(Out.str()),
+              std::vector<std::string>{"line 13: the columns name the elements HZEF, Reported \"MVHMVEMVZMSF\" HEZF"});
+}
+
+TEST_F(ImfCheckTest, HeaderTextsOutsidePrintableAsciiOrWithoutElementLettersAreRefused)
+{
+    // What the run refuses to write, imfcheck refuses to pass: one rule.
+    const std::string good = GoodImf();
+    const struct {
+        std::string Bytes;
+        const char* Error;
+    } cases[] = {
+        {Replaced(good, " 000000 RRRR", " 000\t00 RRRR"),
+         "line 1: header holds a character that is not printable ASCII (code 9) in column 43"},
+        {Replaced(good, " EDI 0339", " E\x01I 0339"),
+         "line 1: header holds a character that is not printable ASCII (code 1) in column 28"},
+        {Replaced(good, " XYZF R ", " xyzf R "), "line 1: components \"xyzf\" are not four element letters"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = File("Mar1524.TST", c.Bytes);
+        EXPECT_EQ(Run({path}), 1) << c.Error;
+        const std::string report = Out.str();
+        EXPECT_NE(report.find("  " + std::string(c.Error) + "\n"), std::string::npos) << report;
+    }
+}
+
+TEST_F(ImfCheckTest, OneDateRangeForTheReaderAndTheChecker)
+{
+    // Years 1 to 9999, as imfconvert reads them: 30 December 1899, day number 0,
+    // is a date like any other; year 0 is none.
+    TIaga2002DataFile writer(60, TestIaga2002Header("56.100", "356.700"));
+    writer.SetBaseDir(Dir.Dir());
+    TGridValue value;
+    value.Present = true;
+    value.Second = 60;
+    value.Values = {1.0, 2.0, 3.0};
+    writer.WriteGridValue(value);
+    writer.Finish();
+    const std::string dayZero = (Dir.Path() / "IAGA2002" / "1899" / "12" / "tst18991230vmin.min").string();
+    EXPECT_EQ(Run({dayZero}), 0) << Out.str();
+
+    std::string yearZero = Replaced(ReadFileBytes(dayZero), "1899-12-30", "0000-01-01");
+    yearZero = Replaced(yearZero, " 364   ", " 001   ");
+    EXPECT_EQ(Run({File("tst00000101vmin.min", yearZero)}), 1);
+    const std::vector<std::string> errors = ReportedErrors(Out.str());
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.front(), "the file name tst00000101vmin.min does not start with code and yyyymmdd");
+}
+
+TEST_F(ImfCheckTest, AnIagaFileIsToldAsImfconvertTellsIt)
+{
+    // A Format record in lower case, or with a NUL in its value, is still an IAGA-2002
+    // file (that does not hold), never taken for IMFV1.22.
+    const std::string good = ReadFileBytes(IagaFile());
+    const std::string format = IagaHeaderRecord("Format", "IAGA-2002");
+    for (const std::string& record : {IagaHeaderRecord("format", "iaga-2002"),
+                                      IagaHeaderRecord("Format", std::string("IAGA-2002\0x", 11))}) {
+        EXPECT_EQ(Run({File("tst20240315vmin.min", Replaced(good, format, record))}), 1);
+        EXPECT_EQ(Out.str().substr(0, Out.str().find('\n')),
+                  (Dir.Path() / "tst20240315vmin.min").string() + ": IAGA-2002, does not hold")
+            << Out.str();
+    }
+}

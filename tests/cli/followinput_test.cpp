@@ -19,6 +19,7 @@
 
 #include "cli/followinput.h"
 #include "cli/growingfile.h"
+#include "miniseed/miniseedfixture.h"
 #include "util/datetime.h"
 #include "testhelpers.h"
 
@@ -230,6 +231,53 @@ TEST(FollowInput, AHalfWrittenLastLineIsTakenOnlyOnceTheNextFileHasSettled)
     EXPECT_EQ(input.InputFileOfLine(1), 0);
     EXPECT_EQ(ReadReady(input, 2), "16 a");
     EXPECT_EQ(input.InputFileOfLine(2), 1);
+}
+
+TEST(FollowInput, DayFilesOfMiniSeedRecordsFollowOnceReadToTheirEnd)
+{
+    // A logger of miniSEED appends whole records: the day before is done once
+    // read to its end, and the next day's records follow it at once, without
+    // waiting for SettleLines of a text (a record has no lines).
+    using namespace miniseedfixture;
+    constexpr std::int64_t Midnight = 1710547200; // 2024-03-16 00:00:00 UT
+    const auto dayFile = [](std::int64_t start, int seconds) {
+        TSeries series;
+        series.StartUnixSecond = start;
+        for (const char* code : {"LFH", "LFE", "LFZ", "LFF"}) {
+            TChannel channel{code, {}};
+            for (int s = 0; s < seconds; ++s)
+                channel.Values.push_back(20000 + s % 17);
+            series.Channels.push_back(channel);
+        }
+        return Bytes(Records(series, {}));
+    };
+    TempDir dir;
+    WriteFile((dir.Path() / "20240315.mseed").string(), dayFile(Midnight - 600, 600));
+    WriteFile((dir.Path() / "20240316.mseed").string(), dayFile(Midnight, 120));
+    TFollowInput input((dir.Path() / "%Y%m%d.mseed").string(), EncodeDate(2024, 3, 16));
+    TMiniSeedSettings settings;
+    settings.Station = "BOU";
+    settings.Channels = "LFH,LFE,LFZ,LFF";
+    settings.Scales = "0.01,0.01,0.01,0.01";
+    input.ReadMiniSeedWith(settings, "HEZF");
+    std::vector<std::int64_t> seconds;
+    std::vector<int> files;
+    for (int index = 0; input.LineReady(index); ++index) {
+        ASSERT_NE(Read(input, index), "<stopped>");
+        TSample sample;
+        bool repeat = false;
+        if (input.DecodedSample(index, sample, repeat)) {
+            seconds.push_back(sample.Second);
+            files.push_back(input.InputFileOfLine(index));
+        }
+    }
+    ASSERT_EQ(seconds.size(), 720u) << "every second of both files, the next day's without more of it written";
+    const std::int64_t first = UnixSecondToDayZero(Midnight - 600);
+    for (std::size_t i = 0; i < seconds.size(); ++i) {
+        EXPECT_EQ(seconds[i], first + static_cast<std::int64_t>(i)) << i;
+        EXPECT_EQ(files[i], i < 600 ? 0 : 1) << i;
+    }
+    input.Stop();
 }
 
 TEST(FollowInput, AfterAnOutageOfMoreThanAWeekTheFirstFileSinceIsTakenUp)

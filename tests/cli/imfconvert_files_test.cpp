@@ -300,11 +300,20 @@ TEST_F(ImfConvertFiles, HeaderTextsThatWouldSpoilTheFilesEndTheProgramBeforeAnyt
         {"IDC", "1AB", "Observatory code \"1AB\" is not three capital letters A to Z"},
         {"IDC", "-AB", "Observatory code \"-AB\" is not three capital letters A to Z"},
         {"IDC", "abc", "Observatory code \"abc\" is not three capital letters A to Z"},
+        // Nor texts that imfcheck refuses in a header: one rule for both.
+        {"COMP", "xyzf", "Component order \"xyzf\" is not four element letters (H, D, Z, F, X, Y, E, I, V, G)"},
+        {"COMP", "AB-1", "Component order \"AB-1\" is not four element letters (H, D, Z, F, X, Y, E, I, V, G)"},
+        {"DECBAS", "000\t00", "Baseline declination \"000\t00\" holds a character that is not printable ASCII (code 9)"},
+        {"GIN", "\x01" "AB", "GIN code \"\x01" "AB\" holds a character that is not printable ASCII (code 1)"},
+        {"COLA", "03\x7f" "9", "Colatitude \"03\x7f" "9\" holds a character that is not printable ASCII (code 127)"},
     };
     const std::string input = Input("in.txt", Samples(1, 36000, 600));
     for (const Case& c : cases) {
         const std::string ini = (Dir.Path() / "station.ini").string();
-        WriteFileBytes(ini, "[Intermagnet]\r\n" + c.key + "=" + c.text + "\r\nIDC=TST\r\n[Filter]\r\nC0=1\r\n");
+        // The key under test first (the first of a name counts), then the station's good texts.
+        WriteFileBytes(ini, "[Intermagnet]\r\n" + c.key + "=" + c.text +
+                                "\r\nIDC=TST\r\nCOMP=XYZF\r\nGIN=EDI\r\nCOLA=0339\r\nLONG=3567\r\nDECBAS=000000\r\n"
+                                "[Filter]\r\nC0=1\r\n");
         const TProgramRun run = RunProgram({"--ini", ini, "--out", Out(), input}, Dir.Path());
         EXPECT_EQ(run.Status, 2) << c.key;
         EXPECT_EQ(run.Err, "imfconvert: " + c.message + " (key " + c.key + " in " + ini + ")\n");

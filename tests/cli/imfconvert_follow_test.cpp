@@ -354,32 +354,33 @@ TEST(ImfConvertFollow, APatternTakesUpTheNextDaysFileAndTheRunEndsWithItsLastDay
 TEST(ImfConvertFollow, ALateBlockIsTakenAsABatchRunTakesIt)
 {
     // The logger writes five minutes again after the hour they belong to was
-    // published: a step back, which completes the day file and goes on in the
-    // next _N file, as in a batch run over the same lines.
+    // published: the samples taken already are skipped and told, and the day goes
+    // on in its one file, as in a batch run over the same lines.
     TempDir dir;
     const fs::path raw = dir.Path() / "raw.txt";
     TLogger logger(raw);
     const fs::path out = dir.Path() / "out";
     const std::string imf = (out / "INTERMAGNET/2024/03/Mar1624.TST").string();
-    const std::string imf0 = (out / "INTERMAGNET/2024/03/Mar1624_0.TST").string();
     logger.AppendThrough("01 30 00");
     TFollower follower({"--follow", "--out", out.string(), "--on-error", "skip", "--days", "2024-03-16",
                         raw.string()});
     ASSERT_TRUE(follower.Says("published " + imf + " up to hour 00\n")) << follower.Err;
     const std::string published = ReadFileBytes(imf);
     logger.AppendAgain("00 50 00", 300);
+    logger.AppendRest();
+    ASSERT_TRUE(follower.Says("imfconvert: " + raw.string() +
+                              " goes back in time at line 5401: from 2024-03-16 00:50:00 to 2024-03-16 00:54:59, 300 "
+                              "samples skipped, 0 of them differ from the samples kept\n"))
+        << follower.Err;
     ASSERT_TRUE(follower.Says("published " + imf + ", the day complete\n")) << follower.Err;
+    EXPECT_EQ(follower.End(), 0) << follower.Err;
     // The whole file took the place of the published hour, which it holds as it was.
     const std::string whole = ReadFileBytes(imf);
     EXPECT_EQ(whole.substr(0, published.size()), published);
-    EXPECT_EQ(whole.size(), 2 * ImfBlockBytes);
-    logger.AppendRest();
-    ASSERT_TRUE(follower.Says("published " + imf0 + ", the day complete\n")) << follower.Err;
-    EXPECT_EQ(follower.End(), 0) << follower.Err;
 
     ASSERT_EQ(Batch({"--out", (dir.Path() / "batch").string(), "--on-error", "skip", raw.string()}).Status, 0);
-    EXPECT_EQ(ReadFileBytes(imf), ReadFileBytes(dir.Path() / "batch/INTERMAGNET/2024/03/Mar1624.TST"));
-    EXPECT_EQ(ReadFileBytes(imf0), ReadFileBytes(dir.Path() / "batch/INTERMAGNET/2024/03/Mar1624_0.TST"));
+    EXPECT_EQ(whole, ReadFileBytes(dir.Path() / "batch/INTERMAGNET/2024/03/Mar1624.TST"));
+    EXPECT_FALSE(fs::exists(out / "INTERMAGNET/2024/03/Mar1624_0.TST"));
     EXPECT_EQ(TemporaryFiles(out), std::vector<std::string>());
 }
 

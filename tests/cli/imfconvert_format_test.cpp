@@ -142,12 +142,13 @@ TEST_F(ImfConvertFormatTest, IagaFilesGetTheNextNameOrAreReplacedAsAsked)
     ASSERT_EQ(Convert({"--format", "both"}).Status, ExitDone);
     EXPECT_EQ(ReadFileBytes(copy), first);
 
-    // An older file of the day under the plain name is replaced, and no further copy is made.
+    // An older file of the day under the plain name is replaced as asked, and no
+    // further copy is made. (--replace-all: --replace keeps a file that is no day file.)
     {
         std::ofstream old(IagaFile(), std::ios::binary | std::ios::trunc);
         old << "an older file";
     }
-    const TConsoleRun replaced = Convert({"--format", "iaga2002", "--replace"});
+    const TConsoleRun replaced = Convert({"--format", "iaga2002", "--replace-all"});
     ASSERT_EQ(replaced.Status, ExitDone) << replaced.Err;
     EXPECT_EQ(ReadFileBytes(IagaFile()), first);
     EXPECT_FALSE(fs::exists(folder / "tst20050101vmin_1.min"));
@@ -155,4 +156,49 @@ TEST_F(ImfConvertFormatTest, IagaFilesGetTheNextNameOrAreReplacedAsAsked)
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         files += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 2u); // the day file and its _0 copy, no temporary file
+}
+
+TEST_F(ImfConvertFormatTest, ReplaceKeepsAFileThatIsNoDayFile)
+{
+    // A file under the day's name that does not read as a day file cannot be
+    // checked against: --replace keeps it, and says why.
+    fs::create_directories(IagaFile().parent_path());
+    WriteFileBytes(IagaFile(), "an older file");
+    const TConsoleRun run = Convert({"--format", "iaga2002", "--replace"});
+    EXPECT_EQ(run.Status, ExitNotReplaced) << run.Err;
+    EXPECT_EQ(ReadFileBytes(IagaFile()), "an older file");
+    const fs::path beside = IagaFile().parent_path() / "tst20050101vmin_0.min";
+    EXPECT_TRUE(CheckDayFile(beside.string()).Holds());
+    EXPECT_NE(run.Err.find("imfconvert: " + IagaFile().string() +
+                           " was left as it was: it does not hold as a day file (see imfcheck), so the new day cannot "
+                           "be checked against it; the new day is " + beside.string() + " ("),
+              std::string::npos)
+        << run.Err;
+}
+
+TEST_F(ImfConvertFormatTest, ValuesThatReadAsCodesGoOutAsMissingInIaga2002)
+{
+    // X = 90000.00 for two minutes, then 99999.00: the filtered values from 88888 on
+    // would read as "missing" or "not recorded"; IAGA-2002 writes them as missing,
+    // counts them, and the file holds.
+    std::string text;
+    char line[96];
+    for (int s = 36000; s < 36000 + 300; ++s) {
+        std::snprintf(line, sizeof line, "2005 01 01 %02d %02d %02d %.2f -5.00 40000.00\n", s / 3600, s / 60 % 60,
+                      s % 60, s < 36000 + 120 ? 90000.0 : 99999.0);
+        text += line;
+    }
+    const std::string input = (Dir.Path() / "codes.txt").string();
+    WriteFileBytes(input, text);
+    std::vector<std::string> all = {"--ini", Data + "station-iaga.ini", "--out", OutDir(), "--format", "both", input};
+    const TConsoleRun run = RunConsole(all, Dir.Path().string());
+    ASSERT_EQ(run.Status, ExitDone) << run.Err;
+    const TDayFileCheck check = CheckDayFile(IagaFile().string());
+    EXPECT_TRUE(check.Holds()) << FormatCheckReport(check);
+    for (const TCheckedRecord& record : check.Records)
+        EXPECT_FALSE(record.Values[0].has_value() && *record.Values[0] >= 8888800) << record.Second;
+    EXPECT_NE(run.Err.find("; IAGA-2002 files written 1, values written 4, grid times missing 1436, components written "
+                           "as missing 4,"),
+              std::string::npos)
+        << run.Err;
 }

@@ -63,11 +63,24 @@ protected:
     }
     std::string OutDir() const { return (Dir.Path() / "out").string() + "/"; }
     // The fixture (LF) as given, or with CR LF, under the test's folder.
-    std::string Input(bool crlf) const
+    std::string Input(bool crlf) const { return Input(crlf ? Form::CrLf : Form::Lf); }
+    // The fixture as a writer may give it: LF, CR LF, with a UTF-8 byte-order mark,
+    // or with its Format record after the Source of Data record.
+    enum class Form { Lf, CrLf, ByteOrderMark, FormatSecond };
+    std::string Input(Form form) const
     {
-        const fs::path path = Dir.Path() / (crlf ? "crlf.sec" : "lf.sec");
-        const std::string bytes = ReadFileBytes(Data + "tst20240315vsec.sec");
-        WriteFileBytes(path, crlf ? WithCrLf(bytes) : bytes);
+        const fs::path path = Dir.Path() / ("in" + std::to_string(static_cast<int>(form)) + ".sec");
+        std::string bytes = ReadFileBytes(Data + "tst20240315vsec.sec");
+        if (form == Form::CrLf)
+            bytes = WithCrLf(bytes);
+        if (form == Form::ByteOrderMark)
+            bytes = "\xEF\xBB\xBF" + bytes;
+        if (form == Form::FormatSecond) {
+            const std::size_t second = bytes.find('\n') + 1;
+            const std::size_t third = bytes.find('\n', second) + 1;
+            bytes = bytes.substr(second, third - second) + bytes.substr(0, second) + bytes.substr(third);
+        }
+        WriteFileBytes(path, bytes);
         return path.string();
     }
 
@@ -83,10 +96,14 @@ TEST_F(ImfConvertIaga2002InputTest, AGapInZAloneAndAMeasuredFByteForByteFromLfAn
     const std::string expectedImf = ReadFileBytes(Data + "Mar1524.TST");
     const std::vector<std::string> expectedIaga = SplitLines(ReadFileBytes(Data + "tst20240315vmin-10h.min"), "\n");
     ASSERT_EQ(expectedIaga.size(), 14u + 6u) << "header records and 10:00 to 10:05";
-    for (const bool crlf : {false, true}) {
-        SCOPED_TRACE(crlf ? "CR LF" : "LF");
+    const std::pair<Form, const char*> forms[] = {{Form::Lf, "LF"},
+                                                  {Form::CrLf, "CR LF"},
+                                                  {Form::ByteOrderMark, "a byte-order mark"},
+                                                  {Form::FormatSecond, "the Format record second"}};
+    for (const auto& [form, name] : forms) {
+        SCOPED_TRACE(name);
         fs::remove_all(Dir.Path() / "out");
-        const TConsoleRun run = Convert({"--ini", Data + "station.ini", "--format", "both", Input(crlf)});
+        const TConsoleRun run = Convert({"--ini", Data + "station.ini", "--format", "both", Input(form)});
         ASSERT_EQ(run.Status, ExitDone) << run.Err;
         EXPECT_EQ(run.Err, "imfconvert: files written 1, values written 4, grid times missing 56, components written "
                            "as missing 2; IAGA-2002 files written 1, values written 4, grid times missing 1436, "
@@ -123,6 +140,7 @@ TEST_F(ImfConvertIaga2002InputTest, AFileOfAnotherStationIsRefusedBeforeAnything
     bytes.replace(at, code.size(), " IAGA CODE              BOU  ");
     const std::string other = (Dir.Path() / "bou.sec").string();
     WriteFileBytes(other, bytes);
+    WriteFileBytes(other, "\xEF\xBB\xBF" + bytes); // a byte-order mark hides no header
     const std::string good = Input(false);
     // Named second: a later file is checked before the first is read.
     const TConsoleRun run = Convert({"--ini", Data + "station.ini", good, other});
@@ -245,4 +263,59 @@ TEST_F(ImfConvertIaga2002InputTest, TheBoulderHourWithinTwoHundredthsOfTheMinute
         for (std::size_t e = 0; e < 4; ++e)
             EXPECT_NEAR(static_cast<double>(tenths[e]), *record.Elements[e] * 10, 0.5 + 1e-6) << text;
     }
+}
+
+TEST_F(ImfConvertIaga2002InputTest, AnFThatTheInputMarksNotRecordedIsWrittenAsNotRecorded)
+{
+    // F is 88888.00 ("not recorded") all along: written as not recorded (88888.00 in
+    // IAGA-2002, 999999 in IMFV1.22), not as missing, and not counted as missing.
+    std::vector<std::string> lines = SplitLines(ReadFileBytes(Data + "tst20240315vsec.sec"), "\n");
+    for (std::size_t i = 15; i < lines.size(); ++i)
+        lines[i].replace(60, 10, "  88888.00");
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += line + "\n";
+    const std::string input = (Dir.Path() / "nof.sec").string();
+    WriteFileBytes(input, bytes);
+    const TConsoleRun run = Convert({"--ini", Data + "station.ini", "--format", "both", input});
+    ASSERT_EQ(run.Status, ExitDone) << run.Err;
+    // Z lacks 10:02 (one component missing); nothing else.
+    EXPECT_EQ(run.Err, "imfconvert: files written 1, values written 4, grid times missing 56, components written as "
+                       "missing 1; IAGA-2002 files written 1, values written 4, grid times missing 1436, components "
+                       "written as missing 1, prompts answered 0\n");
+    const std::vector<std::string> iaga =
+        SplitLines(ReadFileBytes(Dir.Path() / "out/IAGA2002/2024/03/tst20240315vmin.min"), "\r\n");
+    ASSERT_EQ(iaga.size(), 14u + 1440u);
+    for (const std::string& record : {iaga[14 + 601], iaga[14 + 0]})
+        EXPECT_EQ(record.substr(60), "  88888.00") << record;
+}
+
+TEST_F(ImfConvertIaga2002InputTest, TheWholeHeaderIsReadBeforeTheRunWhateverItsLength)
+{
+    // 1001 comment records before the IAGA Code: another station is still refused
+    // before the run (status 2), and elements other than COMP are warned about.
+    std::string bytes = ReadFileBytes(Data + "tst20240315vsec.sec");
+    std::string comments;
+    for (int i = 0; i < 1001; ++i)
+        comments += " # a comment record                                                  |\n";
+    const std::size_t code = bytes.find(" IAGA CODE");
+    bytes.insert(code, comments);
+    const std::string other = (Dir.Path() / "long-bou.sec").string();
+    std::string bou = bytes;
+    bou.replace(bou.find(" IAGA CODE              TST  "), 29, " IAGA CODE              BOU  ");
+    WriteFileBytes(other, bou);
+    const TConsoleRun refused = Convert({"--ini", Data + "station.ini", other});
+    EXPECT_EQ(refused.Status, ExitUsage) << refused.Err;
+    EXPECT_TRUE(refused.Err.starts_with("imfconvert: " + other + " holds IAGA-2002 data of station BOU")) << refused.Err;
+    EXPECT_FALSE(fs::exists(Dir.Path() / "out"));
+
+    const std::string ini = (Dir.Path() / "hdzf.ini").string();
+    std::string settings = ReadFileBytes(Data + "station.ini");
+    settings.replace(settings.find("COMP=XYZF"), 9, "COMP=HDZF");
+    WriteFileBytes(ini, settings);
+    const std::string same = (Dir.Path() / "long.sec").string();
+    WriteFileBytes(same, bytes);
+    const TConsoleRun warned = Convert({"--ini", ini, same});
+    EXPECT_EQ(warned.Status, ExitDone) << warned.Err;
+    EXPECT_TRUE(warned.Err.starts_with("imfconvert: warning: " + same + " reports the elements XYZF")) << warned.Err;
 }

@@ -341,9 +341,9 @@ TEST_F(ImfConvertKeepsDays, TheDailyJobWithAnOverlappingNeighbourWritesOneWholeD
 
 TEST_F(ImfConvertKeepsDays, AStepBackKeepsOneIagaFileThatFollowsItsImfTwin)
 {
-    // Five seconds back at 16:20:10: 16:20 is decided twice, missing both times
-    // (too few samples on either side of the step). The IMFV1.22 day stays one
-    // file; the IAGA-2002 day follows it record for record.
+    // Five seconds sent again at 16:20:10: they are skipped as taken already, and
+    // 16:20 keeps its value (it used to be decided twice, missing both times). The
+    // IMFV1.22 day stays one file; the IAGA-2002 day follows it record for record.
     const std::int64_t back = 16 * 3600 + 20 * 60 + 5;
     const std::string input = Input("in.txt", Samples(15, 0, back + 5) + Samples(15, back, 86400 - back));
     const TRun run = Convert({"--ini", IagaIni(Dir), "--out", Out(), "--format", "both", "--on-error", "skip", input});
@@ -371,31 +371,31 @@ TEST_F(ImfConvertKeepsDays, AStepBackKeepsOneIagaFileThatFollowsItsImfTwin)
             }
         }
     }
-    EXPECT_EQ(missing, (std::vector<std::string>{"2024-03-15 00:00:00", "2024-03-15 16:20:00"}));
+    EXPECT_EQ(missing, (std::vector<std::string>{"2024-03-15 00:00:00"}));
 }
 
-TEST_F(ImfConvertKeepsDays, ALaterSeriesNeverReplacesAFileOfTheSameRun)
+TEST_F(ImfConvertKeepsDays, AResendInOneRunWritesOneFileThatReplacesTheEarlierRunsFile)
 {
-    // Twenty minutes, then back to 10:05: the later series goes to a file of its
-    // own, with --replace as without, and only the earlier run's file is replaced.
+    // Twenty minutes, then back to 10:05 (a resend): the samples sent again are
+    // skipped, so the run writes one file of the day, with --replace-all as
+    // without, and it replaces the earlier run's file (twenty minutes in place of
+    // a whole day: --replace-all replaces whatever the new day lacks).
     const std::string ini = Data + "station-iaga.ini";
     const std::string input = Input("in.txt", Samples(1, 36000, 1200) + Samples(1, 36300, 600));
     const TRun reference = Convert({"--ini", ini, "--out", Out("reference"), "--format", "both", "--on-error", "skip",
                                     "--quiet", input});
     ASSERT_EQ(reference.Status, 0) << reference.Err;
-    const std::string imfLater = "INTERMAGNET/2024/03/Mar0124_0.TST";
-    const std::string iagaLater = "IAGA2002/2024/03/tst20240301vmin_0.min";
-    ASSERT_EQ(FilesUnder(Out("reference")), (std::set<std::string>{Imf1, imfLater, Iaga1, iagaLater}));
+    ASSERT_EQ(FilesUnder(Out("reference")), (std::set<std::string>{Imf1, Iaga1}));
 
     ASSERT_EQ(Convert({"--ini", ini, "--out", Out(), "--format", "both", "--quiet",
                        Input("old.txt", Samples(1, 0, 86400, 17000.0))})
                   .Status,
               0);
     const TRun run = Convert({"--ini", ini, "--out", Out(), "--format", "both", "--on-error", "skip", "--quiet",
-                              "--replace", input});
+                              "--replace-all", input});
     EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(FilesUnder(Out()), (std::set<std::string>{Imf1, imfLater, Iaga1, iagaLater}));
-    for (const std::string& file : {Imf1, imfLater, Iaga1, iagaLater})
+    EXPECT_EQ(FilesUnder(Out()), (std::set<std::string>{Imf1, Iaga1}));
+    for (const std::string& file : {Imf1, Iaga1})
         EXPECT_TRUE(SameBytes(File("out", file), File("reference", file))) << file;
 }
 
@@ -424,4 +424,234 @@ TEST_F(ImfConvertKeepsDays, TheSummaryCountsWhatImfcheckFindsInTheFiles)
         EXPECT_EQ(LineStarting(run.Err, "imfconvert: files written"),
                   "imfconvert: " + CountsText(1, imf) + ", prompts answered 0");
     }
+}
+
+TEST_F(ImfConvertKeepsDays, ADailyRerunWithLessDataLeavesTheWholeDayAndEndsNonZero)
+{
+    // The day written whole by the daily job (the day before, the day, the day after);
+    // then the job runs again over less: the day's raw file cut mid-line at noon, or
+    // without the day before (00:00 loses its window). The whole day stays byte for
+    // byte, the new day goes beside it, and the status tells cron.
+    const std::string ini = IagaIni(Dir);
+    const std::string d14 = Input("20240314.txt", Samples(14, 0, 86400));
+    const std::string whole15 = Samples(15, 0, 86400);
+    const std::string d15 = Input("20240315.txt", whole15);
+    const std::string cut15 = Input("20240315-cut.txt", whole15.substr(0, whole15.size() / 2 + 17));
+    const std::string d16 = Input("20240316.txt", Samples(16, 0, 86400));
+    const std::string imf = "INTERMAGNET/2024/03/Mar1524.TST", iaga = "IAGA2002/2024/03/tst20240315vmin.min";
+    const std::string imfBeside = "INTERMAGNET/2024/03/Mar1524_0.TST";
+    const std::string iagaBeside = "IAGA2002/2024/03/tst20240315vmin_0.min";
+    const std::vector<std::string> job = {"--ini", ini, "--on-error", "skip", "--format", "both", "--days",
+                                          "2024-03-15"};
+
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Inputs;
+        long long NewValues; // what the new day holds; -1: fewer than 1440, as imfcheck counts them
+    };
+    const Case cases[] = {
+        {"the raw file cut mid-line", {d14, cut15, d16}, -1},
+        {"without the day before", {d15, d16}, 1439},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(Out());
+        std::vector<std::string> first = job;
+        first.insert(first.end(), {"--out", Out(), "--quiet", d14, d15, d16});
+        ASSERT_EQ(Convert(first).Status, 0) << c.Name;
+        const std::string imfBefore = File("out", imf), iagaBefore = File("out", iaga);
+        ASSERT_EQ(CheckedCounts(Out() + "/" + imf).Values, 1440) << c.Name;
+
+        std::vector<std::string> rerun = job;
+        rerun.insert(rerun.end(), {"--out", Out(), "--replace"});
+        rerun.insert(rerun.end(), c.Inputs.begin(), c.Inputs.end());
+        const TRun run = Convert(rerun);
+        EXPECT_EQ(run.Status, 5) << c.Name << ": " << run.Err;
+        EXPECT_EQ(FilesUnder(Out()), (std::set<std::string>{imf, iaga, imfBeside, iagaBeside})) << c.Name;
+        EXPECT_TRUE(SameBytes(File("out", imf), imfBefore)) << c.Name;
+        EXPECT_TRUE(SameBytes(File("out", iaga), iagaBefore)) << c.Name;
+        const long long newValues = CheckedCounts(Out() + "/" + imfBeside).Values;
+        EXPECT_LT(newValues, 1440) << c.Name;
+        if (c.NewValues >= 0) {
+            EXPECT_EQ(newValues, c.NewValues) << c.Name;
+        }
+        for (const auto& [kept, beside] : {std::pair{imf, imfBeside}, std::pair{iaga, iagaBeside}})
+            EXPECT_EQ(LineStarting(run.Err, "imfconvert: " + Out() + "/" + kept),
+                      "imfconvert: " + Out() + "/" + kept +
+                          " (1440 values) was left as it was: the new day lacks values that it holds; the new day is " +
+                          Out() + "/" + beside + " (" + std::to_string(newValues) + " values)")
+                << c.Name << ": " << run.Err;
+        EXPECT_NE(LineStarting(run.Err, "imfconvert: files written").find(", files not replaced 2"), std::string::npos)
+            << c.Name << ": " << run.Err;
+    }
+
+    // A deliberate re-processing that removes values says so, and replaces.
+    std::vector<std::string> rerun = job;
+    rerun.insert(rerun.end(), {"--out", Out(), "--replace-all", "--quiet", d15, d16});
+    const TRun run = Convert(rerun);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(FilesUnder(Out()), (std::set<std::string>{imf, iaga, imfBeside, iagaBeside}));
+    EXPECT_TRUE(SameBytes(File("out", imf), File("out", imfBeside)));
+    EXPECT_TRUE(SameBytes(File("out", iaga), File("out", iagaBeside)));
+}
+
+TEST_F(ImfConvertKeepsDays, ARerunWithAsMuchDataStillReplaces)
+{
+    // The rule keeps a day from getting worse, not from getting better: a rerun
+    // that holds a value wherever the old file does replaces it, status 0.
+    const std::string ini = IagaIni(Dir);
+    const std::string d15 = Input("20240315.txt", Samples(15, 0, 86400));
+    const std::string d16 = Input("20240316.txt", Samples(16, 0, 86400));
+    const std::string d14 = Input("20240314.txt", Samples(14, 0, 86400));
+    const std::string imf = "INTERMAGNET/2024/03/Mar1524.TST";
+    ASSERT_EQ(Convert({"--ini", ini, "--out", Out(), "--quiet", "--days", "2024-03-15", d15, d16}).Status, 0);
+    const TRun run = Convert({"--ini", ini, "--out", Out(), "--quiet", "--replace", "--days", "2024-03-15", d14, d15,
+                              d16});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(FilesUnder(Out()), std::set<std::string>{imf});
+    EXPECT_EQ(CheckedCounts(Out() + "/" + imf).Values, 1440);
+}
+
+TEST_F(ImfConvertKeepsDays, AStepBackInOneFilePlacesEachSampleAtItsOwnTime)
+{
+    // Within one file as between files: two lines swapped, a 20 s block sent twice
+    // and a logger's resend of ten minutes give the day file of the clean input,
+    // one file a day, the repeated samples skipped and told.
+    const std::string ini = IagaIni(Dir);
+    const std::int64_t swap = 23 * 3600 + 30 * 60 + 10;     // 23:30:10 and 23:30:11
+    const std::int64_t block = 12 * 3600 + 30 * 60;         // 12:30:00 to 12:30:19, twice
+    const std::int64_t resend = 9 * 3600 + 55 * 60;         // 09:55:00 to 10:04:59 again after 10:04:59
+    const std::string clean = Samples(15, 0, 86400);
+    const TRun reference = Convert({"--ini", ini, "--out", Out("reference"), "--format", "both", "--quiet",
+                                    Input("clean.txt", clean)});
+    ASSERT_EQ(reference.Status, 0) << reference.Err;
+    const std::string imf = "INTERMAGNET/2024/03/Mar1524.TST", iaga = "IAGA2002/2024/03/tst20240315vmin.min";
+
+    struct Case {
+        const char* Name;
+        std::string Text;
+        std::string Told; // the line that tells the step back, or empty
+        std::string Counts; // what the summary adds after the prompts
+    };
+    const Case cases[] = {
+        {"two lines swapped",
+         Samples(15, 0, swap) + Samples(15, swap + 1, 1) + Samples(15, swap, 1) + Samples(15, swap + 2, 86400 - swap - 2),
+         "", ", prompts answered 1"},
+        {"a 20 s block sent twice",
+         Samples(15, 0, block + 20) + Samples(15, block, 86400 - block),
+         "in.txt goes back in time at line 45020: from 2024-03-15 12:30:00 to 2024-03-15 12:30:19, 20 samples "
+         "skipped, 0 of them differ from the samples kept",
+         ", prompts answered 0, overlapping samples skipped 20 (0 differed)"},
+        {"a logger's resend",
+         Samples(15, 0, resend + 600) + Samples(15, resend, 86400 - resend),
+         "in.txt goes back in time at line 36300: from 2024-03-15 09:55:00 to 2024-03-15 10:04:59, 600 samples "
+         "skipped, 0 of them differ from the samples kept",
+         ", prompts answered 0, overlapping samples skipped 600 (0 differed)"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(Out());
+        const std::string input = Input("in.txt", c.Text);
+        const TRun run = Convert({"--ini", ini, "--out", Out(), "--format", "both", "--on-error", "skip", input});
+        EXPECT_EQ(run.Status, 0) << c.Name << ": " << run.Err;
+        EXPECT_EQ(FilesUnder(Out()), (std::set<std::string>{imf, iaga})) << c.Name;
+        EXPECT_TRUE(SameBytes(File("out", imf), File("reference", imf))) << c.Name;
+        EXPECT_TRUE(SameBytes(File("out", iaga), File("reference", iaga))) << c.Name;
+        if (!c.Told.empty()) {
+            EXPECT_EQ(LineStarting(run.Err, "imfconvert: " + input), "imfconvert: " + Dir.Path().string() + "/" + c.Told)
+                << c.Name << ": " << run.Err;
+        }
+        const std::string counts = "files written 1, values written 1439, grid times missing 1, components written "
+                                   "as missing 0";
+        EXPECT_EQ(LineStarting(run.Err, "imfconvert: files written"),
+                  "imfconvert: " + counts + "; IAGA-2002 " + counts + c.Counts)
+            << c.Name;
+    }
+}
+
+TEST_F(ImfConvertKeepsDays, ASampleTooLateForItsGridTimesIsSkippedAndCounted)
+{
+    // 10:00:30 comes only after 10:20: its minute's value was written without it
+    // (90 of 91 positions), so the run cannot use it; it is skipped, told and counted,
+    // and the day stays one file.
+    const std::int64_t late = 10 * 3600 + 30;
+    const std::string input =
+        Input("in.txt", Samples(15, 0, late) + Samples(15, late + 1, 1200) + Samples(15, late, 1) +
+                            Samples(15, late + 1201, 86400 - late - 1201));
+    const TRun run = Convert({"--ini", IagaIni(Dir), "--out", Out(), "--on-error", "skip", input});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(FilesUnder(Out()), std::set<std::string>{"INTERMAGNET/2024/03/Mar1524.TST"});
+    EXPECT_EQ(LineStarting(run.Err, "imfconvert: " + input),
+              "imfconvert: " + input + " goes back in time at line 37230: from 2024-03-15 10:00:30 to 2024-03-15 "
+              "10:00:30, 1 late sample skipped (its grid times were decided)")
+        << run.Err;
+    EXPECT_NE(LineStarting(run.Err, "imfconvert: files written").find(", prompts answered 1, late samples skipped 1"),
+              std::string::npos)
+        << run.Err;
+}
+
+TEST_F(ImfConvertKeepsDays, AHalfWrittenLastLineIsNotTaken)
+{
+    // The day before's raw file ends in "23 59 59 17300.12 -414.63 464" without a line
+    // end (cut, or still being written): taken, its Z would pull the next day's 00:00
+    // far down. It is not taken, and it is said; the day is the one without that line.
+    const std::string ini = IagaIni(Dir);
+    const std::string whole15 = Samples(15, 0, 86400);
+    const std::string without = whole15.substr(0, whole15.rfind('\n', whole15.size() - 2) + 1);
+    const std::string cut = whole15.substr(0, whole15.size() - 6);
+    const std::string d16 = Input("20240316.txt", Samples(16, 0, 86400));
+    const std::string cutInput = Input("20240315-cut.txt", cut);
+    const TRun reference = Convert({"--ini", ini, "--out", Out("reference"), "--on-error", "skip", "--days",
+                                    "2024-03-16", Input("20240315.txt", without), d16});
+    ASSERT_EQ(reference.Status, 0) << reference.Err;
+    const TRun run = Convert({"--ini", ini, "--out", Out(), "--on-error", "skip", "--days", "2024-03-16", cutInput, d16});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const std::string imf = "INTERMAGNET/2024/03/Mar1624.TST";
+    EXPECT_TRUE(SameBytes(File("out", imf), File("reference", imf)));
+    const std::string lastLine = cut.substr(cut.rfind('\n') + 1);
+    ASSERT_TRUE(lastLine.starts_with("2024 03 15 23 59 59 ")) << lastLine;
+    EXPECT_EQ(LineStarting(run.Err, "imfconvert: " + cutInput),
+              "imfconvert: " + cutInput + ": its last line has no line end and was not taken (a file still being "
+              "written?): <" + lastLine + ">")
+        << run.Err;
+    EXPECT_EQ(LineStarting(run.Err, "imfconvert: files written"),
+              LineStarting(reference.Err, "imfconvert: files written") + ", incomplete last lines skipped 1");
+}
+
+TEST_F(ImfConvertKeepsDays, AnEmptyNeighbourDoesNotStopTheDailyJob)
+{
+    // The day before's raw file is there but empty (the logger failed that day):
+    // the day is still converted, as without that file, and the empty file is named.
+    const std::string ini = IagaIni(Dir);
+    const std::string d14 = Input("20240314.txt", "");
+    const std::string d15 = Input("20240315.txt", Samples(15, 0, 86400));
+    const std::string d16 = Input("20240316.txt", Samples(16, 0, 86400));
+    const TRun reference =
+        Convert({"--ini", ini, "--out", Out("reference"), "--on-error", "skip", "--days", "2024-03-15", d15, d16});
+    ASSERT_EQ(reference.Status, 0) << reference.Err;
+    const TRun run =
+        Convert({"--ini", ini, "--out", Out(), "--on-error", "skip", "--replace", "--days", "2024-03-15", d14, d15, d16});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "imfconvert: warning: the input file " + d14 + " holds no lines\n" + reference.Err);
+    const std::string imf = "INTERMAGNET/2024/03/Mar1524.TST";
+    EXPECT_TRUE(SameBytes(File("out", imf), File("reference", imf)));
+}
+
+TEST_F(ImfConvertKeepsDays, AfterAFailureTheMessagesSayWhatIsOnDisk)
+{
+    // The last six hours of the first day, then a second day that the disk cannot
+    // hold (its file fails as it is first written out, in the afternoon): the second
+    // day's file is given up. The summary names the first day, which stands written
+    // in part, and not the second, which is not on disk at all.
+    const std::string input = Input("in.txt", Samples(1, 18 * 3600 + 30, 6 * 3600 - 30) + Samples(2, 0, 86400));
+    const TRun run = Convert({"--ini", Data + "station.ini", "--out", Out("full"), "--days", "2024-03-01..2024-03-02",
+                              input},
+                             20000);
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_EQ(FilesUnder(Out("full")), std::set<std::string>{Imf1});
+    EXPECT_EQ(LineStarting(run.Err, "imfconvert: 2024-03-01"),
+              "imfconvert: 2024-03-01 written in part: first value 18:01, last value 23:59")
+        << run.Err;
+    EXPECT_EQ(LineStarting(run.Err, "imfconvert: 2024-03-02"), "") << run.Err;
+    EXPECT_NE(run.Err.find("; the unfinished day file " + Out("full") + "/" + Imf2 + " was discarded\n"),
+              std::string::npos)
+        << run.Err;
 }

@@ -371,3 +371,88 @@ TEST_F(ImfConvertTest, AnInstalledProgramReadsTheUsersSettingsAndWritesInTheCurr
               ReadFileBytes(Data + "small-skip.TST"));
     EXPECT_EQ(std::distance(fs::directory_iterator(places.ProgramDir), fs::directory_iterator()), 0);
 }
+
+TEST_F(ImfConvertTest, AnInputWithoutASampleEndsWithStatus2NamingWhy)
+{
+    // Nothing to convert is no success: /dev/null, an IAGA-2002 header without
+    // data, lines none of which decodes (answered skip).
+    const std::string ini = Data + "station.ini";
+    const std::string headerOnly = (Dir.Path() / "header.sec").string();
+    WriteFileBytes(headerOnly, " Format                 IAGA-2002                                    |\n"
+                               " IAGA CODE              TST                                          |\n"
+                               "DATE       TIME         DOY     TSTX      TSTY      TSTZ      TSTF   |\n");
+    const std::string garbled = (Dir.Path() / "garbled.txt").string();
+    WriteFileBytes(garbled, "2005\t01\t01 10 00 00 1 2 3\nnot a line\n");
+    struct Case {
+        std::string input;
+        int lines;
+        int prompts;
+    };
+    const Case cases[] = {{"/dev/null", 0, 0}, {headerOnly, 3, 0}, {garbled, 2, 2}};
+    for (const Case& c : cases) {
+        const TConsoleRun run = Convert({"--ini", ini, "--out", OutDir(), "--on-error", "skip", c.input});
+        EXPECT_EQ(run.Status, ExitUsage) << c.input << ": " << run.Err;
+        EXPECT_TRUE(run.Err.ends_with(Summary(0, 0, 0, 0, c.prompts) + "imfconvert: " + c.input +
+                                      ": no line of the input is a sample (" + std::to_string(c.lines) +
+                                      " lines read): no file written\n"))
+            << c.input << ": " << run.Err;
+        EXPECT_FALSE(fs::exists(Dir.Path() / "out")) << c.input;
+    }
+}
+
+TEST_F(ImfConvertTest, AnEmptyInputAmongOthersIsAWarningOnlyAllEmptyAnError)
+{
+    const std::string ini = Data + "station.ini";
+    const std::string empty = (Dir.Path() / "empty.txt").string();
+    const std::string empty2 = (Dir.Path() / "empty2.txt").string();
+    WriteFileBytes(empty, "");
+    WriteFileBytes(empty2, "");
+    const TConsoleRun run = Convert({"--ini", ini, "--out", OutDir(), "--on-error", "skip", "--quiet", empty,
+                                     Data + "small-input.txt"});
+    EXPECT_EQ(run.Status, ExitDone) << run.Err;
+    EXPECT_TRUE(run.Err.starts_with("imfconvert: warning: the input file " + empty + " holds no lines\nIn " + Data +
+                                    "small-input.txt:\n" + DecodePrompt))
+        << run.Err;
+    EXPECT_EQ(Output(), ReadFileBytes(Data + "small-skip.TST"));
+
+    const TConsoleRun none = Convert({"--ini", ini, "--out", OutDir(), empty, empty2});
+    EXPECT_EQ(none.Status, ExitUsage);
+    EXPECT_EQ(none.Err, "imfconvert: the input files " + empty + " ... " + empty2 + " hold no lines\n");
+}
+
+TEST_F(ImfConvertTest, ASettingsFileWithoutTheStationKeysEndsWithStatus2NamingThem)
+{
+    // Placeholder headers ("IDC MAR1524 ... COMP R GIN COLALONG") are refused before anything is written.
+    struct Case {
+        std::string ini;
+        std::string keys;
+    };
+    const Case cases[] = {
+        {"[Filter]\nC0=1\n", "IDC, COMP, GIN, COLA, LONG, DECBAS"},
+        {"[Intermagnet]\nIDC=TST\nCOMP=XYZF\nCOLA=0339\nLONG=3567\n[Filter]\nC0=1\n", "GIN, DECBAS"},
+    };
+    for (const Case& c : cases) {
+        const std::string ini = (Dir.Path() / "partial.ini").string();
+        WriteFileBytes(ini, c.ini);
+        const TConsoleRun run = Convert({"--ini", ini, "--out", OutDir(), Data + "small-input.txt"});
+        EXPECT_EQ(run.Status, ExitUsage) << run.Err;
+        EXPECT_EQ(run.Err, "imfconvert: The settings lack the keys " + c.keys +
+                               " of section [Intermagnet]: the day files' headers would hold placeholders (" + ini +
+                               ")\n");
+        EXPECT_FALSE(fs::exists(Dir.Path() / "out"));
+    }
+}
+
+TEST_F(ImfConvertTest, TheHelpSaysWhichInputsItReads)
+{
+    // The first paragraph names every input format, as the manual page does.
+    const std::string usage = ImfConvertUsage();
+    const std::string first = usage.substr(0, usage.find("\n\n", usage.find("\n\n") + 2));
+    EXPECT_NE(first.find("IAGA-2002 one-second files"), std::string::npos) << first;
+    EXPECT_NE(first.find("year month day hour minute second"), std::string::npos) << first;
+    EXPECT_NE(first.find("miniSEED"), std::string::npos) << first;
+    const std::string page = ReadFileBytes(IMF_SOURCE_DIR "/doc/man/imfconvert.1");
+    const std::string description = page.substr(page.find(".SH DESCRIPTION"), page.find(".PP") - page.find(".SH DESCRIPTION"));
+    EXPECT_NE(description.find("IAGA-2002 one-second files"), std::string::npos) << description;
+    EXPECT_NE(description.find("miniSEED"), std::string::npos) << description;
+}

@@ -62,6 +62,32 @@ TEST(InputFile, LinesEndAtLineFeedsWithoutTheirCarriageReturn)
     }
 }
 
+TEST(InputFile, EachLineTellsWhetherItsLineEndWasWritten)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<bool> ended;
+    };
+    const Case cases[] = {
+        {"every line ended", "a\nb\r\n", {true, true}},
+        {"a last line without its end", "a\nb", {true, false}},
+        {"a lone CR ends the file as CR LF would", "a\nb\r", {true, true}},
+        {"a line longer than any kept, ended", std::string(TInputFile::MaxKeptLine + 5, 'x') + "\nb\n", {true, true}},
+        {"a line longer than any kept, cut", "a\n" + std::string(TInputFile::MaxKeptLine + 5, 'x'), {true, false}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        WriteFileBytes(dir.Path() / "in.txt", c.bytes);
+        TInputFiles input({(dir.Path() / "in.txt").string()});
+        std::vector<bool> ended;
+        std::string_view line;
+        for (int i = 0; input.TryReadInputLine(i, line); ++i)
+            ended.push_back(input.LineEnded(i));
+        EXPECT_EQ(ended, c.ended) << c.name;
+    }
+}
+
 TEST(InputFile, LongLinesAcrossTheBufferAndRereading)
 {
     TempDir dir;
@@ -133,8 +159,13 @@ TEST(InputFile, FailuresNameTheFileAndTheReason)
     WriteFileBytes(empty, "");
     EXPECT_THROW_MESSAGE((TInputFiles{{good, missing}}), std::runtime_error,
                          "Cannot open " + missing + ": No such file or directory");
-    EXPECT_THROW_MESSAGE((TInputFiles{{good, empty}}), std::runtime_error,
-                         "the input file " + empty + " holds no lines");
+    EXPECT_THROW_MESSAGE((TInputFiles{{empty}}), std::runtime_error, "the input file " + empty + " holds no lines");
+    EXPECT_THROW_MESSAGE((TInputFiles{{empty, empty}}), std::runtime_error,
+                         "the input files " + empty + " ... " + empty + " hold no lines");
+    // Among others an empty file is passed over, and named.
+    TInputFiles some({empty, good, empty});
+    EXPECT_EQ(some.EmptyFiles(), (std::vector<std::string>{empty, empty}));
+    EXPECT_EQ(AllLines(some), std::vector<std::string>{"a"});
 }
 
 TEST(InputFiles, SeveralFilesAreOneSeriesNumberedWithinEachFile)

@@ -351,6 +351,36 @@ TEST_F(TimePlacedWindowTest, AStepBackDecidesWhatIsOpenAndStartsANewSeries)
                                                         {180, false}}));
 }
 
+TEST_F(TimePlacedWindowTest, ASampleThatCameLateIsPlacedWhileAGridTimeOfItIsOpen)
+{
+    // 10:01:10 comes after 10:01:40 (lines swapped or sent late): 10:01, whose window
+    // ends at 10:01:45, is still open and gets the value of the whole series.
+    FilterCoefs = Gaussian91();
+    const TSeries whole = Series(-120, 180);
+    std::map<int, TGridValue> values;
+    const auto keep = [&](const TGridValue& v) { values[static_cast<int>(v.Second - At(0))] = v; };
+    for (const auto& [second, sample] : whole)
+        if (second != At(70) && second <= At(100))
+            FilterWindow.Take(second, sample, 60, keep);
+    EXPECT_FALSE(FilterWindow.CanPlace(At(10), 60)) << "only in the window of 10:00, decided";
+    EXPECT_FALSE(FilterWindow.CanPlace(At(50), 60)) << "held already";
+    EXPECT_FALSE(FilterWindow.CanPlace(At(101), 60)) << "not earlier than the newest";
+    EXPECT_FALSE(FilterWindow.CanPlace(At(100 - 91), 60)) << "outside the window";
+    ASSERT_TRUE(FilterWindow.CanPlace(At(70), 60));
+    TSample late;
+    late.Second = At(70);
+    std::copy(whole.at(At(70)).begin(), whole.at(At(70)).end(), late.Values.begin());
+    FilterWindow.Place(late, 60);
+    EXPECT_FALSE(FilterWindow.CanPlace(At(70), 60)) << "held now";
+    for (const auto& [second, sample] : whole)
+        if (second > At(100))
+            FilterWindow.Take(second, sample, 60, keep);
+    FilterWindow.DecideAll(60, keep);
+    ASSERT_EQ(values.count(60), 1u);
+    EXPECT_EQ(Xyz(values[60]), *Reference(whole, FilterCoefs, At(60)));
+    EXPECT_EQ(Xyz(values[0]), *Reference(whole, FilterCoefs, At(0)));
+}
+
 TEST_F(TimePlacedWindowTest, FiveSecondsWithElevenTaps)
 {
     FilterCoefs = {0.01, 0.03, 0.08, 0.15, 0.2, 0.06, 0.2, 0.15, 0.08, 0.03, 0.01};

@@ -122,7 +122,7 @@ TEST_F(Iaga2002Test, DayFileHoldsEveryMinuteWithMissingTimesComponentsAndADayCha
         writer.WriteGridValue(Missing(Seconds(2024, 3, 15, 0, 2)));
         writer.WriteGridValue(Value(Seconds(2024, 3, 15, 0, 3), std::nan(""), 1e7, -0.001));
         // 00:04 to 23:58 are not given at all.
-        writer.WriteGridValue(Value(Seconds(2024, 3, 15, 23, 59), 999999.99, -99999.99, 999999.996));
+        writer.WriteGridValue(Value(Seconds(2024, 3, 15, 23, 59), 88887.99, -88888.0, 999999.996));
         writer.WriteGridValue(Value(Seconds(2024, 3, 16, 0, 0), 1.0, 2.0, 3.0));
         writer.Finish();
         EXPECT_EQ(writer.Summary().FilesWritten, 2);
@@ -135,7 +135,7 @@ TEST_F(Iaga2002Test, DayFileHoldsEveryMinuteWithMissingTimesComponentsAndADayCha
         DayRecords("2024-03-15", 75, 60,
                    {{60, "2024-03-15 00:01:00.000 075     12345.68   -234.50      0.12  88888.00"},
                     {180, "2024-03-15 00:03:00.000 075     99999.00  99999.00      0.00  88888.00"},
-                    {86340, "2024-03-15 23:59:00.000 075    999999.99 -99999.99  99999.00  88888.00"}});
+                    {86340, "2024-03-15 23:59:00.000 075     88887.99 -88888.00  99999.00  88888.00"}});
     EXPECT_EQ(ReadFileBytes(MinuteFile("03", "tst20240315vmin.min")), first);
     const std::string second =
         std::string(ExpectedHeader) +
@@ -229,8 +229,9 @@ TEST_F(Iaga2002Test, ElementsAreTwoDecimalsOfTheUnroundedValueInNineCharacters)
         {0.375, "     0.38"},
         {-0.004, "     0.00"},
         {-12.5, "   -12.50"},
-        {-99999.99, "-99999.99"},
-        {999999.99, "999999.99"},
+        {-88887.99, "-88887.99"},
+        {-99999.99, " 99999.00"}, // fits nine characters, but below -88888 (see below)
+        {999999.99, " 99999.00"}, // fits nine characters, but from 88888 on
         {-99999.996, " 99999.00"}, // -100000.00 needs ten characters
         {1e300, " 99999.00"},
         {std::numeric_limits<double>::infinity(), " 99999.00"},
@@ -379,6 +380,22 @@ TEST_F(Iaga2002Test, AnIndependentReaderReadsTheValuesBack)
         }
     }
     EXPECT_EQ(next, values.size());
+}
+
+TEST_F(Iaga2002Test, AValueThatEveryReaderWouldTakeForACodeIsWrittenAsMissing)
+{
+    // From 88888 on (and below -88888) a value reads as "not recorded" or "missing":
+    // written as missing and counted, as the IMFV1.22 writer does for its field.
+    const TElementCase cases[] = {
+        {88887.994, " 88887.99"},  {88887.996, " 99999.00"}, {88888.0, " 99999.00"}, {90000.0, " 99999.00"},
+        {96999.3, " 99999.00"},    {99999.0, " 99999.00"},   {-88888.0, "-88888.00"}, {-88888.01, " 99999.00"},
+    };
+    for (const TElementCase& c : cases) {
+        int missing = 0;
+        const std::string record = Iaga2002Record(Value(Seconds(2024, 1, 1, 0, 0), c.Value, 0, 0), missing);
+        EXPECT_EQ(record.substr(30, 10), std::string(" ") + c.Text) << c.Value;
+        EXPECT_EQ(missing, std::string(c.Text) == " 99999.00" ? 1 : 0) << c.Value;
+    }
 }
 
 } // namespace

@@ -31,6 +31,8 @@ public:
 
     // Answers for the coming prompts, in order; when they run out, OK.
     std::deque<bool> Answers;
+    // A line whose line end was not written (the last line of a file still being written).
+    std::optional<int> UnendedLine;
     // Called inside a prompt, on the main thread, before the answer (e.g. a stop request).
     std::function<void()> OnPrompt;
 
@@ -49,6 +51,8 @@ public:
         FCurrent = FLines.at(static_cast<std::size_t>(index));
         return FCurrent;
     }
+
+    bool LineEnded(int index) override { return !UnendedLine || *UnendedLine != index; }
 
     int OutputLineCount() override
     {

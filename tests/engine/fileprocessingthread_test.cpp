@@ -14,6 +14,7 @@
 #include "fakepanes.h"
 #include "servingthread.h"
 #include "settings/filterfile.h"
+#include "settings/settingstesthelpers.h"
 #include "settings/stationsettings.h"
 #include "testhelpers.h"
 
@@ -162,15 +163,19 @@ TEST_F(FileProcessingThreadTest, ContinuityAndDecodePrompts)
         {"year end", {Line(2004, 12, 31, 23, 59, 59), Line(2005, 1, 1, 0, 0, 0)}, {}},
         {"into 29 February", {Line(2004, 2, 28, 23, 59, 59), Line(2004, 2, 29, 0, 0, 0)}, {}},
         {"over 29 February", {Line(2004, 2, 28, 23, 59, 59), Line(2004, 3, 1, 0, 0, 0)}, {{1, 'T'}}},
-        {"midnight of the same day", {Line(2005, 1, 1, 23, 59, 59), Line(2005, 1, 1, 0, 0, 0)}, {{1, 'T'}}},
+        // A step back is no break: the earlier sample is placed at its time or skipped, never asked about.
+        {"midnight of the same day: a step back", {Line(2005, 1, 1, 23, 59, 59), Line(2005, 1, 1, 0, 0, 0)}, {}},
         {"midnight two days later", {Line(2005, 1, 1, 23, 59, 59), Line(2005, 1, 3, 0, 0, 0)}, {{1, 'T'}}},
         {"one second later but three days on", {Line(2005, 1, 1, 10, 0, 0), Line(2005, 1, 4, 10, 0, 1)}, {{1, 'T'}}},
-        {"one second later but a day back", {Line(2005, 1, 4, 10, 0, 0), Line(2005, 1, 3, 10, 0, 1)}, {{1, 'T'}}},
-        {"repeated line", {Line(2005, 1, 1, 10, 0, 0), Line(2005, 1, 1, 10, 0, 0), Line(2005, 1, 1, 10, 0, 1)}, {{1, 'T'}}},
+        {"one second later but a day back: a step back", {Line(2005, 1, 4, 10, 0, 0), Line(2005, 1, 3, 10, 0, 1)}, {}},
+        {"repeated line: skipped as taken", {Line(2005, 1, 1, 10, 0, 0), Line(2005, 1, 1, 10, 0, 0), Line(2005, 1, 1, 10, 0, 1)}, {}},
         {"one prompt per gap",
          {Line(2005, 1, 1, 10, 0, 0), Line(2005, 1, 1, 10, 0, 5), Line(2005, 1, 1, 10, 0, 6), Line(2005, 1, 1, 10, 0, 7)},
          {{1, 'T'}}},
-        {"step back", {Line(2005, 1, 1, 10, 0, 5), Line(2005, 1, 1, 10, 0, 4)}, {{1, 'T'}}},
+        {"step back", {Line(2005, 1, 1, 10, 0, 5), Line(2005, 1, 1, 10, 0, 4)}, {}},
+        {"two lines swapped: only the gap is asked about",
+         {Line(2005, 1, 1, 10, 0, 0), Line(2005, 1, 1, 10, 0, 2), Line(2005, 1, 1, 10, 0, 1), Line(2005, 1, 1, 10, 0, 3)},
+         {{1, 'T'}}},
         {"garbled line inside a series",
          {Line(2005, 1, 1, 10, 0, 0), garbled, Line(2005, 1, 1, 10, 0, 2), Line(2005, 1, 1, 10, 0, 3)},
          {{1, 'D'}, {2, 'T'}}},
@@ -605,4 +610,109 @@ TEST(LineSource, DefaultsReadByTheCountAndNumberLinesByTheirIndex)
     EXPECT_FALSE(source.TryReadInputLine(2, line));
     EXPECT_EQ(source.ProgressPercent(), -1);
     EXPECT_EQ(source.LineNumberInFile(7), 7);
+}
+
+namespace {
+
+// An IAGA-2002 data record of 2024-03-15 at second of the day, 70 characters.
+std::string IagaRecord(int second)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "2024-03-15 %02d:%02d:%02d.000 075   %10.2f%10.2f%10.2f%10.2f", second / 3600,
+                  second / 60 % 60, second % 60, 17300.0 + second, -400.0, 46000.0, 88888.0);
+    return text;
+}
+
+} // namespace
+
+TEST_F(FileProcessingThreadTest, ALastLineWithoutItsLineEndIsTakenOnlyWhereItCounts)
+{
+    // A batch run never takes a last line whose line end was not written (the file
+    // may still be being written); a followed input takes it once the next file has
+    // begun, when it decodes to exactly the fields of a whole line.
+    const std::vector<std::string> iagaHeader = {
+        " Format                 IAGA-2002                                    |",
+        " IAGA CODE              TST                                          |",
+        "DATE       TIME         DOY     TSTX      TSTY      TSTZ      TSTF   |"};
+    std::vector<std::string> iaga = iagaHeader;
+    for (int s = 0; s < 3; ++s)
+        iaga.push_back(IagaRecord(36000 + s));
+    std::vector<std::string> iagaCut = iaga;
+    iagaCut.back().resize(iagaCut.back().size() - 5);
+    std::vector<std::string> lines = Seconds(10, 0, 0, 3);
+    std::vector<std::string> linesCut = lines;
+    linesCut.back().resize(linesCut.back().size() - 5);
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Lines;
+        bool Follow;
+        bool LastEnded;
+        std::int64_t Taken;
+    };
+    const Case cases[] = {
+        {"batch, every line ended", lines, false, true, 3},
+        {"batch, a whole last line without its end", lines, false, false, 2},
+        {"batch, a cut last line", linesCut, false, false, 2},
+        {"batch, an IAGA-2002 record without its end", iaga, false, false, 2},
+        {"followed, a line-format line without its end", lines, true, false, 3},
+        {"followed, a whole IAGA-2002 record without its end", iaga, true, false, 3},
+        {"followed, a cut IAGA-2002 record", iagaCut, true, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakePanes panes(c.Lines);
+        if (!c.LastEnded)
+            panes.UnendedLine = static_cast<int>(c.Lines.size()) - 1;
+        TRunSettings settings = RunSettingsFromGlobals(Out.Dir());
+        settings.Follow = c.Follow;
+        TServingThread main;
+        TFileProcessingThread thread(panes, panes, panes, panes, main, settings);
+        std::vector<std::pair<int, std::string>> told;
+        thread.OnIncompleteLine = [&](int index, std::string_view line) { told.emplace_back(index, line); };
+        thread.Start();
+        thread.WaitFor();
+        EXPECT_EQ(thread.RunEnd(), TRunEnd::AllLines);
+        EXPECT_EQ(thread.Summary().SamplesTaken, c.Taken);
+        const bool skipped = c.Taken < 3;
+        EXPECT_EQ(thread.Summary().IncompleteLines, skipped ? 1 : 0);
+        const std::vector<std::pair<int, std::string>> expected = {
+            {static_cast<int>(c.Lines.size()) - 1, c.Lines.back()}};
+        const std::vector<std::pair<int, std::string>> none;
+        EXPECT_EQ(told, skipped ? expected : none);
+        EXPECT_TRUE(panes.Prompts().empty());
+        fs::remove_all(Out.Path() / "INTERMAGNET");
+    }
+}
+
+TEST_F(FileProcessingThreadTest, AFailureSaysWhetherTheUnfinishedFileWasRemovedOrStays)
+{
+    // The month folder turns read-only while the day is written (here at a prompt):
+    // the day file can neither be put under its name nor removed. The failure says
+    // that its temporary file stays, as it does; where it could be removed, that it was.
+    fs::permissions(Out.Path(), fs::perms::all); // the unprivileged run writes there
+    const std::string month = Out.Dir() + "INTERMAGNET/2005/01/";
+    const std::optional<std::string> result = RunUnprivileged(Out.Path(), [&]() -> std::string {
+        std::vector<std::string> lines = Seconds(10, 0, 0, 120);
+        const std::vector<std::string> later = Seconds(10, 5, 0, 120);
+        lines.insert(lines.end(), later.begin(), later.end());
+        TFakePanes panes(lines);
+        panes.OnPrompt = [&] { fs::permissions(month, fs::perms::owner_read | fs::perms::owner_exec); };
+        TServingThread main;
+        TFileProcessingThread thread(panes, panes, panes, panes, main, Out.Dir());
+        thread.Start();
+        thread.WaitFor();
+        const std::string expected = "Could not complete file " + month + "Jan0105.TST: Permission denied; the "
+                                     "unfinished day file " + month + "Jan0105.TST could not be removed: its "
+                                     "temporary file " + month + ".Jan0105.part stays (Permission denied)";
+        std::string faults;
+        if (thread.RunEnd() != TRunEnd::Failed || thread.Failure() != expected)
+            faults += "failure: " + thread.Failure().value_or("none") + "\n";
+        if (!fs::exists(month + ".Jan0105.part"))
+            faults += "no temporary file\n";
+        fs::permissions(month, fs::perms::owner_all);
+        return faults;
+    });
+    if (!result)
+        GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(*result, "");
 }

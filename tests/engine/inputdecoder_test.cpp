@@ -15,6 +15,7 @@ namespace {
 const std::string FormatRecord = " Format                 IAGA-2002                                    |";
 const std::string ColumnHeader = "DATE       TIME         DOY     BOUH      BOUE      BOUZ      BOUF   |";
 const std::string Record = "2018-09-01 22:59:15.000 244     20828.90    -52.97  47043.12  51965.71";
+const std::string MiniSeedHeader = "# miniSEED a.mseed: network IU, station BOU, location blank; channels LFH LFE LFZ LFF";
 
 // A decoder that has read an IAGA-2002 header with a measured F.
 TInputDecoder Iaga2002Decoder()
@@ -60,6 +61,53 @@ TEST(InputDecoder, TheFirstLineTellsTheFormat)
         decoder.Restart();
         decoder.Decode("2005 01 01 00 00 00 1 2 3", sample);
         EXPECT_EQ(decoder.Format(), TInputFormat::Lines) << c.name;
+    }
+}
+
+TEST(InputDecoder, TheFormatIsToldPastAByteOrderMarkAndFromAnyHeaderRecordFirst)
+{
+    // What comes before the first sample tells the format: an IAGA-2002 header,
+    // comment or column-header record, in any order, or miniSEED text's header line
+    // as the first line, after a UTF-8 byte-order mark too.
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        TInputFormat format;
+        std::vector<TDecodedLine> kinds;
+    };
+    using K = TDecodedLine;
+    const Case cases[] = {
+        {"the Format record after a byte-order mark", {bom + FormatRecord, ColumnHeader, Record},
+         TInputFormat::Iaga2002, {K::Record, K::Record, K::Sample}},
+        {"another header record first",
+         {" Source of Data         Test Institute                               |", FormatRecord, ColumnHeader, Record},
+         TInputFormat::Iaga2002, {K::Record, K::Record, K::Record, K::Sample}},
+        {"a comment record first", {" # made by hand                                                     |", ColumnHeader, Record},
+         TInputFormat::Iaga2002, {K::Record, K::Record, K::Sample}},
+        {"a byte-order mark before a sample line", {bom + "2005 01 01 00 00 00 1 2 3", "2005 01 01 00 00 01 1 2 3"},
+         TInputFormat::Lines, {K::Sample, K::Sample}},
+        {"a heading line before the samples", {"Year Mo Da Ho Mi Se X Y Z", "2005 01 01 00 00 00 1 2 3"},
+         TInputFormat::Lines, {K::Undecodable, K::Sample}},
+        {"a garbled line before the header", {"#garbled", FormatRecord, ColumnHeader, Record},
+         TInputFormat::Iaga2002, {K::Undecodable, K::Record, K::Record, K::Sample}},
+        // The text records of a miniSEED input begin with their header line, which tells them.
+        {"miniSEED text", {MiniSeedHeader, "2018 09 01 22 59 15 1 2 3 4", "= 2018 09 01 22 59 15 1 2 3 4"},
+         TInputFormat::MiniSeedText, {K::Record, K::Sample, K::Repeat}},
+        {"miniSEED text after a byte-order mark", {bom + MiniSeedHeader, "2018 09 01 22 59 15 1 2 3 4"},
+         TInputFormat::MiniSeedText, {K::Record, K::Sample}},
+        {"miniSEED text's header line not first", {"Year Mo Da Ho Mi Se X Y Z", MiniSeedHeader, "2005 01 01 00 00 00 1 2 3"},
+         TInputFormat::Lines, {K::Undecodable, K::Undecodable, K::Sample}},
+    };
+    for (const Case& c : cases) {
+        TInputDecoder decoder;
+        std::vector<TDecodedLine> kinds;
+        for (const std::string& line : c.lines) {
+            TSample sample;
+            kinds.push_back(decoder.Decode(line, sample));
+        }
+        EXPECT_EQ(decoder.Format(), c.format) << c.name;
+        EXPECT_EQ(kinds, c.kinds) << c.name;
     }
 }
 
@@ -136,7 +184,13 @@ TEST(InputDecoder, IagaDataRecordsGiveOneSecondSamplesWithAPresenceAComponent)
     }
     TInputDecoder decoder = Iaga2002Decoder();
     TSample sample;
+    // F marked not recorded in this record: no F, not a missing one.
+    ASSERT_EQ(decoder.Decode("2018-09-01 22:59:15.000 244     20828.90    -52.97  47043.12  88888.00", sample),
+              TDecodedLine::Sample);
+    EXPECT_FALSE(sample.FRecorded);
+    EXPECT_EQ(sample.Present, 0b0111);
     ASSERT_EQ(decoder.Decode(Record, sample), TDecodedLine::Sample);
+    EXPECT_TRUE(sample.FRecorded);
     EXPECT_EQ(sample.Values, (std::array<double, 4>{20828.90, -52.97, 47043.12, 51965.71}));
 
     // A fourth element that is not F: no F, whatever the column holds.

@@ -24,8 +24,7 @@ void Check(const TTexts& t)
 TEST(HeaderCheck, TextsThatFillTheirFieldsPass)
 {
     EXPECT_NO_THROW(Check(Full));
-    EXPECT_NO_THROW(Check({"IDC", "COMP", "GIN", "COLA", "LONG", "DECBAS"})); // the defaults
-    EXPECT_NO_THROW(Check({"ABC", "    ", "   ", "45  ", "-1 2", "12345 "})); // blanks count
+    EXPECT_NO_THROW(Check({"ABC", "HDZF", "   ", "45  ", "-1 2", "12345 "})); // blanks count
     EXPECT_NO_THROW(Check({"ABCD", "XYZFG", "EDIN", "03390", "35670", "0000000"})); // longer ones are cut
     EXPECT_NO_THROW(Check({"ZZZa", "XYZF", "EDI", "0339", "3567", "000000"}));      // and checked as cut
     SetHeaderTexts("ESK", "XYZF", "EDI", "0339", "3567", "000000");
@@ -94,4 +93,40 @@ TEST(HeaderCheck, TheObservatoryCodeIsThreeCapitalLettersAToZ)
     EXPECT_THROW_MESSAGE(CheckHeaderTexts(), EHeaderTextError,
                          "Observatory code \"1AB\" is not three capital letters A to Z");
     ResetSettings();
+}
+
+TEST(HeaderCheck, EveryTextIsPrintableAsciiAndTheComponentsFourElementLetters)
+{
+    // One rule for the run, the window and imfcheck: what the checker refuses is never written.
+    struct Case {
+        std::size_t index;
+        std::string text;
+        std::string message;
+        std::string key;
+    };
+    const std::string letters = " is not four element letters (H, D, Z, F, X, Y, E, I, V, G)";
+    const Case cases[] = {
+        {1, "xyzf", "Component order \"xyzf\"" + letters, "COMP"},
+        {1, "AB-1", "Component order \"AB-1\"" + letters, "COMP"},
+        {1, "COMP", "Component order \"COMP\"" + letters, "COMP"},
+        {1, "    ", "Component order \"    \"" + letters, "COMP"},
+        {2, "E\rD", "GIN code \"E\rD\" holds a character that is not printable ASCII (code 13)", "GIN"},
+        {2, "\x01" "AB", "GIN code \"\x01" "AB\" holds a character that is not printable ASCII (code 1)", "GIN"},
+        {3, "03\x7f" "9", "Colatitude \"03\x7f" "9\" holds a character that is not printable ASCII (code 127)", "COLA"},
+        {4, "35\xe9" "7", "Longitude \"35\xe9" "7\" holds a character that is not printable ASCII (code 233)", "LONG"},
+        {5, "000\t00", "Baseline declination \"000\t00\" holds a character that is not printable ASCII (code 9)",
+         "DECBAS"},
+    };
+    for (const Case& c : cases) {
+        TTexts texts = Full;
+        texts[c.index] = c.text;
+        EXPECT_THROW_CHECKED(Check(texts), EHeaderTextError, {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(e.Key, c.key);
+        });
+    }
+    for (const char* comp : {"XYZF", "HDZF", "HEZF", "DIFF", "XYZG", "HDZV"})
+        EXPECT_TRUE(IsComponentOrder(comp)) << comp;
+    for (const char* comp : {"xyzf", "XYZ", "XYZFF", "AB-1", "XYZA"})
+        EXPECT_FALSE(IsComponentOrder(comp)) << comp;
 }

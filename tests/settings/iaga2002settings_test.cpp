@@ -240,3 +240,54 @@ TEST_F(Iaga2002Settings_, LatitudeAndLongitudeFromTenthsOfADegree)
 }
 
 } // namespace
+
+TEST_F(Iaga2002Settings_, LatitudeAndLongitudeKeysTakeThePlaceOfTheTenthsWhenSet)
+{
+    // The IMFV1.22 tenths give BOU 40.100/254.800; the station's own degrees are finer.
+    SetStation();
+    Iaga2002Settings.Latitude = "40.137";
+    Iaga2002Settings.Longitude = "254.7634";
+    TIaga2002Header header = HeaderOfTheSettings();
+    EXPECT_EQ(header.Latitude, "40.137");
+    EXPECT_EQ(header.Longitude, "254.763"); // three decimals
+    Iaga2002Settings.Latitude = "-5";
+    Iaga2002Settings.Longitude.reset();
+    header = HeaderOfTheSettings();
+    EXPECT_EQ(header.Latitude, "-5.000");
+    EXPECT_EQ(header.Longitude, "285.000") << "absent: from LONG";
+
+    struct TCase {
+        std::optional<std::string> Latitude, Longitude;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"90.5", std::nullopt,
+         "IAGA-2002 \"Geodetic Latitude\" (key Latitude) is not a number of degrees from -90 to 90: \"90.5\""},
+        {"north", std::nullopt,
+         "IAGA-2002 \"Geodetic Latitude\" (key Latitude) is not a number of degrees from -90 to 90: \"north\""},
+        {std::nullopt, "361",
+         "IAGA-2002 \"Geodetic Longitude\" (key Longitude) is not a number of degrees from -180 to 360: \"361\""},
+        {std::nullopt, "",
+         "IAGA-2002 \"Geodetic Longitude\" (key Longitude) is not a number of degrees from -180 to 360: \"\""},
+    };
+    for (const TCase& c : cases) {
+        SetStation();
+        Iaga2002Settings.Latitude = c.Latitude;
+        Iaga2002Settings.Longitude = c.Longitude;
+        EXPECT_THROW_MESSAGE(HeaderOfTheSettings(), EBasicException, c.Message);
+    }
+
+    // Kept in the settings file, and gone from it when unset.
+    SetStation();
+    Iaga2002Settings.Latitude = "40.137";
+    Iaga2002Settings.Longitude = "254.763";
+    {
+        TProfileFile ini(FPath.string());
+        SaveSettings(ini);
+        ini.UpdateFile();
+    }
+    ResetSettings();
+    RestoreSettingsFromFile(FPath.string());
+    EXPECT_EQ(Iaga2002Settings.Latitude, "40.137");
+    EXPECT_EQ(Iaga2002Settings.Longitude, "254.763");
+}

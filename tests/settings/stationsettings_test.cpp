@@ -418,3 +418,50 @@ TEST_F(StationSettings, SettingsReadInAnUnexpectedWayAreWarnedAbout)
         EXPECT_EQ(texts, c.Warnings) << c.Name;
     }
 }
+
+TEST_F(StationSettings, ALineBreakInAValueIsRefusedOnReadingNamingTheKey)
+{
+    // A lone CR stays in a value as read, and no save could write it back (the
+    // window saves as it closes): the restore refuses it, naming the key.
+    struct Case {
+        std::string File;
+        std::string Detail;
+    };
+    const Case cases[] = {
+        {"[Intermagnet]\r\nGIN=E\rD\r\n", "The value of key GIN of section [Intermagnet] holds a line break (CR)"},
+        {"[IAGA2002]\r\nStationName=Test\rstation\r\n",
+         "The value of key StationName of section [IAGA2002] holds a line break (CR)"},
+    };
+    for (const Case& c : cases) {
+        ResetSettings();
+        const std::string path = Write(c.File);
+        EXPECT_THROW_CHECKED(RestoreSettingsFromFile(path), EIniFileError, {
+            EXPECT_EQ(e.Detail, c.Detail);
+            EXPECT_EQ(e.FileName, path);
+        });
+    }
+}
+
+TEST_F(StationSettings, AHeaderTextCutBeforeABlankRestoresAsItWasCut)
+{
+    // "12345 67" cut to its six characters would end in a blank, which no settings
+    // file keeps: the cut drops it, so that a save and a restore give the same text
+    // (which, shorter than its field, a run then refuses).
+    ResetSettings();
+    RestoreSettingsFromFile(Write("[Intermagnet]\r\nDECBAS=12345 67\r\nGIN=A  B\r\n"));
+    EXPECT_EQ(HeaderDECBAS, "12345");
+    EXPECT_EQ(HeaderGIN, "A");
+    SetHeaderTexts("TST", "XYZF", "A  B", "0339", "3567", "12345 67");
+    EXPECT_EQ(HeaderGIN, "A");
+    EXPECT_EQ(HeaderDECBAS, "12345");
+    const std::string path = Write("");
+    {
+        TProfileFile ini(path);
+        SaveSettings(ini);
+        ini.UpdateFile();
+    }
+    ResetSettings();
+    RestoreSettingsFromFile(path);
+    EXPECT_EQ(HeaderDECBAS, "12345");
+    EXPECT_EQ(HeaderGIN, "A");
+}

@@ -18,9 +18,11 @@
 #include "scripteddialogs.h"
 #include "window/intermagnetform.h"
 #include "settings/filterfile.h"
+#include "settings/miniseedsettings.h"
 #include "settings/profilefile.h"
 #include "settings/stationsettings.h"
 #include "window/intermagnetmainform.h"
+#include "window/miniseedfields.h"
 #include "window/startup.h"
 #include "windowtesthelpers.h"
 
@@ -111,6 +113,43 @@ private slots:
         ResetSettings();
     }
 
+    // The [MiniSEED] keys: shown on opening, taken over on OK; OK refused with a box naming the
+    // key while they could not read a miniSEED input; Cancel leaves them; none at all is fine.
+    void theMiniSeedFieldsEditTheMiniSeedKeys()
+    {
+        SetSettings(Texts({"1"}));
+        SetMiniSeedSettings({"IU", "BOU", "", "LFH,LFE,LFZ", ""});
+        Open();
+        TMiniSeedFields& fields = *Form().MiniSeedFields;
+        QCOMPARE(fields.Station->text(), QStringLiteral("BOU"));
+        QCOMPARE(fields.Channels->text(), QStringLiteral("LFH,LFE,LFZ"));
+        QCOMPARE(Form().findChild<QLabel*>(QStringLiteral("MiniSeedChannelsLabel"))->buddy(), fields.Channels);
+
+        fields.Channels->setText(QStringLiteral("LFH,LFE"));
+        QVERIFY(!ClickOk());
+        QCOMPARE(FDialogs->Texts(), QStringList{QStringLiteral(
+                                        "[MiniSEED] Channels \"LFH,LFE\" names 2 channels; it must name three (one "
+                                        "per component in the order of COMP) or four (the fourth a measured F)")});
+        Form().CancelBtn->click();
+        QVERIFY(!Form().isVisible());
+        QCOMPARE(MiniSeedSettings.Channels, std::string("LFH,LFE,LFZ"));
+
+        Open();
+        fields.Channels->setText(QStringLiteral(" LFH,LFE,LFZ,LFF "));
+        fields.Scales->setText(QStringLiteral("0.01,0.01,0.01,0.01"));
+        fields.Location->setText(QStringLiteral("R0"));
+        QVERIFY(ClickOk());
+        QCOMPARE(MiniSeedSettings,
+                 (TMiniSeedSettings{"IU", "BOU", "R0", "LFH,LFE,LFZ,LFF", "0.01,0.01,0.01,0.01"}));
+
+        Open();
+        for (QLineEdit* edit : {fields.Network, fields.Station, fields.Location, fields.Channels, fields.Scales})
+            edit->clear();
+        QVERIFY(ClickOk());
+        QCOMPARE(MiniSeedSettings, TMiniSeedSettings{});
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
+    }
+
     // A filter whose length does not suit the rate gets a hint under the rate box; OK still takes it.
     void aFilterOfTheOtherRateGetsAHint()
     {
@@ -162,8 +201,9 @@ private slots:
     void layout()
     {
         QCOMPARE(Form().windowTitle(), QStringLiteral("INTERMAGNET parameters"));
-        QCOMPARE(Form().minimumSize(), QSize(448, 493));
-        QCOMPARE(Form().maximumSize(), QSize(448, 493));
+        // 448 x 493, widened for the miniSEED input's fields beside the header texts.
+        QCOMPARE(Form().minimumSize(), QSize(680, 493));
+        QCOMPARE(Form().maximumSize(), QSize(680, 493));
         QCOMPARE(Form().GroupBox1->title(), QStringLiteral("  Filter coefficients  "));
         QCOMPARE(Form().GroupBox2->title(), QStringLiteral("  IMFV1.22 format:  Header parameters  "));
         QCOMPARE(Form().GroupBox2->toolTip(),
@@ -266,7 +306,9 @@ private slots:
                                        Form().DeleteCoefBtn, Form().LoadFilterBtn, Form().SaveFilterBtn,
                                        Form().MinuteOR5seconds, Form().IDC,     Form().COMP,
                                        Form().GIN,    Form().COLA,             Form().LONG,
-                                       Form().DECBAS, Form().CGrid};
+                                       Form().DECBAS, Form().MiniSeedFields->Network,
+                                       Form().MiniSeedFields->Station, Form().MiniSeedFields->Location,
+                                       Form().MiniSeedFields->Channels, Form().MiniSeedFields->Scales, Form().CGrid};
         Form().OKBtn->setFocus();
         QTRY_VERIFY(Form().OKBtn->hasFocus());
         for (qsizetype i = 1; i < order.size(); ++i) {
@@ -287,7 +329,9 @@ private slots:
                                        Form().DeleteCoefBtn, Form().LoadFilterBtn, Form().SaveFilterBtn,
                                        Form().MinuteOR5seconds, Form().IDC,     Form().COMP,
                                        Form().GIN,    Form().COLA,             Form().LONG,
-                                       Form().DECBAS, Form().CGrid};
+                                       Form().DECBAS, Form().MiniSeedFields->Network,
+                                       Form().MiniSeedFields->Station, Form().MiniSeedFields->Location,
+                                       Form().MiniSeedFields->Channels, Form().MiniSeedFields->Scales, Form().CGrid};
         const auto isAt = [](QWidget* control) {
             QWidget* focus = QApplication::focusWidget();
             return focus == control || control->isAncestorOf(focus);
@@ -315,7 +359,7 @@ private slots:
         editor = OpenEditor(2);
         QVERIFY(editor);
         QTest::keyClick(editor, Qt::Key_Backtab);
-        QTRY_VERIFY(Form().DECBAS->hasFocus());
+        QTRY_VERIFY(Form().MiniSeedFields->Scales->hasFocus());
         QCOMPARE(Cell(2, 1), QStringLiteral("0.25"));
     }
 

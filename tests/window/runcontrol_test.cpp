@@ -311,6 +311,31 @@ private slots:
         QVERIFY(!QFileInfo::exists(OutDir()));
     }
 
+    // A settings file without the station's keys would give files of placeholders
+    // ("Mar1524.IDC", "IDC MAR1524 ... COMP R GIN COLALONG"): Start names the keys.
+    void startRefusesSettingsWithoutTheStationKeys()
+    {
+        Ready(SampleLines(0, 5));
+        const QString ini = MakeFile(QStringLiteral("partial.ini"),
+                                     {QStringLiteral("[Intermagnet]"), QStringLiteral("IDC=TST"),
+                                      QStringLiteral("COMP=XYZF"), QStringLiteral("[Filter]"), QStringLiteral("C0=1")});
+        RestoreSettingsFromFile(QFile::encodeName(ini).toStdString());
+        Form().Start1->trigger();
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
+        QCOMPARE(FDialogs->Boxes[0].Kind, QStringLiteral("Error"));
+        QCOMPARE(FDialogs->Boxes[0].Text,
+                 QStringLiteral("The settings lack the keys GIN, COLA, LONG, DECBAS of section [Intermagnet]: the "
+                                "day files' headers would hold placeholders"));
+        ExpectIdle();
+        QVERIFY(Form().RunControl().RunThread() == nullptr);
+        QVERIFY(!QFileInfo::exists(OutDir()));
+        // Set in the parameters dialog (or anywhere), they are the station's.
+        UseStationSettings(0);
+        Form().Start1->trigger();
+        WaitForIdle();
+        QCOMPARE(FDialogs->Boxes.size(), std::size_t(1));
+    }
+
     void runWritesWhatImfconvertWrites_data()
     {
         QTest::addColumn<int>("samplingMode");
@@ -872,7 +897,11 @@ private slots:
         QTest::addColumn<bool>("runs");
         const QString name = QStringLiteral("@DIR@/tst20240315vsec.sec");
         QTest::newRow("the settings' station") << "TST" << "XYZF" << QString() << true;
-        QTest::newRow("the elements in other case") << "TST" << "xyzf" << QString() << true;
+        // Lower-case letters are no element letters: imfcheck refuses them, so Start does too.
+        QTest::newRow("the elements in lower case") << "TST" << "xyzf"
+                                                    << "Error: Component order \"xyzf\" is not four element letters "
+                                                       "(H, D, Z, F, X, Y, E, I, V, G)"
+                                                    << false;
         QTest::newRow("another station") << "BOU" << "XYZF"
                                          << "Error: " + name +
                                                 " holds IAGA-2002 data of station TST, not of the observatory of the "

@@ -377,7 +377,7 @@ private slots:
 
             TIntermagnetForm& dialog = windows.Form();
             QTimer::singleShot(0, &dialog, [&] {
-                dialog.setGeometry(60, 70, 448, 493);
+                dialog.setGeometry(60, 70, 680, 493);
                 dialog.OKBtn->click();
             });
             form.Options1Click();
@@ -404,9 +404,9 @@ private slots:
         });
         form.Options1Click();
         QCOMPARE(shownAt, QPoint(60, 70));
-        QCOMPARE(dialog.size(), QSize(448, 493));
+        QCOMPARE(dialog.size(), QSize(680, 493));
         const TProfileFile ini(FIni.toStdString());
-        QCOMPARE(ini.ReadString("intermagnet", "NormPos", ""), std::string("60,70,508,563"));
+        QCOMPARE(ini.ReadString("intermagnet", "NormPos", ""), std::string("60,70,740,563"));
     }
 
     void placementFromALargerScreenComesBackIntoView_data()
@@ -442,7 +442,7 @@ private slots:
             dialog.CancelBtn->click();
         });
         windows.MainForm().Options1Click();
-        QCOMPARE(shownAt.size(), QSize(448, 493));
+        QCOMPARE(shownAt.size(), QSize(680, 493));
         QVERIFY(area.contains(shownAt));
     }
 

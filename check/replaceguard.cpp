@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "cli/replaceguard.h"
+#include "check/replaceguard.h"
 
 #include <filesystem>
 #include <fstream>
@@ -8,17 +8,27 @@
 
 #include "check/dayfilecheck.h"
 
-bool ReplacementKeepsEveryValue(const std::string& existing, const std::string& replacement)
+namespace {
+
+std::int64_t ValuesOf(const TDayFileCheck& check)
 {
+    return static_cast<std::int64_t>(check.Records.size()) - check.MissingRecords;
+}
+
+} // namespace
+
+TReplacementCheck CheckReplacement(const std::string& existing, const std::string& replacement)
+{
+    TReplacementCheck result;
     const TDayFileCheck old = CheckDayFile(existing, {.Partial = true});
-    if (!old.Holds())
-        return false;
+    result.ExistingValues = ValuesOf(old);
+    result.ExistingHolds = old.Holds();
     std::ifstream in(replacement, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.good() && !in.eof())
-        return false;
-    // Read under the existing file's name: the replacement's own is a temporary one.
+    if (!old.Holds() || (!in.good() && !in.eof()))
+        return result;
     const TDayFileCheck now = CheckDayFileBytes(existing, bytes, {.Partial = true});
+    result.ReplacementValues = ValuesOf(now);
     std::map<std::int64_t, const TCheckedRecord*> records;
     for (const TCheckedRecord& record : now.Records)
         records.emplace(record.Second, &record);
@@ -26,9 +36,15 @@ bool ReplacementKeepsEveryValue(const std::string& existing, const std::string& 
         const auto found = records.find(record.Second);
         for (std::size_t j = 0; j < record.Values.size(); ++j)
             if (record.Values[j] && (found == records.end() || !found->second->Values[j]))
-                return false;
+                return result;
     }
-    return true;
+    result.KeepsEveryValue = true;
+    return result;
+}
+
+bool ReplacementKeepsEveryValue(const std::string& existing, const std::string& replacement)
+{
+    return CheckReplacement(existing, replacement).KeepsEveryValue;
 }
 
 std::vector<TPublishedRecord> PublishedValuesOf(const std::string& path)
