@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "check/replaceguard.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -44,4 +45,25 @@ TReplacementCheck CheckReplacement(const std::string& existing, const std::strin
 bool ReplacementKeepsEveryValue(const std::string& existing, const std::string& replacement)
 {
     return CheckReplacement(existing, replacement).KeepsEveryValue;
+}
+
+std::vector<TPublishedRecord> PublishedValuesOf(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return {};
+    const TDayFileCheck published = CheckDayFile(path, {.Partial = true});
+    if (!published.Holds())
+        return {};
+    const double unit = published.Decimals == 2 ? 100.0 : 10.0;
+    std::vector<TPublishedRecord> records;
+    records.reserve(published.Records.size());
+    for (const TCheckedRecord& checked : published.Records) {
+        TPublishedRecord record{checked.Second, {}};
+        for (std::size_t j = 0; j < record.Values.size() && j < checked.Values.size(); ++j)
+            if (checked.Values[j])
+                record.Values[j] = static_cast<double>(*checked.Values[j]) / unit;
+        records.push_back(record);
+    }
+    return records;
 }

@@ -7,6 +7,9 @@
 // never loses a published hour.
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "datafiles/publishedvaluekeeper.h"
 
 struct TReplacementCheck {
     bool KeepsEveryValue = false;    // the replacement holds a value wherever the existing file does
@@ -23,3 +26,8 @@ TReplacementCheck CheckReplacement(const std::string& existing, const std::strin
 
 // CheckReplacement's answer alone.
 bool ReplacementKeepsEveryValue(const std::string& existing, const std::string& replacement);
+
+// The records of the day file at path, values in nT; none when there is no such
+// file or it does not hold as a day file. A restarted follow keeps them where
+// its input no longer has the values.
+std::vector<TPublishedRecord> PublishedValuesOf(const std::string& path);

@@ -28,24 +28,27 @@ void TFileWatch::Remove(int watch)
         ::inotify_rm_watch(FInotify.Get(), watch);
 }
 
-bool TFileWatch::Wait()
+TFileWatch::TWaitEnd TFileWatch::Wait(int timeoutMs)
 {
     pollfd fds[2] = {{FWake.Get(), POLLIN, 0}, {FInotify.Get(), POLLIN, 0}};
     for (;;) {
-        if (::poll(fds, 2, -1) < 0) {
+        const int polled = ::poll(fds, 2, timeoutMs);
+        if (polled < 0) {
             if (errno == EINTR)
                 continue;
             throw std::runtime_error(std::string("Cannot wait for the input: ") + std::strerror(errno));
         }
+        if (polled == 0)
+            return TWaitEnd::TimedOut;
         if (fds[0].revents != 0)
-            return false;
+            return TWaitEnd::Woken;
         if (fds[1].revents == 0)
             continue;
         // What changed is looked at by the caller; the events only wake it.
         // Events left over (more than fit) only wake the next wait at once.
         alignas(inotify_event) char events[4096];
         [[maybe_unused]] const ssize_t taken = ::read(FInotify.Get(), events, sizeof events);
-        return true;
+        return TWaitEnd::Changed;
     }
 }
 

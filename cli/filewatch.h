@@ -18,9 +18,11 @@ public:
     int Add(const std::string& path, std::uint32_t mask);
     void Remove(int watch);
 
-    // Waits until a watch reports an event, or Wake() was called. True for an
-    // event (every event waiting is taken); false once woken, at once from then on.
-    bool Wait();
+    enum class TWaitEnd { Changed, Woken, TimedOut };
+    // Waits until a watch reports an event (every event waiting is taken:
+    // Changed), Wake() was called (Woken, at once from then on), or timeoutMs
+    // have passed (TimedOut; -1 waits without end).
+    TWaitEnd Wait(int timeoutMs = -1);
     // From any thread: Wait returns false, now and from then on.
     void Wake();
 

@@ -66,11 +66,14 @@ std::string TFollowInput::DayFileName(const std::string& pattern, std::int64_t d
     return name;
 }
 
-TFollowInput::TFollowInput(std::string pattern, std::int64_t firstDay)
+TFollowInput::TFollowInput(std::string pattern, std::int64_t firstDay, std::size_t settleLines)
     : FPattern(std::move(pattern))
     , FDaily(IsDayPattern(FPattern))
+    , FSettleLines(settleLines)
     , FDay(firstDay - 1)
 {
+    Today = [] { return DayOfSeconds(static_cast<std::int64_t>(std::time(nullptr))) + UnixEpochDay; };
+    Now = [] { return static_cast<std::int64_t>(std::time(nullptr)) + UnixEpochDay * SecondsPerDay; };
     if (!FDaily) {
         Open(FPattern, FDay);
         return;
@@ -83,33 +86,33 @@ TFollowInput::TFollowInput(std::string pattern, std::int64_t firstDay)
         return;
     }
     std::int64_t day = 0;
-    if (const std::string first = NextFile(day); !first.empty())
+    if (const std::string first = NextDayFile(day); !first.empty())
         Open(first, day);
 }
 
 void TFollowInput::Open(const std::string& path, std::int64_t day)
 {
-    auto file = std::make_unique<TGrowingFile>(path);
+    Open(std::make_unique<TGrowingFile>(path), day);
+}
+
+void TFollowInput::Open(std::unique_ptr<TGrowingFile> file, std::int64_t day)
+{
     FWatch.Remove(FFileWatch);
     // Through the descriptor: the watch is on the file read, whatever the name names by now.
     FFileWatch = FWatch.Add("/proc/self/fd/" + std::to_string(file->Fd()), FileEvents);
+    FFileNames.push_back(file->Path());
     FFile = std::move(file);
     FKind = TKind::Unknown;
     FMiniSeed.reset();
     FDay = day;
-    FFileNames.push_back(path);
     FFirstLine.push_back(FNextIndex);
 }
 
-std::string TFollowInput::NextFile(std::int64_t& day) const
+std::string TFollowInput::NextDayFile(std::int64_t& day) const
 {
-    if (FFile && FFile->Replaced()) {
-        day = FDay;
-        return FFile->Path();
-    }
     if (!FDaily)
         return {};
-    for (std::int64_t next = FDay + 1; next <= FDay + DaysAhead; ++next) {
+    for (std::int64_t next = FDay + 1; next <= LastDayToLookAt(); ++next) {
         const std::string name = DayFileName(FPattern, next);
         if (Exists(name)) {
             day = next;
@@ -124,9 +127,15 @@ void TFollowInput::WatchFolders()
     std::vector<std::string> folders;
     if (FFile)
         folders.push_back(ExistingFolderOf(FFile->Path())); // a new file under its name
-    if (FDaily)
+    if (FDaily) {
         for (std::int64_t next = FDay + 1; next <= FDay + DaysAhead; ++next)
             folders.push_back(ExistingFolderOf(DayFileName(FPattern, next)));
+        // After a long outage the logger starts again with today's file, or tomorrow's (UT).
+        const std::int64_t today = Today();
+        if (today + 1 > FDay + DaysAhead)
+            for (std::int64_t day = std::max(today, FDay + DaysAhead + 1); day <= today + 1; ++day)
+                folders.push_back(ExistingFolderOf(DayFileName(FPattern, day)));
+    }
     for (const std::string& folder : folders) {
         if (std::find(FWatched.begin(), FWatched.end(), folder) != FWatched.end())
             continue;
@@ -135,23 +144,105 @@ void TFollowInput::WatchFolders()
     }
 }
 
+std::int64_t TFollowInput::LastDayToLookAt() const
+{
+    return std::max(FDay + DaysAhead, Today() + 1);
+}
+
 std::string TFollowInput::WaitingFor() const
 {
     return FFile ? std::string() : DayFileName(FPattern, FDay + 1);
 }
 
-bool TFollowInput::LineReady(int)
+bool TFollowInput::ReadMoreOfFile()
 {
-    if (!FFile)
+    if (!FFile->ReadMore())
         return false;
-    if (!KnowKind(false)) {
-        FFile->ReadMore();
-        if (!KnowKind(false))
+    if (FNextFile) {
+        // The day before grew: the next file's lines count from those seen
+        // before. Lines of it that came since may have come before or after
+        // the day before grew; they count as after, or a logger that wrote both
+        // while the reader was busy would hold the next day back until it
+        // writes again.
+        FNextLinesWhenGrown = FNextFile->LineEndsHeld();
+    }
+    return true;
+}
+
+bool TFollowInput::Settled()
+{
+    if (FKind == TKind::MiniSeed)
+        return true; // appended a whole record at a time: done once read to its end
+    while (FNextFile->LineEndsHeld() < FNextLinesWhenGrown + FSettleLines && FNextFile->ReadMore()) {
+    }
+    return FNextFile->LineEndsHeld() >= FNextLinesWhenGrown + FSettleLines;
+}
+
+bool TFollowInput::TakeUpNextFile()
+{
+    if (!FFile) {
+        std::int64_t day = 0;
+        const std::string first = NextDayFile(day);
+        if (first.empty())
+            return false;
+        Open(first, day);
+        return true;
+    }
+    const bool replaced = FFile->Replaced();
+    if (!replaced) {
+        if (!FNextFile) {
+            std::int64_t day = 0;
+            const std::string next = NextDayFile(day);
+            if (next.empty())
+                return false;
+            FNextFile = std::make_unique<TGrowingFile>(next);
+            FNextDay = day;
+            FNextFileWatch = FWatch.Add("/proc/self/fd/" + std::to_string(FNextFile->Fd()), FileEvents);
+            FNextLinesWhenGrown = 0;
+        }
+        if (!Settled())
             return false;
     }
-    if (FMiniSeed)
-        return FMiniSeed->HasLine(*FFile) || (FFile->ReadMore() && FMiniSeed->HasLine(*FFile));
-    return FFile->HasLine() || (FFile->ReadMore() && FFile->HasLine());
+    // The file is done: a last line without its line end counts too, as the file's own
+    // (the run takes it when it decodes to a whole line); and a miniSEED file's samples held back.
+    std::string_view rest;
+    if (TakeRestOfFile(rest)) {
+        FLastLine.assign(rest);
+        FLastLineDue = true;
+        return true;
+    }
+    if (replaced) {
+        Open(FFile->Path(), FDay);
+        return true;
+    }
+    FWatch.Remove(FNextFileWatch);
+    FNextFileWatch = -1;
+    Open(std::move(FNextFile), FNextDay);
+    return true;
+}
+
+bool TFollowInput::Ready()
+{
+    for (;;) {
+        if (FLastLineDue || HasLineOfFile())
+            return true;
+        if (FFile && ReadMoreOfFile())
+            continue;
+        if (!TakeUpNextFile())
+            return false;
+    }
+}
+
+bool TFollowInput::LineReady(int)
+{
+    return !FStopped && Ready();
+}
+
+bool TFollowInput::HasLineOfFile()
+{
+    if (!FFile || !KnowKind(false))
+        return false;
+    return FMiniSeed ? FMiniSeed->HasLine(*FFile) : FFile->HasLine();
 }
 
 void TFollowInput::ReadMiniSeedWith(TMiniSeedSettings settings, std::string comp)
@@ -205,39 +296,68 @@ bool TFollowInput::TryReadInputLine(int index, std::string_view& line)
 {
     if (index != FNextIndex)
         throw std::out_of_range("Line " + std::to_string(index) + " of a followed input is read out of order");
-    const auto give = [this] {
-        if (FNextIndex == std::numeric_limits<int>::max())
-            throw std::runtime_error("Too many lines in the input: more than 2147483647");
-        ++FNextIndex;
-        return true;
-    };
     FLastLineEnded = true;
     while (!FStopped) {
-        if (NextLineOfFile(line))
-            return give();
-        if (FFile && FFile->ReadMore())
-            continue;
+        if (Ready()) {
+            if (FLastLineDue) {
+                FLastLineDue = false;
+                line = FLastLine;
+                // A file of miniSEED records gives whole lines to the end.
+                FLastLineEnded = FMiniSeed != nullptr;
+            } else if (!NextLineOfFile(line)) {
+                continue;
+            }
+            if (FNextIndex == std::numeric_limits<int>::max())
+                throw std::runtime_error("Too many lines in the input: more than 2147483647");
+            ++FNextIndex;
+            LineGiven();
+            return true;
+        }
         // All that is written is read. The watches go in before the last look,
         // so that nothing written after it passes unseen.
         WatchFolders();
-        if (FFile && FFile->ReadMore())
+        if (Ready())
             continue;
-        std::int64_t day = 0;
-        const std::string next = NextFile(day);
-        if (!next.empty()) {
-            // The file is done: a last line without its line end counts too.
-            // (Lines made of miniSEED records are whole lines.)
-            if (TakeRestOfFile(line)) {
-                FLastLineEnded = FMiniSeed != nullptr;
-                return give();
-            }
-            Open(next, day);
-            continue;
-        }
-        if (!FWatch.Wait())
+        if (OnCaughtUp)
+            OnCaughtUp();
+        const TFileWatch::TWaitEnd end = FWatch.Wait(WakeEveryMs);
+        if (end == TFileWatch::TWaitEnd::Woken)
             FStopped = true;
+        else
+            WokeWaiting();
     }
     return false;
+}
+
+void TFollowInput::LineGiven()
+{
+    FSilentSince = Now();
+    FNextSilenceNotice = *FSilentSince + SilenceNoticeSeconds;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= FNextAlive) {
+        FNextAlive = now + std::chrono::milliseconds(WakeEveryMs);
+        if (OnAlive)
+            OnAlive();
+    }
+}
+
+void TFollowInput::WokeWaiting()
+{
+    FNextAlive = std::chrono::steady_clock::now() + std::chrono::milliseconds(WakeEveryMs);
+    if (OnAlive)
+        OnAlive();
+    const std::int64_t now = Now();
+    if (!FSilentSince) {
+        FSilentSince = now;
+        FNextSilenceNotice = now + SilenceNoticeSeconds;
+    }
+    if (now < FNextSilenceNotice)
+        return;
+    // Once for the hour, then once a day: a log that a long outage does not flood.
+    while (FNextSilenceNotice <= now)
+        FNextSilenceNotice += SecondsPerDay;
+    if (OnSilence)
+        OnSilence(*FSilentSince, now);
 }
 
 std::string_view TFollowInput::ReadInputLine(int index)

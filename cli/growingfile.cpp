@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr std::size_t ChunkSize = 1 << 16;
+constexpr std::size_t HeadSize = 4096; // more than a header and the first sample lines
 
 } // namespace
 
@@ -30,8 +32,22 @@ TGrowingFile::TGrowingFile(std::string path)
 
 bool TGrowingFile::HasLine() const
 {
-    return std::memchr(FBuffer.data() + FBegin, '\n', FEnd - FBegin) != nullptr ||
-           (!FSkipping && FEnd - FBegin > MaxLine);
+    const char* text = FBuffer.data();
+    std::size_t begin = FBegin;
+    if (FSkipping) {
+        // The LF that ends a line too long ends no line of its own: the line after it counts.
+        const void* end = std::memchr(text + begin, '\n', FEnd - begin);
+        if (!end)
+            return false;
+        begin = static_cast<std::size_t>(static_cast<const char*>(end) - text) + 1;
+    }
+    return std::memchr(text + begin, '\n', FEnd - begin) != nullptr || FEnd - begin > MaxLine;
+}
+
+std::size_t TGrowingFile::LineEndsHeld() const
+{
+    return static_cast<std::size_t>(std::count(FBuffer.begin() + static_cast<std::ptrdiff_t>(FBegin),
+                                               FBuffer.begin() + static_cast<std::ptrdiff_t>(FEnd), '\n'));
 }
 
 bool TGrowingFile::NextLine(std::string_view& line)
@@ -70,6 +86,8 @@ bool TGrowingFile::NextLine(std::string_view& line)
 
 bool TGrowingFile::ReadMore()
 {
+    if (FRewritten)
+        return false; // taken up anew from its start by the owner
     // Keep the unread rest at the front; it is never longer than a line that is held.
     std::copy(FBuffer.begin() + static_cast<std::ptrdiff_t>(FBegin), FBuffer.begin() + static_cast<std::ptrdiff_t>(FEnd),
               FBuffer.begin());
@@ -83,6 +101,13 @@ bool TGrowingFile::ReadMore()
             continue;
         if (got < 0)
             throw std::runtime_error("Cannot read " + FPath + ": " + std::strerror(errno));
+        if (got > 0 && HeadChanged()) {
+            // Cut and written anew, longer than before: what came is no continuation.
+            FRewritten = true;
+            return false;
+        }
+        if (FHead.size() < HeadSize)
+            FHead.append(FBuffer.data() + FEnd, std::min(static_cast<std::size_t>(got), HeadSize - FHead.size()));
         FEnd += static_cast<std::size_t>(got);
         FBytesRead += static_cast<std::uint64_t>(got);
         return got > 0;
@@ -110,8 +135,21 @@ std::string_view TGrowingFile::TakeUnread()
     return bytes;
 }
 
+bool TGrowingFile::HeadChanged() const
+{
+    if (FHead.empty())
+        return false;
+    std::string now(FHead.size(), '\0');
+    const ssize_t got = ::pread(FFd.Get(), now.data(), now.size(), 0);
+    if (got < 0)
+        return false; // no position to read at (a pipe): only appended to
+    return static_cast<std::size_t>(got) != now.size() || now != FHead;
+}
+
 bool TGrowingFile::Replaced() const
 {
+    if (FRewritten)
+        return true;
     struct stat open {};
     if (::fstat(FFd.Get(), &open) == 0 && static_cast<std::uint64_t>(open.st_size) < FBytesRead)
         return true; // cut shorter: what is there now is a new file

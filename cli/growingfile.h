@@ -22,7 +22,10 @@ public:
     bool NextLine(std::string_view& line);
     // Whether NextLine has a line without reading more.
     bool HasLine() const;
-    // Reads what the file holds beyond what was read; false when nothing came.
+    // The line ends read and not yet given.
+    std::size_t LineEndsHeld() const;
+    // Reads what the file holds beyond what was read; false when nothing came,
+    // or when the file's first bytes are no longer those read (it was written anew).
     bool ReadMore();
     // The file is done: the text after its last LF, when there is some, as its
     // last line (a lone CR at its end dropped).
@@ -33,7 +36,8 @@ public:
     // Takes them: the view stays valid until the next ReadMore.
     std::string_view TakeUnread();
 
-    // The path now names another file, or the file was cut shorter than what was read.
+    // The path now names another file, or the file was cut shorter than what was
+    // read, or written anew (its first bytes differ from those read).
     bool Replaced() const;
 
     const std::string& Path() const { return FPath; }
@@ -42,6 +46,8 @@ public:
     std::size_t MaxLine = 4097;
 
 private:
+    bool HeadChanged() const;
+
     const std::string FPath;
     TUniqueFd FFd;
     std::uint64_t FDevice = 0, FInode = 0;
@@ -49,5 +55,7 @@ private:
     std::size_t FBegin = 0, FEnd = 0; // unread text is [FBegin, FEnd)
     std::uint64_t FBytesRead = 0;
     bool FSkipping = false; // the rest of a line too long is read past up to its LF
+    std::string FHead;      // the file's first bytes as read: a file written anew shows there
+    bool FRewritten = false;
     std::string FRest;
 };

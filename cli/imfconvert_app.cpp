@@ -13,10 +13,12 @@
 
 #include "check/replaceguard.h"
 #include "cli/daycoverage.h"
+#include "cli/followhealth.h"
 #include "cli/followinput.h"
 #include "cli/inputfiles.h"
 #include "cli/miniseedfiles.h"
 #include "cli/options.h"
+#include "cli/staletemporaryfiles.h"
 #include "cli/stopsignals.h"
 #include "datafiles/filter.h"
 #include "engine/fileprocessingthread.h"
@@ -249,13 +251,23 @@ public:
 
 // The hooks of a followed input's run: each published hour told (unless quiet),
 // a day file that holds values the input lacks kept and named once in keptFiles.
-void ListenToFollowedDays(TFileProcessingThread& run, const TFollowInput& follow, bool tell, TConsolePanes& panes,
-                          std::vector<std::string>& keptFiles)
+void ListenToFollowedDays(TFileProcessingThread& run, TFollowInput& follow, bool tell, TConsolePanes& panes,
+                          std::vector<std::string>& keptFiles, TFollowHealth& health)
 {
-    if (tell)
-        run.OnPublish = [&panes](const std::string& fileName, int lastHour) {
+    run.OnPublish = [&panes, &health, tell](const std::string& fileName, int lastHour) {
+        health.Published(fileName, lastHour);
+        if (tell)
             panes.Notice(PublishedText(fileName, lastHour));
-        };
+    };
+    follow.WakeEveryMs = health.WakeEveryMs(follow.WakeEveryMs);
+    follow.OnAlive = [&health] { health.Alive(); };
+    follow.OnCaughtUp = [&health] { health.CaughtUp(); };
+    // A logger that stopped writing is said even with --quiet: the service's log shows it.
+    follow.OnSilence = [&panes](std::int64_t since, std::int64_t now) {
+        const std::int64_t hours = (now - since) / 3600;
+        panes.Notice("imfconvert: no line has come since " + TimeText(since) + " UT, for " + std::to_string(hours) +
+                     (hours == 1 ? " hour" : " hours"));
+    };
     run.MayReplace = [&panes, &keptFiles](const std::string& existing, const std::string& replacement) {
         if (ReplacementKeepsEveryValue(existing, replacement))
             return true;
@@ -264,6 +276,13 @@ void ListenToFollowedDays(TFileProcessingThread& run, const TFollowInput& follow
             panes.Notice("imfconvert: " + existing + " is left as it is: it holds values that the followed input lacks");
         }
         return false;
+    };
+    // A restart that lacks the first grid times of a day (the day before's raw
+    // file archived meanwhile) keeps what was published for them, and says so.
+    run.ReadPublishedValues = PublishedValuesOf;
+    run.OnPublishedValuesKept = [&panes](const std::string& fileName, std::int64_t second) {
+        panes.Notice("imfconvert: " + fileName + " keeps its published values where the followed input has none, from " +
+                     TimeText(second));
     };
     const std::string waiting = follow.WaitingFor();
     if (!waiting.empty())
@@ -409,7 +428,8 @@ void OpenInputs(const TOptions& options, const TProgramPlaces& places, std::ostr
             // The station of an IAGA-2002 input is checked as its header is read; a miniSEED file's
             // settings as its first record is, and now when it is there already.
             inputs.FollowFrom = options.Days ? options.Days->First : TodayUt();
-            inputs.Follow.emplace(options.Inputs.front(), inputs.FollowFrom);
+            inputs.Follow.emplace(options.Inputs.front(), inputs.FollowFrom,
+                                  std::max(TFollowInput::DefaultSettleLines, FilterCoefs.size()));
             inputs.Follow->ReadMiniSeedWith(MiniSeedSettings, HeaderCOMP);
             if (IsMiniSeedFile(options.Inputs.front()))
                 MiniSeedMappingOf(MiniSeedSettings);
@@ -478,6 +498,22 @@ void ListenToRun(TFileProcessingThread& run, TRunInputs& inputs, std::optional<T
     };
 }
 
+// Runs killed before they finished (a service stopped with kill -9) leave their
+// temporary files; a followed run removes those under the trees it writes, saying so.
+void RemoveFilesOfKilledRuns(const std::string& baseDir, std::ostream& err)
+{
+    const std::filesystem::path base = baseDir.empty() ? std::filesystem::path(".") : std::filesystem::path(baseDir);
+    std::vector<std::string> trees;
+    if (WritesImf(OutputFormat))
+        trees.push_back("INTERMAGNET");
+    if (WritesIaga2002(OutputFormat))
+        trees.push_back("IAGA2002");
+    for (const std::string& tree : trees)
+        for (const TStaleTemporaryFile& file : RemoveStaleTemporaryFiles((base / tree).string()))
+            err << "imfconvert: removed " << file.Path << ", a temporary file of process " << file.Pid
+                << ", which no longer runs\n";
+}
+
 } // namespace
 
 int RunImfConvert(const std::vector<std::string>& args, const std::string& exeDir, const TConsoleStreams& streams,
@@ -513,6 +549,8 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
                              : streams.InIsTerminal && !follow ? TOnError::Ask
                                                                : TOnError::Abort;
     const std::string baseDir = BaseDirOf(options, places, streams.Err);
+    if (follow)
+        RemoveFilesOfKilledRuns(baseDir, streams.Err);
 
     TConsoleSteps mainThread;
     // The inputs are not counted ahead: the run sets the gauge to the bytes read, in percent.
@@ -526,8 +564,9 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
     // Files that a followed day did not replace, as they held more: named once each, and after the summary.
     std::vector<std::string> keptFiles;
     std::map<std::string, TReplacementCheck> refusals; // the day files that --replace found, as checked
+    TFollowHealth health;
     if (follow)
-        ListenToFollowedDays(run, *inputs.Follow, !options.Quiet, panes, keptFiles);
+        ListenToFollowedDays(run, *inputs.Follow, !options.Quiet, panes, keptFiles, health);
     else if (options.Replace && !options.ReplaceAll)
         GuardReplacedDays(run, panes, refusals);
     ListenToRun(run, inputs, coverage, panes);
@@ -543,6 +582,8 @@ int RunImfConvert(const std::vector<std::string>& args, const TProgramPlaces& pl
     }
     run.Start();
     run.WaitFor();
+    if (follow)
+        health.Stopping();
     if (stopSignals)
         stopSignals->EndRun();
     panes.ClearProgress();

@@ -196,11 +196,16 @@ void TIaga2002DataFile::SetBaseDir(const std::string& dir)
         FBaseDir += PathDelim;
 }
 
-void TIaga2002DataFile::OpenDay(std::int64_t day)
+std::string TIaga2002DataFile::DayFileName(std::int64_t day) const
 {
     const std::string dir = FBaseDir + "IAGA2002" + PathDelim + FormatMonthDir(static_cast<TDateTime>(day));
     const std::string base = Iaga2002BaseName(FHeader.IagaCode, day, FHeader.DataType, FPeriod);
-    SetFileName(NewFreeFileName(base.substr(base.size() - 3), dir, base));
+    return NewFreeFileName(base.substr(base.size() - 3), dir, base);
+}
+
+void TIaga2002DataFile::OpenDay(std::int64_t day)
+{
+    SetFileName(DayFileName(day));
     FFileDay = day;
     OpenFile();
     FDay = day;

@@ -60,6 +60,8 @@ public:
 
     // Files go to dir + "IAGA2002/yyyy/mm/".
     void SetBaseDir(const std::string& dir);
+    // The name the file of a day (day 0 = 30 December 1899) takes when it is opened now.
+    std::string DayFileName(std::int64_t day) const;
     // Takes the grid values in time order. A value of another day, a repeated
     // time or a step back completes the open file and starts a new one, as the
     // IMFV1.22 writer does; a grid time without a value opens no file and

@@ -281,12 +281,16 @@ void TIntermagnetDataFile::MarkHours()
     MarkCompleteHours(FlushedBytes(), std::move(tail), missing, FBlockHour);
 }
 
+std::string TIntermagnetDataFile::DayFileName(std::int64_t day) const
+{
+    const TDateTime t = DateTimeOfSeconds(day * SecondsPerDay);
+    return NewFileName(FExt, FBaseDir + "INTERMAGNET" + PathDelim + FormatMonthDir(t), t, "MMMDDYY");
+}
+
 void TIntermagnetDataFile::OpenDayFile(std::int64_t second)
 {
     CheckFileExtension(FExt);
-    const TDateTime t = DateTimeOfSeconds(second);
-    const std::string dir = FBaseDir + "INTERMAGNET" + PathDelim + FormatMonthDir(t);
-    SetFileName(NewFileName(FExt, dir, t, "MMMDDYY"));
+    SetFileName(DayFileName(DayOfSeconds(second)));
     FLineState = TLineState::Opened;
     FBlockHour = -1;
     FFileDay = DayOfSeconds(second);

@@ -31,6 +31,8 @@ public:
     ~TIntermagnetDataFile() override; // an unfinished file is removed (DiscardFile)
 
     void SetBaseDir(const std::string& dir);
+    // The name the file of a day (day 0 = 30 December 1899) takes when it is opened now.
+    std::string DayFileName(std::int64_t day) const;
 
     // A decided grid time, in time order: one with a value is written; the
     // day's last grid time, or one of a later day, completes the day's file.

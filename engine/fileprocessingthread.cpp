@@ -126,6 +126,7 @@ void TFileProcessingThread::Execute()
     // Outlive the try, so that a failure can give up the unfinished day files and say so.
     std::optional<TIntermagnetDataFile> output;
     std::optional<TIaga2002DataFile> iaga;
+    std::optional<TPublishedValueKeeper> imfKeeper, iagaKeeper;
     try {
         TConversionRun run(settings.FilterCoefs, settings.Period);
         run.SetDayRange(settings.FirstDay, settings.LastDay);
@@ -136,7 +137,7 @@ void TFileProcessingThread::Execute()
             TIaga2002DataFile& writer = iaga.emplace(settings.Period, Iaga2002HeaderOf(settings));
             writer.SetBaseDir(settings.BaseDir);
             SetUpWriter(writer, TOutputFormat::Iaga2002);
-            run.AddOutput(writer);
+            run.AddOutput(KeptInFront(writer, iagaKeeper));
         }
         TGridValueListener listener(OnGridValue);
         if (OnGridValue)
@@ -151,7 +152,7 @@ void TFileProcessingThread::Execute()
             writer.OnComponentMissing = OnComponentMissing;
             writer.SetBaseDir(settings.BaseDir);
             SetUpWriter(writer, TOutputFormat::Imf);
-            run.AddOutput(writer);
+            run.AddOutput(KeptInFront(writer, imfKeeper));
         }
         TRangeEnd rangeEnd(settings.LastDay, settings.Period);
         if (settings.Follow)
@@ -201,6 +202,17 @@ void TFileProcessingThread::Execute()
         FSummary.Output = output->Summary();
     if (iaga)
         FSummary.Iaga2002Output = iaga->Summary();
+}
+
+template <class TWriter>
+IGridValueSink& TFileProcessingThread::KeptInFront(TWriter& writer, std::optional<TPublishedValueKeeper>& keeper)
+{
+    if (!FSettings.Follow || !ReadPublishedValues)
+        return writer;
+    keeper.emplace(
+        writer, [&writer](std::int64_t day) { return writer.DayFileName(day); }, ReadPublishedValues);
+    keeper->OnKept = OnPublishedValuesKept;
+    return *keeper;
 }
 
 void TFileProcessingThread::SetUpWriter(TDataFile& writer, TOutputFormat format)

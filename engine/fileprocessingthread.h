@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "datafiles/gridvalue.h"
+#include "datafiles/publishedvaluekeeper.h"
 #include "datafiles/writesummary.h"
 #include "engine/inputdecoder.h"
 #include "engine/runpanes.h"
@@ -102,6 +103,12 @@ public:
     // beside it under the next free "_N" (a followed day is given up instead: its
     // hours come again). Unset: always replaced.
     std::function<bool(const std::string& existing, const std::string& replacement)> MayReplace;
+    // With Settings().Follow: reads the values of a day file that stands under
+    // its name, so that each writer keeps those the run has none for (see
+    // TPublishedValueKeeper); OnPublishedValuesKept names the file and the first
+    // grid time kept, once a day file. Unset: nothing is read.
+    TPublishedValuesReader ReadPublishedValues;
+    std::function<void(const std::string& fileName, std::int64_t second)> OnPublishedValuesKept;
     // Called on the worker for each day file put beside an existing file of its
     // name instead of replacing it (the run was cut short, or MayReplace said no).
     std::function<void(const TKeptBeside& kept)> OnKeptBeside;
@@ -152,6 +159,9 @@ private:
     // What every day-file writer of the run gets: the replace rule, the
     // open-file event named by format, and with Follow the hooks that publish hours.
     void SetUpWriter(TDataFile& writer, TOutputFormat format);
+    // The writer, or with a followed day the stage that keeps its published values in front of it.
+    template <class TWriter>
+    IGridValueSink& KeptInFront(TWriter& writer, std::optional<TPublishedValueKeeper>& keeper);
 
     // The writers' events, on the worker as they write.
     void WriteLineHandler(TTextDataFile& sender, const std::string& line);

@@ -37,6 +37,16 @@ STATION = [("minuteor5seconds", "0"), ("IDC", "TST"), ("COMP", "XYZF"), ("GIN", 
            ("COLA", "0339"), ("LONG", "3567"), ("DECBAS", "000000")]
 
 
+IAGA2002_STATION = [
+    ("SourceOfData", "Test Institute"),
+    ("StationName", "Teststation"),
+    ("Elevation", "120"),
+    ("SensorOrientation", "XYZ"),
+    ("DigitalSampling", "1 second"),
+    ("DataType", "Variation"),
+]
+
+
 def write_lines(path, lines):
     with open(path, "w", newline="") as out:
         out.write("".join(line + "\r\n" for line in lines))
@@ -60,6 +70,9 @@ def main():
             ini = ["; Settings of imfencoder and imfconvert for the example day (a made-up station TST)",
                    "[Intermagnet]"]
             ini += ["%s=%s" % pair for pair in STATION]
+            # The station values of IAGA-2002 files (--format both or iaga2002), so that
+            # the README's service and daily job run from this file as they are written.
+            ini += ["", "[IAGA2002]"] + ["%s=%s" % pair for pair in IAGA2002_STATION]
             ini += ["", "[Filter]"] + ["C%d=%.17g" % (i, c) for i, c in enumerate(coefs)]
             write_lines(os.path.join(here, "imfencoder.ini"), ini)
 

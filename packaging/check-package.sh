@@ -65,12 +65,12 @@ done
 [ "$(Field "$tools_deb" Description | sed -n 1p)" != "$(Field "$window_deb" Description | sed -n 1p)" ] ||
   fail "the two packages share their synopsis"
 
-# Dependencies: the tools on the C and C++ runtimes and libmseed (the miniSEED input) and
-# nothing of Qt; the window on the tools of its own version, Debian's Qt 6 libraries and
-# their platform plugins.
+# Dependencies: the tools on the C and C++ runtimes, libmseed (the miniSEED input) and
+# systemd's library (a follow's health) and nothing of Qt; the window on the tools of its
+# own version, Debian's Qt 6 libraries and their platform plugins.
 tools_depends=$(Field "$tools_deb" Depends)
 window_depends=$(Field "$window_deb" Depends)
-for package in libc6 libstdc++6 libmseed2; do
+for package in libc6 libstdc++6 libmseed2 libsystemd0; do
   Names "$tools_depends" $package || fail "imfencoder-tools' Depends lacks $package: $tools_depends"
 done
 ! grep -qi qt <<<"$tools_depends" || fail "imfencoder-tools depends on Qt: $tools_depends"

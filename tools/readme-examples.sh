@@ -21,6 +21,16 @@
 #   <!-- example: file PATH -->     saved as PATH and made executable, not run
 #   <!-- example: cron -->          each crontab line's command is run with cron's
 #                                   environment (PATH=/usr/bin:/bin) and must succeed
+#   <!-- example: unit -->          a systemd unit: its ExecStart (%% read as %) is run by
+#                                   hand with cron's environment, ending with yesterday
+#                                   (--days, UT), and must succeed
+# A block whose every command begins with sudo is the administrator's: it runs as the user
+# running this script (sudo left out). Everything else is the observer's, who owns the folder.
+# Run as root, this script runs the observer's part as another user, nobody (nogroup), with
+# HOME in the workspace: the examples of the service and the daily job say that one user
+# owns the data and log folders and runs both, and only an observer who is not root shows
+# a folder that an example makes with the wrong owner (root may write anywhere). nobody is
+# there on every Debian machine, so no account is made on the machine for the run.
 # and on lines of its own, not before a fence, a hidden preparation run at that point:
 #   <!-- example: setup
 #   commands
@@ -38,6 +48,15 @@ if [ ${#documents[@]} -eq 0 ]; then
 fi
 workspace=$(mktemp -d)
 trap 'rm -rf "$workspace"' EXIT
+observer=$(id -un)
+observer_group=$(id -gn)
+as_observer=()
+if [ "$(id -u)" -eq 0 ]; then
+  observer=nobody
+  observer_group=$(id -gn nobody)
+  as_observer=(setpriv --reuid="$observer" --regid="$observer_group" --clear-groups --)
+  chmod 755 "$workspace"
+fi
 unset XDG_CONFIG_HOME
 export LC_ALL=C.UTF-8
 path=$PATH
@@ -55,17 +74,21 @@ PrepareWork() { # name
     exit 1
   fi
   mkdir -p "$work/usr/local/bin"
+  # The observer's own: the folder the examples run in and HOME (the install stays root's, as /usr is).
+  chown "$observer:$observer_group" "$work" "$work/home"
   # Installed programs are on the PATH, as after apt install; cron's own PATH is set for its lines.
   export PATH=$work/usr/bin:$path
   export HOME=$work/home
 }
 
-# Placeholder paths of the examples, and where they point here; sudo is left out.
+# Placeholder paths of the examples, and where they point here; sudo is left out, and the
+# observer who owns the folders is the user who runs the observer's examples.
 Swap() {
   sed -e "s|/usr/|$work/usr/|g" \
       -e "s|/home/observer\b|$HOME|g" \
       -e "s|/var/log/imf\b|$work/log|g" \
       -e "s|/data/|$work/data/|g" \
+      -e "s|-o observer -g observer\b|-o $observer -g $observer_group|g" \
       -e "s|^sudo ||; s|\([;\&\|] *\)sudo |\1|g"
 }
 
@@ -93,8 +116,26 @@ Matches() {
     END { exit match_from(1, 1) ? 0 : 1 }' "$1"
 }
 
+# True when every command of the block (file $1, fence language $2) begins with sudo.
+AllSudo() {
+  local commands
+  if [ "$2" = console ]; then
+    commands=$(sed -n 's/^\$ //p' "$1")
+  else
+    commands=$(grep -v -e '^[[:space:]]*$' -e '^[[:space:]]*#' "$1")
+  fi
+  [ -n "$commands" ] && ! printf '%s\n' "$commands" | grep -qv '^sudo '
+}
+
+# Runs a command as the user of the block being run: the observer, or (run_as_admin) this script's.
+AsUser() {
+  if [ "$run_as_admin" -eq 1 ]; then "$@"; else "${as_observer[@]}" "$@"; fi
+}
+run_as_admin=0
+
 RunConsole() { # line, block file
   local line=$1 block=$2 n=0 script=$work/.transcript.sh
+  rm -f "$work"/.out.* "$work"/.status.*
   : >"$script"
   local -a commands=() expected=()
   local command="" continued=0
@@ -119,7 +160,7 @@ RunConsole() { # line, block file
     printf '{ %s\n} >%q 2>&1\n__status=$?; echo $__status >%q; (exit $__status)\n' \
       "${commands[i]}" "$work/.out.$i" "$work/.status.$i" >>"$script"
   done
-  (cd "$work" && bash "$script" </dev/null >/dev/null 2>&1)
+  (cd "$work" && AsUser bash "$script" </dev/null >/dev/null 2>&1)
   for ((i = 1; i <= n; i++)); do
     printf '%s' "${expected[i]}" >"$work/.expected"
     local status
@@ -140,7 +181,7 @@ RunConsole() { # line, block file
 }
 
 RunScript() { # line, block file
-  if ! (cd "$work" && sh -e "$2" </dev/null >"$work/.out" 2>&1); then
+  if ! (cd "$work" && AsUser sh -e "$2" </dev/null >"$work/.out" 2>&1); then
     Fail "$1" "the script failed:"
     sed 's/^/    /' "$work/.out" >&2
   fi
@@ -153,12 +194,29 @@ RunCron() { # line, block file
     case $entry in '' | '#'*) continue ;; esac
     # Five time fields, then the command.
     command=$(printf '%s\n' "$entry" | sed -E 's/^([^ ]+ +){5}//')
-    if ! (cd "$work/home" && env -i SHELL=/bin/sh PATH=/usr/bin:/bin HOME="$HOME" LOGNAME=observer \
+    if ! (cd "$work/home" && AsUser env -i SHELL=/bin/sh PATH=/usr/bin:/bin HOME="$HOME" LOGNAME="$observer" \
       /bin/sh -c "$command" </dev/null >"$work/.out" 2>&1); then
       Fail "$1" "the cron command failed under cron's environment: $command"
       sed 's/^/    /' "$work/.out" >&2
     fi
   done <"$2"
+  ran=$((ran + 1))
+}
+
+RunUnit() { # line, block file
+  local command
+  command=$(sed -n 's/^ExecStart=//p' "$2" | sed 's/%%/%/g')
+  if [ -z "$command" ]; then
+    Fail "$1" "the unit has no ExecStart"
+    return
+  fi
+  # A follow runs until it is stopped; ending with a day makes it a run that ends by itself.
+  command="$command --days $(date -u -d yesterday +%F)"
+  if ! (cd "$work/home" && AsUser env -i SHELL=/bin/sh PATH=/usr/bin:/bin HOME="$HOME" LOGNAME="$observer" \
+    /bin/sh -c "$command" </dev/null >"$work/.out" 2>&1); then
+    Fail "$1" "the unit's ExecStart failed: $command"
+    sed 's/^/    /' "$work/.out" >&2
+  fi
   ran=$((ran + 1))
 }
 
@@ -194,15 +252,17 @@ RunDocument() { # path
   ' "$1"
 
   while IFS=$'\037' read -r kind line lang file mark; do
+    run_as_admin=0
     if [ "$kind" = setup ]; then
       Swap <"$file" >"$work/.setup.sh"
-      if ! (cd "$work" && sh -e "$work/.setup.sh" </dev/null >"$work/.out" 2>&1); then
+      if ! (cd "$work" && AsUser sh -e "$work/.setup.sh" </dev/null >"$work/.out" 2>&1); then
         Fail "$line" "the setup failed:"
         sed 's/^/    /' "$work/.out" >&2
       fi
       continue
     fi
     Swap <"$file" >"$file.swapped"
+    AllSudo "$file" "$lang" && run_as_admin=1
     case $mark in
       skip*) continue ;;
       file\ *)
@@ -214,6 +274,7 @@ RunDocument() { # path
         continue
         ;;
       cron) RunCron "$line" "$file.swapped"; continue ;;
+      unit) RunUnit "$line" "$file.swapped"; continue ;;
       "") ;;
       *) Fail "$line" "unknown mark \"$mark\""; continue ;;
     esac

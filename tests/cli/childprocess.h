@@ -79,11 +79,22 @@ public:
         fd = -1;
     }
 
-    // Reads fd into seen until text has arrived there or the stream ends; true when it arrived.
-    static bool ReadUntil(int fd, std::string& seen, const std::string& text)
+    // Reads fd into seen until text has arrived there or the stream ends; true
+    // when it arrived. Waits for each piece deadlineMs at most (-1: without end),
+    // and gives false, saying so in seen, when nothing came in time: a program
+    // that stalls fails the test in seconds.
+    static bool ReadUntil(int fd, std::string& seen, const std::string& text, int deadlineMs = 20000)
     {
         char buffer[4096];
         while (seen.find(text) == std::string::npos) {
+            pollfd ready{fd, POLLIN, 0};
+            const int polled = ::poll(&ready, 1, deadlineMs);
+            if (polled < 0 && errno == EINTR)
+                continue;
+            if (polled == 0) {
+                seen += "\n[the test waited " + std::to_string(deadlineMs / 1000) + " s in vain for: " + text + "]\n";
+                return false;
+            }
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR)
                 continue;
@@ -97,7 +108,7 @@ public:
     static std::string ReadAll(int fd)
     {
         std::string seen;
-        ReadUntil(fd, seen, std::string(1, '\0'));
+        ReadUntil(fd, seen, std::string(1, '\0'), -1);
         return seen;
     }
 

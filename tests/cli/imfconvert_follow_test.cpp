@@ -7,176 +7,27 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
-#include "childprocess.h"
+#include "followtest.h"
 #include "testhelpers.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string Data = IMF_TEST_DATA_DIR "/cli/";
-const std::string Examples = IMF_SOURCE_DIR "/examples/";
-const std::string Program = IMFCONVERT_PATH;
-
-// The station with its IAGA-2002 values, and the 91-tap filter of the examples.
-const std::vector<std::string> Station = {"--ini", Data + "station-iaga.ini", "--filter",
-                                          Examples + "filters/intermagnet-gaussian-1min-91.filter"};
-
-constexpr std::size_t ImfBlockBytes = 31 * 64; // a header and 30 lines of 62 characters and CR LF
-
-std::vector<std::string> Args(std::vector<std::string> args)
-{
-    std::vector<std::string> all{Program};
-    all.insert(all.end(), Station.begin(), Station.end());
-    all.insert(all.end(), args.begin(), args.end());
-    return all;
-}
-
-struct TRun {
-    int Status = -2;
-    std::string Err;
-};
-
-// A batch run to its end, the echo dropped.
-TRun Batch(const std::vector<std::string>& args)
-{
-    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    TChildProcess child(Args(args), {.Out = devNull});
-    ::close(devNull);
-    TChildProcess::Close(child.In);
-    TRun run;
-    run.Err = TChildProcess::ReadAll(child.Err);
-    run.Status = child.Wait();
-    return run;
-}
-
-int Check(const std::vector<std::string>& args)
-{
-    std::vector<std::string> argv{IMFCHECK_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    TChildProcess child(argv, {.Out = devNull, .Err = devNull});
-    ::close(devNull);
-    return child.Wait();
-}
-
-// The example day's lines (a gap of a minute at 03:17, a garbled line at
-// 09:41:07), for the day given, appended to a raw file as a logger would.
-class TLogger {
-public:
-    TLogger(fs::path file, const std::string& date = "2024 03 16 ")
-        : FFile(std::move(file))
-    {
-        std::ifstream in(Examples + "example-day.txt");
-        for (std::string line; std::getline(in, line);)
-            FLines.push_back(date + line.substr(11) + "\n");
-    }
-    // The lines up to the one of "hh mm ss", in one write.
-    void AppendThrough(const std::string& time)
-    {
-        std::string block;
-        while (FNext < FLines.size()) {
-            block += FLines[FNext];
-            if (FLines[FNext++].compare(11, time.size(), time) == 0)
-                break;
-        }
-        Append(block);
-    }
-    void AppendRest() { AppendThrough("end"); }
-    // Lines already written once, from the one of time "hh mm ss" on, count of them: a late block.
-    void AppendAgain(const std::string& time, std::size_t count)
-    {
-        std::size_t first = 0;
-        while (first < FLines.size() && FLines[first].compare(11, time.size(), time) != 0)
-            ++first;
-        std::string block;
-        for (std::size_t i = first; i < first + count && i < FNext; ++i)
-            block += FLines[i];
-        Append(block);
-    }
-    std::string All() const
-    {
-        std::string all;
-        for (const std::string& line : FLines)
-            all += line;
-        return all;
-    }
-
-private:
-    void Append(const std::string& block)
-    {
-        const int fd = ::open(FFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
-        ::close(fd);
-    }
-
-    fs::path FFile;
-    std::vector<std::string> FLines;
-    std::size_t FNext = 0;
-};
-
-// imfconvert --follow as a child whose standard error the test reads.
-class TFollower {
-public:
-    explicit TFollower(const std::vector<std::string>& args)
-        : FDevNull(::open("/dev/null", O_WRONLY | O_CLOEXEC))
-        , FChild(Args(args), {.Out = FDevNull})
-    {
-        TChildProcess::Close(FChild.In);
-    }
-    ~TFollower() { ::close(FDevNull); }
-
-    // Waits until the program has said text; false when it ended first.
-    bool Says(const std::string& text) { return TChildProcess::ReadUntil(FChild.Err, Err, text); }
-    // SIGTERM, then the exit status once it has ended.
-    int Stop()
-    {
-        ::kill(FChild.Pid, SIGTERM);
-        return End();
-    }
-    int End()
-    {
-        Err += TChildProcess::ReadAll(FChild.Err);
-        return FChild.Wait();
-    }
-
-    std::string Err;
-
-private:
-    int FDevNull;
-    TChildProcess FChild;
-};
-
-std::string Hour(int hour)
-{
-    return (hour < 10 ? "0" : "") + std::to_string(hour);
-}
-
-// The IAGA-2002 file's bytes up to and including the record of hh:59.
-std::string IagaThroughHour(const std::string& file, const std::string& date, int hour)
-{
-    const std::size_t record = file.find(date + " " + Hour(hour) + ":59:00.000");
-    return record == std::string::npos ? std::string() : file.substr(0, file.find('\n', record) + 1);
-}
-
-// The hidden temporary files under folder: none may outlive a run.
-std::vector<std::string> TemporaryFiles(const fs::path& folder)
-{
-    std::vector<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.path().filename().string().starts_with("."))
-            found.push_back(entry.path().string());
-    return found;
-}
 
 // The logger's whole day converted at once under dir/batch, as the daily job
 // would: the IMFV1.22 and IAGA-2002 files that a followed day must end as.
@@ -192,7 +43,86 @@ void BatchDay(const TempDir& dir, const TLogger& logger, std::string& imf, std::
     iaga = ReadFileBytes(dir.Path() / "batch" / iagaName);
 }
 
+// A service manager's notification socket (systemd's NOTIFY_SOCKET) of the
+// test's own: the programs started while it stands send their state to it.
+class TNotifySocket {
+public:
+    TNotifySocket(const fs::path& path, const char* watchdogUsec)
+        : FFd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+        EXPECT_EQ(::bind(FFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+        ::setenv("NOTIFY_SOCKET", path.c_str(), 1);
+        ::setenv("WATCHDOG_USEC", watchdogUsec, 1);
+    }
+    ~TNotifySocket()
+    {
+        ::unsetenv("NOTIFY_SOCKET");
+        ::unsetenv("WATCHDOG_USEC");
+        ::close(FFd);
+    }
+    // Reads the messages (ten seconds at most) until one from the first-th on
+    // holds text; all read so far in Seen.
+    bool Receives(const std::string& text, std::size_t first = 0)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (std::size_t from = first;;) {
+            for (; from < Seen.size(); ++from)
+                if (Seen[from].find(text) != std::string::npos)
+                    return true;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                    std::chrono::steady_clock::now());
+            pollfd ready{FFd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+                Seen.push_back("[the test waited 10 s in vain for: " + text + "]");
+                return false;
+            }
+            char message[4096];
+            const ssize_t n = ::recv(FFd, message, sizeof message, 0);
+            if (n > 0)
+                Seen.emplace_back(message, static_cast<std::size_t>(n));
+        }
+    }
+    std::string SeenText() const
+    {
+        std::string all;
+        for (const std::string& message : Seen)
+            all += "<" + message + ">\n";
+        return all;
+    }
+
+    std::vector<std::string> Seen;
+
+private:
+    int FFd;
+};
+
 } // namespace
+
+TEST(ImfConvertFollow, AServiceManagerHearsReadyTheHourPublishedAndTheWatchdog)
+{
+    TempDir dir;
+    const fs::path raw = dir.Path() / "raw.txt";
+    TLogger logger(raw);
+    const fs::path out = dir.Path() / "out";
+    const std::string imf = (out / imfName).string();
+    logger.AppendThrough("02 30 00");
+    TNotifySocket manager(dir.Path() / "notify", "200000");
+    TFollower follower({"--follow", "--quiet", "--out", out.string(), "--on-error", "skip", "--days", "2024-03-16",
+                        raw.string()});
+    // Caught up with what the raw file holds: ready, and the last hour published.
+    ASSERT_TRUE(manager.Receives("READY=1")) << manager.SeenText() << follower.Err;
+    EXPECT_TRUE(manager.Receives("STATUS=published " + imf + " up to hour 01")) << manager.SeenText();
+    // Waiting for the logger, alive: a watchdog ping every 0.1 s at most.
+    ASSERT_TRUE(manager.Receives("WATCHDOG=1")) << manager.SeenText();
+    ASSERT_TRUE(manager.Receives("WATCHDOG=1", manager.Seen.size())) << manager.SeenText() << "again";
+    logger.AppendThrough("03 30 00");
+    EXPECT_TRUE(manager.Receives("STATUS=published " + imf + " up to hour 02")) << manager.SeenText();
+    EXPECT_EQ(follower.Stop(), 3) << follower.Err;
+    EXPECT_TRUE(manager.Receives("STOPPING=1")) << manager.SeenText();
+}
 
 TEST(ImfConvertFollow, WhatFollowingCannotDoIsRefusedBeforeItStarts)
 {
@@ -327,6 +257,63 @@ TEST(ImfConvertFollow, AStopLeavesTheCompleteHoursAndARestartRepublishesWithoutL
     EXPECT_EQ(TemporaryFiles(out), std::vector<std::string>());
 }
 
+TEST(ImfConvertFollow, ARestartWithoutTheDayBeforeKeepsThePublishedValuesAndGoesOnPublishing)
+{
+    // Hours 00 to 08 published (00:00 from the day before's last seconds),
+    // kill -9, the day before's raw file archived, restart: the restarted run
+    // has no value for 00:00, the published file keeps it, and the hours that
+    // come are published as they complete.
+    TempDir dir;
+    const fs::path raw = dir.Path() / "raw";
+    fs::create_directories(raw);
+    TLogger day15(raw / "20240315.txt", "2024 03 15 "), day16(raw / "20240316.txt", "2024 03 16 ");
+    WriteFileBytes(dir.Path() / "15.txt", day15.All());
+    WriteFileBytes(dir.Path() / "16.txt", day16.All());
+    ASSERT_EQ(Batch({"--out", (dir.Path() / "batch").string(), "--on-error", "skip", "--format", "both", "--days",
+                     "2024-03-16", (dir.Path() / "15.txt").string(), (dir.Path() / "16.txt").string()})
+                  .Status,
+              0);
+    const std::string batchImf = ReadFileBytes(dir.Path() / "batch" / imfName);
+    const std::string batchIaga = ReadFileBytes(dir.Path() / "batch" / iagaName);
+    const fs::path out = dir.Path() / "out";
+    const std::string imf = (out / imfName).string(), iaga = (out / iagaName).string();
+    const std::vector<std::string> args{"--follow", "--out",  out.string(), "--on-error",
+                                        "skip",     "--format", "both",     "--days",
+                                        "2024-03-16", (raw / "%Y%m%d.txt").string()};
+
+    day15.AppendRest();
+    day16.AppendThrough("09 30 00");
+    {
+        TFollower follower(args);
+        ASSERT_TRUE(follower.Says("published " + imf + " up to hour 08\n")) << follower.Err;
+        follower.Kill();
+    }
+    ASSERT_EQ(ReadFileBytes(imf), batchImf.substr(0, 9 * ImfBlockBytes));
+    fs::rename(raw / "20240315.txt", dir.Path() / "archived.txt");
+    day16.AppendThrough("14 30 00");
+    {
+        TFollower follower(args);
+        ASSERT_TRUE(follower.Says("published " + imf + " up to hour 13\n")) << follower.Err;
+        EXPECT_EQ(ReadFileBytes(imf), batchImf.substr(0, 14 * ImfBlockBytes));
+        EXPECT_EQ(ReadFileBytes(iaga), IagaThroughHour(batchIaga, "2024-03-16", 13));
+        day16.AppendThrough("15 30 00");
+        ASSERT_TRUE(follower.Says("published " + imf + " up to hour 14\n")) << follower.Err;
+        EXPECT_EQ(ReadFileBytes(imf), batchImf.substr(0, 15 * ImfBlockBytes));
+        EXPECT_EQ(follower.Stop(), 3) << follower.Err;
+        for (const std::string& file : {imf, iaga}) {
+            const std::string said = "imfconvert: " + file +
+                                     " keeps its published values where the followed input has none, from "
+                                     "2024-03-16 00:00:00\n";
+            const std::size_t first = follower.Err.find(said);
+            EXPECT_NE(first, std::string::npos) << follower.Err;
+            EXPECT_EQ(follower.Err.find(said, first + 1), std::string::npos) << "said more than once\n" << follower.Err;
+        }
+        EXPECT_EQ(follower.Err.find("left as it"), std::string::npos) << follower.Err;
+    }
+    EXPECT_EQ(ReadFileBytes(imf), batchImf.substr(0, 15 * ImfBlockBytes));
+    EXPECT_EQ(ReadFileBytes(iaga), IagaThroughHour(batchIaga, "2024-03-16", 14));
+}
+
 TEST(ImfConvertFollow, APatternTakesUpTheNextDaysFileAndTheRunEndsWithItsLastDay)
 {
     TempDir dir;
@@ -395,4 +382,81 @@ TEST(ImfConvertFollow, ALateBlockIsTakenAsABatchRunTakesIt)
     EXPECT_EQ(whole, ReadFileBytes(dir.Path() / "batch/INTERMAGNET/2024/03/Mar1624.TST"));
     EXPECT_FALSE(fs::exists(out / "INTERMAGNET/2024/03/Mar1624_0.TST"));
     EXPECT_EQ(TemporaryFiles(out), std::vector<std::string>());
+}
+
+TEST(ImfConvertFollow, ALoggerThatOpensTheNextDayFirstLosesNoLineAtTheRotation)
+{
+    // The logger opens the next day's file and writes its first seconds before
+    // it writes out the day before: its 23:59 lines come late, and its very last
+    // line is half written when the next file appears. The days end as a batch
+    // run over both files writes them.
+    TempDir dir;
+    const fs::path raw = dir.Path() / "raw";
+    fs::create_directories(raw);
+    TLogger day15(raw / "20240315.txt", "2024 03 15 "), day16(raw / "20240316.txt", "2024 03 16 ");
+    WriteFileBytes(dir.Path() / "15.txt", day15.All());
+    WriteFileBytes(dir.Path() / "16.txt", day16.All());
+    ASSERT_EQ(Batch({"--out", (dir.Path() / "batch").string(), "--on-error", "skip", "--format", "both", "--days",
+                     "2024-03-15..2024-03-16", (dir.Path() / "15.txt").string(), (dir.Path() / "16.txt").string()})
+                  .Status,
+              0);
+    const fs::path out = dir.Path() / "out";
+    const std::string imf15 = "INTERMAGNET/2024/03/Mar1524.TST", imf16 = "INTERMAGNET/2024/03/Mar1624.TST";
+    const std::string iaga15 = "IAGA2002/2024/03/tst20240315vmin.min", iaga16 = "IAGA2002/2024/03/tst20240316vmin.min";
+
+    day15.AppendThrough("23 58 30");
+    TFollower follower({"--follow", "--out", out.string(), "--on-error", "skip", "--format", "both", "--days",
+                        "2024-03-15..2024-03-16", (raw / "%Y%m%d.txt").string()});
+    ASSERT_TRUE(follower.Says("published " + (out / imf15).string() + " up to hour 22\n")) << follower.Err;
+    day15.AppendThrough("23 59 58", 20);  // 23:59:58 half written
+    day16.AppendThrough("00 00 20");      // the next file appears with its first seconds
+    ASSERT_TRUE(follower.HasOpen(raw / "20240316.txt")) << "the next day's file was not taken up";
+    day15.AppendWithheld();
+    day15.AppendRest();                   // 23:59:59, late
+    day16.AppendRest();
+    ASSERT_TRUE(follower.Says("published " + (out / imf16).string() + ", the day complete\n")) << follower.Err;
+    EXPECT_EQ(follower.End(), 0) << follower.Err;
+    for (const std::string& name : {imf15, iaga15, imf16, iaga16})
+        EXPECT_TRUE(ReadFileBytes(out / name) == ReadFileBytes(dir.Path() / "batch" / name)) << name;
+}
+
+TEST(ImfConvertFollow, TemporaryFilesOfProcessesThatNoLongerRunAreRemovedAtStart)
+{
+    TempDir dir;
+    const fs::path raw = dir.Path() / "raw.txt";
+    TLogger logger(raw);
+    logger.AppendRest();
+    const fs::path out = dir.Path() / "out";
+    const fs::path month = out / "INTERMAGNET/2024/02", iagaMonth = out / "IAGA2002/2024/02";
+    fs::create_directories(month);
+    fs::create_directories(iagaMonth);
+    // A process that has ended: its id names no process now.
+    pid_t dead = ::fork();
+    if (dead == 0)
+        ::_exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const std::string deadPid = std::to_string(dead), livePid = std::to_string(::getpid());
+    const fs::path stale[] = {month / (".Feb2924.TST." + deadPid + "-0.part"),
+                              iagaMonth / (".tst20240229vmin.min." + deadPid + "-hours.part")};
+    const fs::path kept[] = {month / (".Feb2824.TST." + livePid + "-0.part"), // a run of its own
+                             month / ".Feb2724.part",                          // no process named
+                             month / (".notes.txt." + deadPid + "-0.txt"),     // not this program's
+                             month / ("Feb2624.TST." + deadPid + "-0.part")};
+    for (const fs::path& file : stale)
+        WriteFileBytes(file, "part");
+    for (const fs::path& file : kept)
+        WriteFileBytes(file, "kept");
+    TFollower follower({"--follow", "--out", out.string(), "--on-error", "skip", "--format", "both", "--days",
+                        "2024-03-16", raw.string()});
+    EXPECT_EQ(follower.End(), 0) << follower.Err;
+    for (const fs::path& file : stale) {
+        EXPECT_FALSE(fs::exists(file)) << file;
+        EXPECT_NE(follower.Err.find("imfconvert: removed " + file.string() + ", a temporary file of process " +
+                                    deadPid + ", which no longer runs\n"),
+                  std::string::npos)
+            << follower.Err;
+    }
+    for (const fs::path& file : kept)
+        EXPECT_TRUE(fs::exists(file)) << file;
 }
