@@ -157,7 +157,9 @@ CheckPage() {
 for page in "$unpacked"/usr/share/man/man1/*.1.gz; do
   CheckPage "$page"
 done
-[ -f "$unpacked$guide/README.md" ] || fail "no README.md in $guide"
+for doc in README.md guide.md; do
+  [ -f "$unpacked$guide/$doc" ] || fail "no $doc in $guide"
+done
 
 # The unpacked programs as a user runs them: a HOME of their own, no display, their folder read-only.
 home=$tmp/home
