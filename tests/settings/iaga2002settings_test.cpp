@@ -146,9 +146,9 @@ TEST_F(Iaga2002Settings_, HeaderFromTheSettings)
 
 TEST_F(Iaga2002Settings_, TheReadmeExampleWorksWhenCopied)
 {
-    // The [IAGA2002] block of the README's code example, as a user copies it
+    // The [IAGA2002] block of the user's guide's code example, as a user copies it
     // into a settings file beside a station's [Intermagnet] keys.
-    const std::string readme = ReadFileBytes(IMF_SOURCE_DIR "/README.md");
+    const std::string readme = ReadFileBytes(IMF_SOURCE_DIR "/doc/guide.md");
     const std::size_t start = readme.find("```\n[IAGA2002]\n");
     ASSERT_NE(start, std::string::npos);
     const std::size_t end = readme.find("```", start + 3);

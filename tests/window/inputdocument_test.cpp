@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 #include "qttestmain.h"
 #include "scripteddialogs.h"
 #include "settings/stationsettings.h"
@@ -50,6 +53,12 @@ QString NotLoaded(const QString& fileName, const QString& reason, const QString&
 }
 
 const QString CheckName = QStringLiteral("Check its name and its folder, or choose it again with File, Open.");
+
+// The system's own words for an error, in the language the tests run in (the window quotes them).
+QString SystemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 const QString CheckRights =
     QStringLiteral("Check that it may be read (its permissions and its folder's), or open a copy of it.");
 
@@ -360,7 +369,7 @@ private slots:
                                       << CheckName;
         QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("it is a folder, not a file")
                                   << QStringLiteral("Choose a file in it with File, Open.");
-        QTest::newRow("through a file") << QStringLiteral("plain.txt/x.txt") << QStringLiteral("Not a directory")
+        QTest::newRow("through a file") << QStringLiteral("plain.txt/x.txt") << SystemReason(ENOTDIR)
                                         << CheckName;
         QTest::newRow("unreadable") << QString() << QStringLiteral("Permission denied") << CheckRights;
     }
